@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+// Where the program's files are, read from the environment and the current directory once at
+// start; tests build one that points into a temporary directory.
+struct AppPaths {
+    std::optional<std::filesystem::path> etcDir; // $ETC, the HOSTS file's directory
+    std::filesystem::path workDir;               // hostkite.dat and hostkite.ini live here
+
+    static AppPaths fromEnvironment();
+
+    // The set-aside and Save As work on "hosts" in $ETC, or in the current directory without it.
+    std::filesystem::path hostsDir() const { return etcDir ? *etcDir : workDir; }
+    std::filesystem::path dataFile() const { return workDir / "hostkite.dat"; }
+    std::filesystem::path settingsFile() const { return workDir / "hostkite.ini"; }
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "hosts/filewrite.h"
+#include "hosts/lists.h"
+
+#include <filesystem>
+#include <string_view>
+
+// hostkite.dat: the mirror paths, then the ignore patterns, one per line. A line that begins
+// with a digit or "*" is a pattern, any other a path.
+void readDataFile(const std::filesystem::path& path, MirrorList& mirrors, IgnoreList& ignores);
+void parseDataFile(std::string_view text, MirrorList& mirrors, IgnoreList& ignores);
+FileResult writeDataFile(const std::filesystem::path& path, const MirrorList& mirrors,
+                         const IgnoreList& ignores);

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "hosts/trylock.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Resolver;
+class HostEntry;
+
+// Numbers matter: sorting by status orders by them, highest first.
+enum class HostState : std::int32_t { Ok = 0, InvalidHost = 1, InvalidAddress = 2, Unresolved = 3 };
+
+namespace StatusText {
+inline constexpr const char* ok = "OK";
+inline constexpr const char* invalidHost = "Invalid Host";
+inline constexpr const char* invalidAddress = "Invalid IP Address in Hosts file";
+inline constexpr const char* unresolved = "Unresolved";
+} // namespace StatusText
+
+// Told when a setter changed one of an entry's shown fields. Called on the thread that
+// changed the entry (often a verification thread); the window turns it into a row update on
+// its own thread.
+class HostEntryObserver {
+public:
+    virtual ~HostEntryObserver() = default;
+    virtual void entryChanged(HostEntry* entry) = 0;
+};
+
+// One line of the HOSTS file in memory.
+//
+// The text fields are read by the window and the HOSTS writer while a verification thread may
+// replace them, so each read and write of a text goes through a short guard of its own;
+// nobody ever waits on entryLock to read a text.
+class HostEntry {
+public:
+    // Construction with `resolver` set is the "resolve" form: an address that does not parse
+    // as a dotted IPv4 (or IPv6) address makes the host name be looked up at once.
+    HostEntry(std::string hostName, std::string address, std::string comments,
+              const std::vector<std::string>& aliases, const Resolver* resolver);
+    // The same with the aliases already joined into their text (each followed by a space).
+    struct AliasesText {
+        std::string text;
+    };
+    HostEntry(std::string hostName, std::string address, std::string comments,
+              AliasesText aliases, const Resolver* resolver);
+    HostEntry(const HostEntry&) = delete;
+    HostEntry& operator=(const HostEntry&) = delete;
+
+    // Held while the entry is verified or edited; only ever tried.
+    TryLock entryLock;
+
+    struct Texts {
+        std::string hostName;
+        std::string address;
+        std::string comments;
+        std::string aliasesText;
+        std::string statusText;
+    };
+    Texts texts() const; // all five in one consistent snapshot
+
+    std::string hostName() const;
+    std::string address() const;
+    std::string comments() const;
+    std::string aliasesText() const; // every alias followed by one space
+    std::string statusText() const;
+    std::vector<std::string> aliases() const; // the aliases one by one, in order
+
+    // The setters store their value and notify the observer.
+    void setStatusText(std::string text);
+    void setHostName(std::string text);
+    void setAddress(std::string text);
+    void setComments(std::string text);
+    // Splits at runs of spaces (tabs are not separators) and rebuilds the text from the parts.
+    void setAliasesText(std::string_view text);
+
+    HostState state() const { return m_state.load(std::memory_order_relaxed); }
+    void setState(HostState state) { m_state.store(state, std::memory_order_relaxed); }
+    bool removed() const { return m_removed.load(std::memory_order_relaxed); }
+    void setRemoved(bool removed) { m_removed.store(removed, std::memory_order_relaxed); }
+
+    // Lines of the HOSTS file that are no entry (comments, blank lines, ...) and stood just
+    // before this entry's line; each ends with '\n'. They travel with the entry.
+    const std::string& keptLines() const { return m_keptLines; }
+    void setKeptLines(std::string lines) { m_keptLines = std::move(lines); }
+
+    static void setObserver(HostEntryObserver* observer);
+
+private:
+    class Guard {
+    public:
+        explicit Guard(const HostEntry& e) : m_flag(e.m_textGuard) {
+            while (m_flag.test_and_set(std::memory_order_acquire))
+                m_flag.wait(true, std::memory_order_relaxed);
+        }
+        ~Guard() {
+            m_flag.clear(std::memory_order_release);
+            m_flag.notify_one();
+        }
+
+    private:
+        std::atomic_flag& m_flag;
+    };
+    void store(std::string& field, std::string value);
+    void changed();
+
+    mutable std::atomic_flag m_textGuard;
+    std::atomic<HostState> m_state{HostState::Ok};
+    std::atomic<bool> m_removed{false};
+    std::string m_hostName;
+    std::string m_address;
+    std::string m_comments;
+    std::string m_aliasesText;
+    std::string m_statusText;
+    std::string m_keptLines;
+};
+
+// Skips leading spaces and returns the word up to the next space; a text of only spaces (or
+// the empty text) comes back unchanged.
+std::string firstWord(const std::string& text);
+
+// Each alias followed by one space.
+std::string joinAliases(const std::vector<std::string>& aliases);

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "hosts/filewrite.h"
+#include "hosts/lists.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class HostEntry;
+class HostTable;
+class HostsSetAside;
+class Resolver;
+
+// One HOSTS line taken apart. The views point into the text that was parsed.
+struct HostsLine {
+    std::string_view address;
+    std::string_view hostName;
+    std::vector<std::string_view> aliases;
+    std::string_view comments;
+};
+
+// The reading rule of a HOSTS line. `line` is the line as read, with its '\n' when it had one
+// (a trailing blank before it makes an empty last field). Nothing when the line is no entry:
+// fewer than two fields, or an absent first or second field (comment-only, blank and indented
+// lines). `scratch` holds the text the views point into.
+std::optional<HostsLine> parseHostsLine(std::string_view line, std::string& scratch);
+
+// The line an entry is written as, with its line end.
+void appendHostsLine(std::string& out, std::string_view address, std::string_view hostName,
+                     std::string_view aliasesText, std::string_view comments);
+
+// What a write did: the HOSTS file itself, and any mirror that could not be updated.
+struct HostsWriteResult {
+    FileResult hosts;
+    std::vector<std::string> mirrorErrors;
+};
+
+// The HOSTS file in $ETC: reading it into the table, writing the table back and copying it to
+// the mirrors. Without ETC it touches no file.
+class HostsFile {
+public:
+    HostsFile(std::optional<std::filesystem::path> etcDir, HostsSetAside& setAside);
+
+    // Appends the file's entries to `table` and returns them, in file order, so that a view
+    // can insert them in one go. Lines that are no entry are kept with the entries (or as the
+    // table's head and tail) and written back unchanged. An address that is no number makes
+    // the host name be looked up through `resolver` (when given).
+    std::vector<HostEntry*> readHostsFile(HostTable& table, const Resolver* resolver);
+    // Parses HOSTS text into `table`; the reading half of readHostsFile.
+    static std::vector<HostEntry*> parseInto(HostTable& table, std::string_view text,
+                                             const Resolver* resolver);
+
+    // Rewrites the file from `table` (safely: see replaceFile) and copies it to every mirror,
+    // in their order. While the file is set aside the write goes to the set-aside copy, so
+    // that putting it back brings back the newest content.
+    HostsWriteResult writeHostsFile(const HostTable& table, const MirrorList& mirrors);
+    // The HOSTS text `table` is written as.
+    static std::string formatTable(const HostTable& table);
+
+    // Copies the HOSTS file as it is on disk to `target` (a directory receives "hosts").
+    FileResult copyHostsFileTo(const std::filesystem::path& target);
+
+    // Where the file is; nothing without ETC.
+    std::optional<std::filesystem::path> path() const;
+    std::filesystem::path backupPath() const;
+
+private:
+    void makeBackup(const std::filesystem::path& current);
+
+    std::optional<std::filesystem::path> m_etcDir;
+    HostsSetAside& m_setAside;
+    bool m_backupTaken = false;
+};

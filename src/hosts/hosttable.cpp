@@ -1,0 +1,30 @@
+#include "hosts/hosttable.h"
+
+#include <algorithm>
+
+HostEntry* HostTable::append(std::unique_ptr<HostEntry> entry) {
+    m_entries.push_back(std::move(entry));
+    return m_entries.back().get();
+}
+
+HostEntry* HostTable::prepend(std::unique_ptr<HostEntry> entry) {
+    m_entries.insert(m_entries.begin(), std::move(entry));
+    return m_entries.front().get();
+}
+
+std::vector<HostEntry*> HostTable::appendAll(std::vector<std::unique_ptr<HostEntry>> entries) {
+    std::vector<HostEntry*> added;
+    added.reserve(entries.size());
+    m_entries.reserve(m_entries.size() + entries.size());
+    for (auto& entry : entries) {
+        added.push_back(entry.get());
+        m_entries.push_back(std::move(entry));
+    }
+    return added;
+}
+
+bool HostTable::hostExists(const std::string& name) const {
+    return std::any_of(m_entries.begin(), m_entries.end(), [&](const auto& entry) {
+        return !entry->removed() && entry->hostName() == name;
+    });
+}

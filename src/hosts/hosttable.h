@@ -1,0 +1,54 @@
+#pragma once
+
+#include "hosts/hostentry.h"
+#include "hosts/trylock.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The program's one ordered collection of entries. It owns them for the whole run: a removed
+// entry keeps its place with its removed flag set, so pointers handed out stay valid.
+//
+// Only the user-interface thread changes the sequence, and never while a verification run
+// walks it (runLock is held or the commands that change it are disabled).
+class HostTable {
+public:
+    HostTable() = default;
+    HostTable(const HostTable&) = delete;
+    HostTable& operator=(const HostTable&) = delete;
+
+    std::size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+    HostEntry* at(std::size_t i) const { return m_entries[i].get(); }
+
+    HostEntry* append(std::unique_ptr<HostEntry> entry);
+    HostEntry* prepend(std::unique_ptr<HostEntry> entry);
+    // Appends many at once; returns the new entries in order.
+    std::vector<HostEntry*> appendAll(std::vector<std::unique_ptr<HostEntry>> entries);
+
+    // Reorders the sequence itself (sorting), keeping the entries.
+    template <typename Less> void sort(Less less) {
+        std::stable_sort(m_entries.begin(), m_entries.end(),
+                         [&](const auto& a, const auto& b) { return less(*a, *b); });
+    }
+
+    // True when an entry that is not removed has exactly this host name.
+    bool hostExists(const std::string& name) const;
+
+    // Lines of the HOSTS file before its first entry and after its last one; each ends with
+    // '\n'. They stay at the top and at the bottom whatever is added or sorted.
+    std::string headLines;
+    std::string tailLines;
+
+    // Guards the table as a whole: held by a verification run, and by Add and Remove while
+    // their dialog or question is open.
+    TryLock runLock;
+
+    auto begin() const { return m_entries.begin(); }
+    auto end() const { return m_entries.end(); }
+
+private:
+    std::vector<std::unique_ptr<HostEntry>> m_entries;
+};

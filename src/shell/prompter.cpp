@@ -1,0 +1,32 @@
+#include "shell/prompter.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+const QString kTitle = QStringLiteral("Hostkite");
+}
+
+void DialogPrompter::inform(QWidget* owner, const QString& text) {
+    QMessageBox::information(owner, kTitle, text);
+}
+
+bool DialogPrompter::askYesNo(QWidget* owner, const QString& text) {
+    return QMessageBox::question(owner, kTitle, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+QString DialogPrompter::chooseFileToOpen(QWidget* owner, const QString& title,
+                                         const QString& start, const QString& filter) {
+    return QFileDialog::getOpenFileName(owner, title, start, filter);
+}
+
+QString DialogPrompter::chooseFileToSave(QWidget* owner, const QString& title,
+                                         const QString& start) {
+    return QFileDialog::getSaveFileName(owner, title, start);
+}
+
+QString DialogPrompter::chooseDirectory(QWidget* owner, const QString& title,
+                                        const QString& start) {
+    return QFileDialog::getExistingDirectory(owner, title, start);
+}

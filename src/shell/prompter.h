@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Every question, message box and file choice the program puts to the user goes through this
+// service, so that tests answer from a script instead of waiting on a real modal box.
+// Message boxes are titled "Hostkite".
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+    virtual void inform(QWidget* owner, const QString& text) = 0;
+    // True only for Yes.
+    virtual bool askYesNo(QWidget* owner, const QString& text) = 0;
+    // The chosen path, or an empty string when the user cancelled.
+    virtual QString chooseFileToOpen(QWidget* owner, const QString& title, const QString& start,
+                                     const QString& filter) = 0;
+    virtual QString chooseFileToSave(QWidget* owner, const QString& title,
+                                     const QString& start) = 0;
+    virtual QString chooseDirectory(QWidget* owner, const QString& title,
+                                    const QString& start) = 0;
+};
+
+// The production service: QMessageBox and QFileDialog.
+class DialogPrompter final : public Prompter {
+public:
+    void inform(QWidget* owner, const QString& text) override;
+    bool askYesNo(QWidget* owner, const QString& text) override;
+    QString chooseFileToOpen(QWidget* owner, const QString& title, const QString& start,
+                             const QString& filter) override;
+    QString chooseFileToSave(QWidget* owner, const QString& title, const QString& start) override;
+    QString chooseDirectory(QWidget* owner, const QString& title, const QString& start) override;
+};

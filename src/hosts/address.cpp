@@ -1,7 +1,6 @@
 #include "hosts/address.h"
 
 #include <arpa/inet.h>
-
 #include <array>
 
 namespace {

@@ -1,12 +1,11 @@
 #include "hosts/filewrite.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -48,8 +47,8 @@ fs::path resolveLinks(fs::path path) {
 
 fs::path temporaryName(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
-    const std::string name = "." + target.filename().string() + ".hk" +
-                             std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    const std::string name = "." + target.filename().string() + ".hk" + std::to_string(::getpid()) +
+                             "-" + std::to_string(++counter);
     return target.parent_path() / name;
 }
 
@@ -101,7 +100,7 @@ Atomic writeAtomically(const fs::path& target, std::string_view data, std::strin
     out.fd = -1;
     if (::rename(temp.c_str(), target.c_str()) != 0)
         return fail(errno == EBUSY || errno == EXDEV || errno == EPERM ? Atomic::Impossible
-                                                                        : Atomic::Failed);
+                                                                       : Atomic::Failed);
     // Make the rename itself durable.
     const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
     Fd dir{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};

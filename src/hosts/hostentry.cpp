@@ -65,8 +65,7 @@ std::vector<std::string> HostEntry::aliases() const {
     std::vector<std::string> result;
     const std::string text = aliasesText();
     std::size_t start = 0;
-    for (std::size_t space; (space = text.find(' ', start)) != std::string::npos;
-         start = space + 1)
+    for (std::size_t space; (space = text.find(' ', start)) != std::string::npos; start = space + 1)
         result.emplace_back(text, start, space - start);
     if (start < text.size())
         result.emplace_back(text, start);
@@ -81,10 +80,18 @@ void HostEntry::store(std::string& field, std::string value) {
     changed(); // the old text is freed outside the guard
 }
 
-void HostEntry::setStatusText(std::string text) { store(m_statusText, std::move(text)); }
-void HostEntry::setHostName(std::string text) { store(m_hostName, std::move(text)); }
-void HostEntry::setAddress(std::string text) { store(m_address, std::move(text)); }
-void HostEntry::setComments(std::string text) { store(m_comments, std::move(text)); }
+void HostEntry::setStatusText(std::string text) {
+    store(m_statusText, std::move(text));
+}
+void HostEntry::setHostName(std::string text) {
+    store(m_hostName, std::move(text));
+}
+void HostEntry::setAddress(std::string text) {
+    store(m_address, std::move(text));
+}
+void HostEntry::setComments(std::string text) {
+    store(m_comments, std::move(text));
+}
 
 void HostEntry::setAliasesText(std::string_view text) {
     std::string rebuilt;

@@ -44,8 +44,8 @@ public:
     struct AliasesText {
         std::string text;
     };
-    HostEntry(std::string hostName, std::string address, std::string comments,
-              AliasesText aliases, const Resolver* resolver);
+    HostEntry(std::string hostName, std::string address, std::string comments, AliasesText aliases,
+              const Resolver* resolver);
     HostEntry(const HostEntry&) = delete;
     HostEntry& operator=(const HostEntry&) = delete;
 
@@ -91,7 +91,8 @@ public:
 private:
     class Guard {
     public:
-        explicit Guard(const HostEntry& e) : m_flag(e.m_textGuard) {
+        explicit Guard(const HostEntry& e)
+            : m_flag(e.m_textGuard) {
             while (m_flag.test_and_set(std::memory_order_acquire))
                 m_flag.wait(true, std::memory_order_relaxed);
         }

@@ -55,7 +55,8 @@ void appendHostsLine(std::string& out, std::string_view address, std::string_vie
 }
 
 HostsFile::HostsFile(std::optional<fs::path> etcDir, HostsSetAside& setAside)
-    : m_etcDir(std::move(etcDir)), m_setAside(setAside) {}
+    : m_etcDir(std::move(etcDir))
+    , m_setAside(setAside) {}
 
 std::optional<fs::path> HostsFile::path() const {
     if (!m_etcDir)
@@ -63,12 +64,15 @@ std::optional<fs::path> HostsFile::path() const {
     return *m_etcDir / "hosts";
 }
 
-fs::path HostsFile::backupPath() const { return m_setAside.hostsPath().parent_path() / "hosts.hkbak"; }
+fs::path HostsFile::backupPath() const {
+    return m_setAside.hostsPath().parent_path() / "hosts.hkbak";
+}
 
 std::vector<HostEntry*> HostsFile::readHostsFile(HostTable& table, const Resolver* resolver) {
     if (!m_etcDir)
         return {};
-    const auto text = m_setAside.withCurrentFile([](const fs::path& p) { return readWholeFile(p); });
+    const auto text =
+        m_setAside.withCurrentFile([](const fs::path& p) { return readWholeFile(p); });
     if (!text)
         return {};
     return parseInto(table, *text, resolver);
@@ -77,8 +81,8 @@ std::vector<HostEntry*> HostsFile::readHostsFile(HostTable& table, const Resolve
 std::vector<HostEntry*> HostsFile::parseInto(HostTable& table, std::string_view text,
                                              const Resolver* resolver) {
     std::vector<std::unique_ptr<HostEntry>> read;
-    std::string kept;     // lines since the last entry that are no entry themselves
-    std::string line;     // the current line as the classic reader hands it over
+    std::string kept; // lines since the last entry that are no entry themselves
+    std::string line; // the current line as the classic reader hands it over
     std::string scratch;
     std::string aliases;
     bool headTaken = false;
@@ -171,8 +175,8 @@ HostsWriteResult HostsFile::writeHostsFile(const HostTable& table, const MirrorL
         return result; // the mirrors are copies of what was written: nothing was
     for (const auto& mirror : mirrors) {
         std::error_code ec;
-        const fs::path target = fs::is_directory(mirror, ec) ? fs::path(mirror) / "hosts"
-                                                             : fs::path(mirror);
+        const fs::path target =
+            fs::is_directory(mirror, ec) ? fs::path(mirror) / "hosts" : fs::path(mirror);
         if (auto copied = replaceFile(target, text); !copied.ok)
             result.mirrorErrors.push_back(copied.error);
     }

@@ -5,7 +5,8 @@
 namespace fs = std::filesystem;
 
 HostsSetAside::HostsSetAside(fs::path directory)
-    : m_hostsPath(directory / "hosts"), m_asidePath(directory / "hosts.HKB") {}
+    : m_hostsPath(directory / "hosts")
+    , m_asidePath(directory / "hosts.HKB") {}
 
 void HostsSetAside::recoverLocked() {
     std::error_code ec;

@@ -48,7 +48,9 @@ private:
 // Releases a lock taken with tryLock() at the end of a scope.
 class TryLockGuard {
 public:
-    explicit TryLockGuard(TryLock& lock) : m_lock(lock), m_owns(lock.tryLock()) {}
+    explicit TryLockGuard(TryLock& lock)
+        : m_lock(lock)
+        , m_owns(lock.tryLock()) {}
     ~TryLockGuard() {
         if (m_owns)
             m_lock.unlock();

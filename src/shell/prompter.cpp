@@ -16,8 +16,8 @@ bool DialogPrompter::askYesNo(QWidget* owner, const QString& text) {
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
-QString DialogPrompter::chooseFileToOpen(QWidget* owner, const QString& title,
-                                         const QString& start, const QString& filter) {
+QString DialogPrompter::chooseFileToOpen(QWidget* owner, const QString& title, const QString& start,
+                                         const QString& filter) {
     return QFileDialog::getOpenFileName(owner, title, start, filter);
 }
 

@@ -18,8 +18,7 @@ public:
                                      const QString& filter) = 0;
     virtual QString chooseFileToSave(QWidget* owner, const QString& title,
                                      const QString& start) = 0;
-    virtual QString chooseDirectory(QWidget* owner, const QString& title,
-                                    const QString& start) = 0;
+    virtual QString chooseDirectory(QWidget* owner, const QString& title, const QString& start) = 0;
 };
 
 // The production service: QMessageBox and QFileDialog.

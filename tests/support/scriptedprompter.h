@@ -3,15 +3,14 @@
 #include "shell/prompter.h"
 
 #include <QStringList>
-
 #include <deque>
 
 // Answers questions and file choices from a script and records what was asked.
 class ScriptedPrompter final : public Prompter {
 public:
-    std::deque<bool> answers;     // for askYesNo, in order; an empty script answers No
-    std::deque<QString> files;    // for the three file choices, in order; empty = cancelled
-    QStringList asked;            // every text shown or asked, in order
+    std::deque<bool> answers;  // for askYesNo, in order; an empty script answers No
+    std::deque<QString> files; // for the three file choices, in order; empty = cancelled
+    QStringList asked;         // every text shown or asked, in order
 
     void inform(QWidget*, const QString& text) override { asked << text; }
     bool askYesNo(QWidget*, const QString& text) override {

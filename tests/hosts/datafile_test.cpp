@@ -1,0 +1,91 @@
+#include "hosts/datafile.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> patternTexts(const IgnoreList& list) {
+    std::vector<std::string> texts;
+    for (const auto& p : list.patterns())
+        texts.push_back(p.text);
+    return texts;
+}
+
+struct DataCase {
+    std::string file;
+    std::vector<std::string> mirrors;
+    std::vector<std::string> patterns;
+};
+
+class DataFileReading : public testing::TestWithParam<DataCase> {};
+
+TEST_P(DataFileReading, TellsPathsFromPatternsByTheFirstCharacter) {
+    MirrorList mirrors;
+    IgnoreList ignores;
+    parseDataFile(GetParam().file, mirrors, ignores);
+    EXPECT_EQ(std::vector<std::string>(mirrors.begin(), mirrors.end()), GetParam().mirrors);
+    EXPECT_EQ(patternTexts(ignores), GetParam().patterns);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DataFileReading,
+    testing::Values(
+        DataCase{"/srv/b/hosts\n10.0.*.*\n/srv/a\n127.0.0.1\n",
+                 {"/srv/a", "/srv/b/hosts"},
+                 {"10.0.*.*", "127.0.0.1"}},
+        // A relative path that begins with a digit is taken for a pattern and dropped.
+        DataCase{"2nd/hosts\n", {}, {}}, DataCase{"\n\r\n/m\n\n", {"/m"}, {}},
+        DataCase{"/m\n/m\n", {"/m"}, {}}, DataCase{"192.168\n*.*.*.*\n", {}, {"*.*.*.*"}},
+        // CR LF line ends; a missing final line end.
+        DataCase{"/m\r\n1.2.3.4", {"/m"}, {"1.2.3.4"}},
+        // A line longer than a read is handled as several lines.
+        DataCase{std::string(1022, 'x') + "1.2.3.4\n", {std::string(1022, 'x')}, {"1.2.3.4"}},
+        DataCase{std::string("/a\0b\n", 5), {std::string("/a\0b", 4)}, {}}));
+
+TEST(DataFile, WritesPathsInByteOrderThenPatternsInFileOrder) {
+    TempDir dir;
+    dir.write("hostkite.dat", "/srv/z\n10.0.*.*\n/srv/B\n127.0.0.1\n");
+    MirrorList mirrors;
+    IgnoreList ignores;
+    readDataFile(dir / "hostkite.dat", mirrors, ignores);
+    ASSERT_TRUE(writeDataFile(dir / "hostkite.dat", mirrors, ignores).ok);
+    EXPECT_EQ(dir.read("hostkite.dat"), "/srv/B\n/srv/z\n10.0.*.*\n127.0.0.1\n");
+}
+
+TEST(DataFile, MissingFileLeavesBothListsEmptyAndAFailedWriteIsReported) {
+    TempDir dir;
+    MirrorList mirrors;
+    IgnoreList ignores;
+    readDataFile(dir / "nothing.dat", mirrors, ignores);
+    EXPECT_TRUE(mirrors.empty());
+    EXPECT_TRUE(ignores.empty());
+    EXPECT_FALSE(writeDataFile(dir / "no/such/dir/hostkite.dat", mirrors, ignores).ok);
+}
+
+TEST(SplitPattern, CutsAtTheFirstThreeDots) {
+    IgnorePattern p;
+    ASSERT_TRUE(splitPattern("192.168.*.*", p));
+    EXPECT_EQ(p.parts[0], "192");
+    EXPECT_EQ(p.parts[3], "*");
+    ASSERT_TRUE(splitPattern("10.1.2.3.4", p));
+    EXPECT_EQ(p.parts[3], "3.4");
+    EXPECT_FALSE(splitPattern("10.1.2", p));
+    EXPECT_EQ(p.text, "10.1.2");
+}
+
+TEST(IgnoreList, MatchesPartByPartAsText) {
+    IgnoreList list;
+    for (const char* text : {"205.*.*.*", "1.2.3.*"}) {
+        IgnorePattern p;
+        splitPattern(text, p);
+        list.append(p);
+    }
+    EXPECT_TRUE(list.matches("205.1.2.3"));
+    EXPECT_TRUE(list.matches("1.2.3.4.5"));
+    EXPECT_FALSE(list.matches("01.2.3.4"));
+    EXPECT_FALSE(list.matches("206.1.2.3"));
+    EXPECT_FALSE(list.matches("hostname"));
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+#include "hosts/hostentry.h"
+#include "hosts/hosttable.h"
+#include "support/fakeresolver.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+std::unique_ptr<HostEntry> entry(const std::string& name, const std::string& address,
+                                 const Resolver* resolver = nullptr,
+                                 std::vector<std::string> aliases = {}) {
+    return std::make_unique<HostEntry>(name, address, "", aliases, resolver);
+}
+
+struct ConstructionCase {
+    const char* name;
+    const char* address;
+    bool resolve;
+    std::string expectedAddress;
+    HostState expectedState;
+    const char* expectedStatus;
+    int lookups;
+};
+
+class Construction : public testing::TestWithParam<ConstructionCase> {};
+
+TEST_P(Construction, LooksUpOnlyAnAddressThatIsNoNumber) {
+    const auto& c = GetParam();
+    FakeResolver dns;
+    dns.add("known.test", "192.0.2.7");
+    dns.add("broken.test", "255.255.255.255");
+    auto e = entry(c.name, c.address, c.resolve ? &dns : nullptr);
+    EXPECT_EQ(e->address(), c.expectedAddress);
+    EXPECT_EQ(e->state(), c.expectedState);
+    EXPECT_EQ(e->statusText(), c.expectedStatus);
+    EXPECT_EQ(dns.forwardCalls, c.lookups);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Construction,
+    testing::Values(
+        ConstructionCase{"known.test", "10.1.2.3", true, "10.1.2.3", HostState::Ok, "OK", 0},
+        ConstructionCase{"known.test", "", true, "", HostState::Ok, "OK", 0},
+        ConstructionCase{"known.test", "::1", true, "::1", HostState::Ok, "OK", 0},
+        ConstructionCase{"known.test", "somewhere", false, "somewhere", HostState::Ok, "OK", 0},
+        // 255.255.255.255 does not count as parsed, so the name is looked up.
+        ConstructionCase{"known.test", "255.255.255.255", true, "192.0.2.7", HostState::Ok, "OK",
+                         1},
+        ConstructionCase{"missing.test", "255.255.255.255", true, "255.255.255.255",
+                         HostState::InvalidHost, "Invalid Host", 1},
+        ConstructionCase{"missing.test", "somewhere", true, "somewhere", HostState::InvalidHost,
+                         "Invalid Host", 1},
+        ConstructionCase{"broken.test", "somewhere", true, "255.255.255.255",
+                         HostState::InvalidAddress, "Invalid IP Address in Hosts file", 1}));
+
+TEST(HostEntry, BuildsTheAliasTextWithATrailingSpaceEach) {
+    EXPECT_EQ(entry("h", "1.2.3.4", nullptr, {"a", "b"})->aliasesText(), "a b ");
+    EXPECT_EQ(entry("h", "1.2.3.4")->aliasesText(), "");
+}
+
+TEST(HostEntry, SetAliasesTextCollapsesRunsOfSpaces) {
+    auto e = entry("h", "1.2.3.4");
+    e->setAliasesText("  a   b ");
+    EXPECT_EQ(e->aliasesText(), "a b ");
+    EXPECT_EQ(e->aliases(), (std::vector<std::string>{"a", "b"}));
+    e->setAliasesText("a\tb");
+    EXPECT_EQ(e->aliases(), (std::vector<std::string>{"a\tb"}));
+    e->setAliasesText("");
+    EXPECT_EQ(e->aliasesText(), "");
+    EXPECT_TRUE(e->aliases().empty());
+}
+
+TEST(HostEntry, StatusTextAndStateAreIndependent) {
+    auto e = entry("h", "1.2.3.4");
+    e->setStatusText("Unresolved");
+    EXPECT_EQ(e->state(), HostState::Ok);
+    e->setState(HostState::InvalidHost);
+    EXPECT_EQ(e->statusText(), "Unresolved");
+}
+
+class RecordingObserver : public HostEntryObserver {
+public:
+    std::vector<HostEntry*> changed;
+    void entryChanged(HostEntry* e) override { changed.push_back(e); }
+};
+
+TEST(HostEntry, EverySetterNotifiesButPlainAccessorsDoNot) {
+    RecordingObserver observer;
+    HostEntry::setObserver(&observer);
+    auto e = entry("h", "1.2.3.4");
+    e->setStatusText("x");
+    e->setHostName("y");
+    e->setAddress("1.1.1.1");
+    e->setComments("c");
+    e->setAliasesText("a");
+    e->setState(HostState::Unresolved);
+    e->setRemoved(true);
+    HostEntry::setObserver(nullptr);
+    EXPECT_EQ(observer.changed.size(), 5u);
+    for (auto* changed : observer.changed)
+        EXPECT_EQ(changed, e.get());
+}
+
+TEST(HostEntry, TextsAreNeverSeenHalfWritten) {
+    auto e = entry("h", "1.2.3.4");
+    const std::string a(200, 'a'), b(300, 'b');
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 20000; ++i)
+            e->setHostName(i % 2 ? a : b);
+        stop = true;
+    });
+    while (!stop) {
+        const std::string seen = e->hostName();
+        ASSERT_TRUE(seen == a || seen == b || seen == "h");
+    }
+    writer.join();
+}
+
+TEST(FirstWord, SkipsLeadingSpacesAndStopsAtTheNextSpace) {
+    EXPECT_EQ(firstWord("  alpha beta"), "alpha");
+    EXPECT_EQ(firstWord("alpha"), "alpha");
+    EXPECT_EQ(firstWord("   "), "   ");
+    EXPECT_EQ(firstWord(""), "");
+    EXPECT_EQ(firstWord("a\tb c"), "a\tb");
+}
+
+TEST(HostTable, HostExistsSkipsRemovedEntriesAndIsCaseSensitive) {
+    HostTable table;
+    HostEntry* a = table.append(entry("alpha.test", "192.0.2.1"));
+    table.append(entry("gone.test", "192.0.2.2"))->setRemoved(true);
+    EXPECT_TRUE(table.hostExists("alpha.test"));
+    EXPECT_FALSE(table.hostExists("ALPHA.test"));
+    EXPECT_FALSE(table.hostExists("gone.test"));
+    a->setHostName("beta.test");
+    EXPECT_TRUE(table.hostExists("beta.test"));
+    EXPECT_FALSE(table.hostExists("alpha.test"));
+}
+
+TEST(HostTable, PrependPutsTheEntryFirstAndKeepsPointers) {
+    HostTable table;
+    HostEntry* first = table.append(entry("a", "1.1.1.1"));
+    HostEntry* added = table.prepend(entry("b", "2.2.2.2"));
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table.at(0), added);
+    EXPECT_EQ(table.at(1), first);
+}
+
+TEST(TryLock, IsRecursiveForItsOwnerAndRefusedToOthers) {
+    TryLock lock;
+    ASSERT_TRUE(lock.tryLock());
+    ASSERT_TRUE(lock.tryLock());
+    bool other = true;
+    std::thread([&] { other = lock.tryLock(); }).join();
+    EXPECT_FALSE(other);
+    lock.unlock();
+    std::thread([&] { other = lock.tryLock(); }).join();
+    EXPECT_FALSE(other) << "one level is still held";
+    lock.unlock();
+    // A thread that ends while holding the lock leaves it held.
+    std::thread([&] { other = lock.tryLock(); }).join();
+    EXPECT_TRUE(other);
+    EXPECT_TRUE(lock.isHeld());
+    EXPECT_FALSE(lock.tryLock());
+}
+
+} // namespace

@@ -1,0 +1,342 @@
+#include "hosts/address.h"
+#include "hosts/hostsfile.h"
+#include "hosts/hosttable.h"
+#include "hosts/setaside.h"
+#include "support/fakeresolver.h"
+#include "support/tempdir.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct LineCase {
+    const char* line;
+    bool entry;
+    const char* address = "";
+    const char* hostName = "";
+    const char* aliasesText = "";
+    const char* comments = "";
+};
+
+class HostsLineRule : public testing::TestWithParam<LineCase> {};
+
+TEST_P(HostsLineRule, TakesALineApart) {
+    const auto& c = GetParam();
+    HostTable table;
+    auto read = HostsFile::parseInto(table, c.line, nullptr);
+    ASSERT_EQ(read.size(), c.entry ? 1u : 0u) << '"' << c.line << '"';
+    if (!c.entry)
+        return;
+    const auto t = read[0]->texts();
+    EXPECT_EQ(t.address, c.address);
+    EXPECT_EQ(t.hostName, c.hostName);
+    EXPECT_EQ(t.aliasesText, c.aliasesText);
+    EXPECT_EQ(t.comments, c.comments);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostsLineRule,
+    testing::Values(LineCase{"10.0.0.1 alpha beta gamma # office\n", true, "10.0.0.1", "alpha",
+                             "beta gamma ", " office"},
+                    LineCase{"10.0.0.1\talpha\t\tbeta\n", true, "10.0.0.1", "alpha", "beta ", ""},
+                    LineCase{"10.0.0.1 alpha\r\n", true, "10.0.0.1", "alpha", "", ""},
+                    LineCase{"10.0.0.1 alpha#c\r\n", true, "10.0.0.1", "alpha", "", "c"},
+                    LineCase{"10.0.0.1 alpha", true, "10.0.0.1", "alpha", "", ""},
+                    // A blank before the line end leaves an empty last field.
+                    LineCase{"10.0.0.1 alpha \n", true, "10.0.0.1", "alpha", " ", ""},
+                    LineCase{"10.0.0.1 \n", true, "10.0.0.1", "", "", ""},
+                    LineCase{"10.0.0.1 alpha ", true, "10.0.0.1", "alpha", "", ""},
+                    // Lines that are no entry.
+                    LineCase{"# only a comment\n", false}, LineCase{"\n", false},
+                    LineCase{" 10.0.0.1 alpha\n", false}, LineCase{"\t10.0.0.1 alpha\n", false},
+                    LineCase{"10.0.0.1\n", false}, LineCase{"10.0.0.1 #alpha\n", false},
+                    LineCase{"10.0.0.1 \r\n", true, "10.0.0.1", "", "", ""}));
+
+TEST(HostsFormat, WritesTheFixedLineFormat) {
+    HostTable table;
+    HostsFile::parseInto(table, "10.0.0.1 alpha beta gamma # office\n", nullptr);
+    EXPECT_EQ(HostsFile::formatTable(table), "10.0.0.1     alpha     beta gamma      # office\n");
+}
+
+TEST(HostsFormat, KeepsLinesThatAreNoEntriesWithTheEntryThatFollows) {
+    const std::string text = "# head comment\n"
+                             "\n"
+                             "127.0.0.1 localhost\n"
+                             "# about beta\n"
+                             "   indented.test 1.2.3.4\n"
+                             "192.0.2.2 beta\n"
+                             "192.0.2.3 gamma\n"
+                             "# tail\n";
+    HostTable table;
+    auto read = HostsFile::parseInto(table, text, nullptr);
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(table.headLines, "# head comment\n\n");
+    EXPECT_EQ(read[1]->keptLines(), "# about beta\n   indented.test 1.2.3.4\n");
+    EXPECT_EQ(table.tailLines, "# tail\n");
+
+    // Sorting moves kept lines with their entry; head and tail stay put.
+    table.sort([](const HostEntry& a, const HostEntry& b) { return a.hostName() > b.hostName(); });
+    table.at(2)->setRemoved(true); // beta
+    EXPECT_EQ(HostsFile::formatTable(table), "# head comment\n"
+                                             "\n"
+                                             "127.0.0.1     localhost          #\n"
+                                             "192.0.2.3     gamma          #\n"
+                                             "# about beta\n"
+                                             "   indented.test 1.2.3.4\n"
+                                             "# tail\n");
+}
+
+TEST(HostsFormat, AFileOfOnlyCommentsIsWrittenBackUnchanged) {
+    const std::string text = "# one\n\n   # two\r\n#three";
+    HostTable table;
+    EXPECT_TRUE(HostsFile::parseInto(table, text, nullptr).empty());
+    EXPECT_EQ(HostsFile::formatTable(table), "# one\n\n   # two\n#three\n");
+}
+
+TEST(HostsFormat, KeepsAnOverlongLineWholeInsteadOfCuttingIt) {
+    // Cut into 2,046-character pieces, the tail of this line would pass for an entry.
+    const std::string longLine = "#" + std::string(2044, 'x') + " 192.0.2.9 sneaky.test";
+    HostTable table;
+    auto read = HostsFile::parseInto(table, longLine + "\n192.0.2.1 a\n", nullptr);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0]->hostName(), "a");
+    EXPECT_EQ(HostsFile::formatTable(table), longLine + "\n192.0.2.1     a          #\n");
+
+    // Exactly at the limit (2,045 characters and the line feed) the line is still one read.
+    const std::string fits = "192.0.2.1 fits " + std::string(2045 - 15, 'y');
+    HostTable t2;
+    ASSERT_EQ(HostsFile::parseInto(t2, fits + "\n", nullptr).size(), 1u);
+}
+
+TEST(HostsFormat, LinesWithoutAddressAreKeptButNotWritten) {
+    HostTable table;
+    HostsFile::parseInto(table, "# c\n192.0.2.1 a\n", nullptr);
+    table.at(0)->setAddress("");
+    EXPECT_EQ(HostsFile::formatTable(table), "# c\n");
+}
+
+TEST(HostsFormat, AHostNameWithASpaceReadsBackAsNamePlusAlias) {
+    HostTable table;
+    table.append(std::make_unique<HostEntry>("two words", "192.0.2.1", "",
+                                             std::vector<std::string>{}, nullptr));
+    HostTable back;
+    auto read = HostsFile::parseInto(back, HostsFile::formatTable(table), nullptr);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0]->hostName(), "two");
+    EXPECT_EQ(read[0]->aliasesText(), "words ");
+}
+
+TEST(HostsFormat, WrittenEntriesReadBackUnchanged) {
+    std::mt19937 random(7);
+    auto word = [&](int min) {
+        std::string w;
+        const int n = min + static_cast<int>(random() % 12);
+        for (int i = 0; i < n; ++i)
+            w.push_back("abcdefghijklmnopqrstuvwxyz0123456789-."[random() % 38]);
+        return w;
+    };
+    HostTable table;
+    for (int i = 0; i < 500; ++i) {
+        std::vector<std::string> aliases;
+        for (unsigned k = random() % 3; k > 0; --k)
+            aliases.push_back(word(1));
+        std::string comment = random() % 2 ? "" : " " + word(0) + " # more\t" + word(0);
+        table.append(
+            std::make_unique<HostEntry>(word(1), dottedText(random()), comment, aliases, nullptr));
+    }
+    const std::string written = HostsFile::formatTable(table);
+    HostTable back;
+    auto read = HostsFile::parseInto(back, written, nullptr);
+    ASSERT_EQ(read.size(), table.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        const auto a = table.at(i)->texts(), b = read[i]->texts();
+        EXPECT_EQ(a.address, b.address);
+        EXPECT_EQ(a.hostName, b.hostName);
+        EXPECT_EQ(a.aliasesText, b.aliasesText);
+        EXPECT_EQ(a.comments, b.comments);
+    }
+    EXPECT_EQ(HostsFile::formatTable(back), written);
+}
+
+TEST(HostsFormat, SurvivesGarbage) {
+    std::mt19937 random(11);
+    std::string garbage(5 << 20, '\0');
+    for (auto& c : garbage)
+        c = static_cast<char>(random());
+    garbage += std::string(100 << 10, 'z') + "\n192.0.2.1 after.test\n";
+    garbage += std::string("10.0.0.1\0nul.test\n", 18); // a NUL is a byte like any other
+    HostTable table;
+    auto read = HostsFile::parseInto(table, garbage, nullptr);
+    ASSERT_FALSE(read.empty());
+    // Whatever was not taken as an entry comes back out.
+    const std::string out = HostsFile::formatTable(table);
+    EXPECT_NE(out.find(std::string(100 << 10, 'z')), std::string::npos);
+}
+
+TEST(HostsFormat, AnIPv6LineStaysIPv6) {
+    FakeResolver dns;
+    HostTable table;
+    auto read =
+        HostsFile::parseInto(table, "::1 localhost ip6-localhost\nff02::1 ip6-allnodes\n", &dns);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(dns.forwardCalls, 0);
+    EXPECT_EQ(HostsFile::formatTable(table),
+              "::1     localhost     ip6-localhost      #\nff02::1     ip6-allnodes          #\n");
+}
+
+// The file on disk: reading, writing, mirrors, the set-aside copy and safe replacement.
+class HostsFileOnDisk : public testing::Test {
+protected:
+    TempDir dir;
+    HostsSetAside setAside{dir.path()};
+    HostsFile hosts{dir.path(), setAside};
+    HostTable table;
+    MirrorList mirrors;
+
+    std::string hostsText() const { return dir.read("hosts"); }
+};
+
+TEST_F(HostsFileOnDisk, ReadsAppendsAndHandsOverTheNewEntries) {
+    dir.write("hosts", "192.0.2.1 a\n192.0.2.2 b\n");
+    auto read = hosts.readHostsFile(table, nullptr);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0], table.at(0));
+    EXPECT_EQ(read[1]->hostName(), "b");
+}
+
+TEST_F(HostsFileOnDisk, WithoutEtcNoFileIsTouched) {
+    dir.write("hosts", "192.0.2.1 a\n");
+    HostsFile noEtc(std::nullopt, setAside);
+    EXPECT_TRUE(noEtc.readHostsFile(table, nullptr).empty());
+    table.append(
+        std::make_unique<HostEntry>("x", "192.0.2.9", "", std::vector<std::string>{}, nullptr));
+    EXPECT_TRUE(noEtc.writeHostsFile(table, mirrors).hosts.ok);
+    EXPECT_EQ(hostsText(), "192.0.2.1 a\n");
+}
+
+TEST_F(HostsFileOnDisk, MissingFileGivesAnEmptyTableAndTheWriteCreatesIt) {
+    EXPECT_TRUE(hosts.readHostsFile(table, nullptr).empty());
+    table.append(
+        std::make_unique<HostEntry>("a", "192.0.2.1", "", std::vector<std::string>{}, nullptr));
+    ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
+    EXPECT_EQ(hostsText(), "192.0.2.1     a          #\n");
+    EXPECT_FALSE(fs::exists(dir / "hosts.hkbak")) << "there was nothing to back up";
+}
+
+TEST_F(HostsFileOnDisk, CopiesToEveryMirrorInByteOrder) {
+    fs::create_directory(dir / "mirrordir");
+    mirrors = {(dir / "z-copy").string(), (dir / "a-copy").string(), (dir / "mirrordir").string(),
+               (dir / "no/such/dir/x").string()};
+    dir.write("hosts", "192.0.2.1 a\n");
+    hosts.readHostsFile(table, nullptr);
+    const auto result = hosts.writeHostsFile(table, mirrors);
+    ASSERT_TRUE(result.hosts.ok);
+    EXPECT_EQ(result.mirrorErrors.size(), 1u) << "the failed mirror is reported, the rest copied";
+    for (const char* copy : {"a-copy", "z-copy", "mirrordir/hosts"})
+        EXPECT_EQ(dir.read(copy), hostsText()) << copy;
+    EXPECT_LE(fs::last_write_time(dir / "a-copy"), fs::last_write_time(dir / "z-copy"));
+}
+
+TEST_F(HostsFileOnDisk, KeepsPermissionsAndASymbolicLink) {
+    fs::create_directory(dir / "real");
+    dir.write("real/hosts", "192.0.2.1 a\n");
+    ::chmod((dir / "real/hosts").c_str(), 0640);
+    fs::create_symlink("real/hosts", dir / "hosts");
+    hosts.readHostsFile(table, nullptr);
+    table.at(0)->setHostName("b");
+    ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
+    EXPECT_TRUE(fs::is_symlink(dir / "hosts"));
+    EXPECT_EQ(dir.read("real/hosts"), "192.0.2.1     b          #\n");
+    EXPECT_EQ(fs::status(dir / "real/hosts").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // No temporary file is left behind.
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir / "real"))
+        ++files;
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(HostsFileOnDisk, KeepsTheOwnerWhenItCan) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another owner needs root";
+    dir.write("hosts", "192.0.2.1 a\n");
+    ASSERT_EQ(::chown((dir / "hosts").c_str(), 1234, 5678), 0);
+    hosts.readHostsFile(table, nullptr);
+    ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "hosts").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+}
+
+TEST_F(HostsFileOnDisk, AWriterKilledMidwayNeverLeavesACutFile) {
+    const std::string a(3 << 20, 'a'), b(2 << 20, 'b');
+    dir.write("hosts", a);
+    for (int round = 0; round < 5; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i)
+                replaceFile(dir / "hosts", i % 2 ? a : b);
+        }
+        ::usleep(20000 + round * 7000);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        const std::string now = hostsText();
+        EXPECT_TRUE(now == a || now == b) << "size " << now.size();
+    }
+}
+
+TEST_F(HostsFileOnDisk, BacksUpTheFileAsItWasBeforeTheFirstWriteOnly) {
+    dir.write("hosts", "# original\n192.0.2.1 a\n");
+    hosts.readHostsFile(table, nullptr);
+    table.at(0)->setHostName("b");
+    ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
+    table.at(0)->setHostName("c");
+    ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
+    EXPECT_EQ(dir.read("hosts.hkbak"), "# original\n192.0.2.1 a\n");
+    EXPECT_NE(hostsText().find(" c "), std::string::npos);
+}
+
+TEST_F(HostsFileOnDisk, AFailedWriteIsReportedWithItsReason) {
+    fs::create_directory(dir / "hosts"); // a directory where the file should be
+    table.append(
+        std::make_unique<HostEntry>("a", "192.0.2.1", "", std::vector<std::string>{}, nullptr));
+    mirrors = {(dir / "mirror").string()};
+    const auto result = hosts.writeHostsFile(table, mirrors);
+    EXPECT_FALSE(result.hosts.ok);
+    EXPECT_NE(result.hosts.error.find((dir / "hosts").string()), std::string::npos)
+        << result.hosts.error;
+    EXPECT_FALSE(fs::exists(dir / "mirror")) << "nothing was written, so nothing is mirrored";
+}
+
+TEST_F(HostsFileOnDisk, WhileSetAsideTheWriteGoesToTheSetAsideCopy) {
+    dir.write("hosts", "192.0.2.1 a\n");
+    hosts.readHostsFile(table, nullptr);
+    setAside.setAsideHosts();
+    ASSERT_FALSE(fs::exists(dir / "hosts"));
+    table.at(0)->setHostName("changed");
+    ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
+    EXPECT_FALSE(fs::exists(dir / "hosts")) << "the resolver must not see the file during a run";
+    EXPECT_EQ(hosts.copyHostsFileTo(dir / "saved").ok, true);
+    setAside.restoreHosts();
+    EXPECT_EQ(hostsText(), "192.0.2.1     changed          #\n");
+    EXPECT_EQ(dir.read("saved"), hostsText());
+    EXPECT_FALSE(fs::exists(dir / "hosts.HKB"));
+}
+
+TEST_F(HostsFileOnDisk, SaveAsIntoADirectoryWritesAFileNamedHosts) {
+    dir.write("hosts", "192.0.2.1 a\n");
+    fs::create_directory(dir / "out");
+    ASSERT_TRUE(hosts.copyHostsFileTo(dir / "out").ok);
+    EXPECT_EQ(dir.read("out/hosts"), "192.0.2.1 a\n");
+}
+
+} // namespace

@@ -15,49 +15,65 @@ HostEntry::HostEntry(std::string hostName, std::string address, std::string comm
 
 HostEntry::HostEntry(std::string hostName, std::string address, std::string comments,
                      AliasesText aliases, const Resolver* resolver)
-    : m_hostName(std::move(hostName))
-    , m_address(std::move(address))
-    , m_comments(std::move(comments))
-    , m_aliasesText(std::move(aliases.text))
-    , m_statusText(StatusText::ok) {
-    if (resolver == nullptr || addressParses(m_address))
+    : m_hostName(EntryText::owned(hostName))
+    , m_address(EntryText::owned(address))
+    , m_comments(EntryText::owned(comments))
+    , m_aliasesText(EntryText::owned(aliases.text))
+    , m_statusText(EntryText::borrowed(StatusText::ok)) {
+    resolveAtConstruction(resolver);
+}
+
+HostEntry::HostEntry(const Borrowed& texts, const Resolver* resolver)
+    : m_hostName(EntryText::borrowed(texts.hostName))
+    , m_address(EntryText::borrowed(texts.address))
+    , m_comments(EntryText::borrowed(texts.comments))
+    , m_aliasesText(EntryText::borrowed(texts.aliasesText))
+    , m_statusText(EntryText::borrowed(StatusText::ok)) {
+    resolveAtConstruction(resolver);
+}
+
+// Nobody else can see the entry yet, so no guard is needed here.
+void HostEntry::resolveAtConstruction(const Resolver* resolver) {
+    if (resolver == nullptr || addressParses(m_address.view()))
         return;
-    if (auto found = resolver->addressOf(m_hostName, AddressFamily::IPv4)) {
-        m_address = std::move(*found);
-        if (m_address == "255.255.255.255") {
-            m_statusText = StatusText::invalidAddress;
+    if (auto found = resolver->addressOf(std::string(m_hostName.view()), AddressFamily::IPv4)) {
+        m_address = EntryText::owned(*found);
+        if (*found == "255.255.255.255") {
+            m_statusText = EntryText::borrowed(StatusText::invalidAddress);
             m_state = HostState::InvalidAddress;
         }
     } else {
-        m_statusText = StatusText::invalidHost;
+        m_statusText = EntryText::borrowed(StatusText::invalidHost);
         m_state = HostState::InvalidHost;
     }
 }
 
 HostEntry::Texts HostEntry::texts() const {
     Guard g(*this);
-    return {m_hostName, m_address, m_comments, m_aliasesText, m_statusText};
+    return {std::string(m_hostName.view()), std::string(m_address.view()),
+            std::string(m_comments.view()), std::string(m_aliasesText.view()),
+            std::string(m_statusText.view())};
 }
 
 std::string HostEntry::hostName() const {
     Guard g(*this);
-    return m_hostName;
+    return std::string(m_hostName.view());
 }
 std::string HostEntry::address() const {
     Guard g(*this);
-    return m_address;
+    return std::string(m_address.view());
 }
 std::string HostEntry::comments() const {
     Guard g(*this);
-    return m_comments;
+    return std::string(m_comments.view());
 }
 std::string HostEntry::aliasesText() const {
     Guard g(*this);
-    return m_aliasesText;
+    return std::string(m_aliasesText.view());
 }
 std::string HostEntry::statusText() const {
     Guard g(*this);
-    return m_statusText;
+    return std::string(m_statusText.view());
 }
 
 std::vector<std::string> HostEntry::aliases() const {
@@ -72,10 +88,11 @@ std::vector<std::string> HostEntry::aliases() const {
     return result;
 }
 
-void HostEntry::store(std::string& field, std::string value) {
+void HostEntry::store(EntryText& field, std::string_view value) {
+    EntryText text = EntryText::owned(value);
     {
         Guard g(*this);
-        field.swap(value);
+        field.swap(text);
     }
     changed(); // the old text is freed outside the guard
 }
@@ -101,7 +118,7 @@ void HostEntry::setAliasesText(std::string_view text) {
             rebuilt.push_back(' ');
         }
     }
-    store(m_aliasesText, std::move(rebuilt));
+    store(m_aliasesText, rebuilt);
 }
 
 void HostEntry::changed() {

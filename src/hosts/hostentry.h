@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hosts/entrytext.h"
 #include "hosts/trylock.h"
 
 #include <atomic>
@@ -46,6 +47,12 @@ public:
     };
     HostEntry(std::string hostName, std::string address, std::string comments, AliasesText aliases,
               const Resolver* resolver);
+    // Texts that outlive the entry (the table's copy of the file it was read from); the alias
+    // text is already joined. Used by the HOSTS reader.
+    struct Borrowed {
+        std::string_view hostName, address, comments, aliasesText;
+    };
+    HostEntry(const Borrowed& texts, const Resolver* resolver);
     HostEntry(const HostEntry&) = delete;
     HostEntry& operator=(const HostEntry&) = delete;
 
@@ -60,6 +67,13 @@ public:
         std::string statusText;
     };
     Texts texts() const; // all five in one consistent snapshot
+    // Calls fn(hostName, address, comments, aliasesText, statusText) with views that are valid
+    // only during the call, without copying: for the writer and the view's hot paths.
+    template <typename Fn> void withTexts(Fn fn) const {
+        Guard g(*this);
+        fn(m_hostName.view(), m_address.view(), m_comments.view(), m_aliasesText.view(),
+           m_statusText.view());
+    }
 
     std::string hostName() const;
     std::string address() const;
@@ -83,8 +97,8 @@ public:
 
     // Lines of the HOSTS file that are no entry (comments, blank lines, ...) and stood just
     // before this entry's line; each ends with '\n'. They travel with the entry.
-    const std::string& keptLines() const { return m_keptLines; }
-    void setKeptLines(std::string lines) { m_keptLines = std::move(lines); }
+    std::string_view keptLines() const { return m_keptLines.view(); }
+    void setKeptLines(std::string_view lines) { m_keptLines = EntryText::owned(lines); }
 
     static void setObserver(HostEntryObserver* observer);
 
@@ -104,18 +118,19 @@ private:
     private:
         std::atomic_flag& m_flag;
     };
-    void store(std::string& field, std::string value);
+    void store(EntryText& field, std::string_view value);
     void changed();
+    void resolveAtConstruction(const Resolver* resolver);
 
     mutable std::atomic_flag m_textGuard;
     std::atomic<HostState> m_state{HostState::Ok};
     std::atomic<bool> m_removed{false};
-    std::string m_hostName;
-    std::string m_address;
-    std::string m_comments;
-    std::string m_aliasesText;
-    std::string m_statusText;
-    std::string m_keptLines;
+    EntryText m_hostName;
+    EntryText m_address;
+    EntryText m_comments;
+    EntryText m_aliasesText;
+    EntryText m_statusText;
+    EntryText m_keptLines;
 };
 
 // Skips leading spaces and returns the word up to the next space; a text of only spaces (or

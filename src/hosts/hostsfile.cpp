@@ -3,7 +3,6 @@
 #include "hosts/hostentry.h"
 #include "hosts/hosttable.h"
 #include "hosts/setaside.h"
-#include "import/splitfields.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,34 +15,54 @@ namespace {
 constexpr std::size_t kPieceSize = 2046;
 } // namespace
 
-std::optional<HostsLine> parseHostsLine(std::string_view line, std::string& scratch) {
+std::optional<HostsLine> parseHostsLine(std::string_view line, bool hadLineFeed) {
     HostsLine result;
-    std::string_view fieldsPart = line;
+    std::string_view fields = line;
     if (const auto hash = line.find('#'); hash != std::string_view::npos) {
         std::string_view comment = line.substr(hash + 1);
-        comment = comment.substr(0, comment.find_first_of("\r\n"));
-        result.comments = comment;
-        fieldsPart = line.substr(0, hash);
+        result.comments = comment.substr(0, comment.find_first_of("\r\n"));
+        fields = line.substr(0, hash);
+        hadLineFeed = false; // the line feed belongs to the comment
+    } else if (const auto lf = line.find('\n'); lf != std::string_view::npos) {
+        fields = line.substr(0, lf);
+        hadLineFeed = true;
     }
-    scratch.assign(fieldsPart);
-    std::replace(scratch.begin(), scratch.end(), '\t', ' ');
 
+    // Tabs count as spaces, and a run of them as one separator: the collapsing field split,
+    // done in place. The first separator always counts, so a line that begins with a blank
+    // has an absent first field.
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    std::size_t pos = 0;
     int index = 0;
-    bool entry = true;
-    forEachField(scratch, ' ', true, [&](std::optional<std::string_view> field) {
-        if (index == 0 || index == 1) {
-            if (!field)
-                entry = false;
-            else if (index == 0)
-                result.address = *field;
-            else
-                result.hostName = *field;
-        } else if (field) {
+    auto take = [&](std::optional<std::string_view> field) {
+        if (index == 0)
+            result.address = field.value_or(std::string_view());
+        else if (index == 1)
+            result.hostName = field.value_or(std::string_view());
+        else if (field)
             result.aliases.push_back(*field);
-        }
         ++index;
-    });
-    if (!entry || index < 2)
+        return field.has_value() || index > 2;
+    };
+    for (;;) {
+        std::size_t sep = pos;
+        while (sep < fields.size() && !blank(fields[sep]))
+            ++sep;
+        if (sep == fields.size())
+            break;
+        if (!take(sep == pos ? std::nullopt
+                             : std::optional<std::string_view>(fields.substr(pos, sep - pos))))
+            return std::nullopt; // an absent address or host name: no entry
+        pos = sep + 1;
+        while (pos < fields.size() && blank(fields[pos]))
+            ++pos;
+    }
+    // The last field: absent when nothing follows the last separator, unless the line feed
+    // that ended the line makes it present but empty.
+    const std::string_view last = fields.substr(pos);
+    if (!take(last.empty() && !hadLineFeed ? std::nullopt : std::optional<std::string_view>(last)))
+        return std::nullopt;
+    if (index < 2)
         return std::nullopt;
     return result;
 }
@@ -75,17 +94,17 @@ std::vector<HostEntry*> HostsFile::readHostsFile(HostTable& table, const Resolve
         m_setAside.withCurrentFile([](const fs::path& p) { return readWholeFile(p); });
     if (!text)
         return {};
-    return parseInto(table, *text, resolver);
+    return parseInto(table, std::move(*text), resolver);
 }
 
-std::vector<HostEntry*> HostsFile::parseInto(HostTable& table, std::string_view text,
+std::vector<HostEntry*> HostsFile::parseInto(HostTable& table, std::string fileText,
                                              const Resolver* resolver) {
+    // The entries point into the table's copy of the text instead of copying each field.
+    const std::string_view text = table.keepText(std::move(fileText));
     std::vector<std::unique_ptr<HostEntry>> read;
+    read.reserve(std::count(text.begin(), text.end(), '\n') + 1);
     std::string kept; // lines since the last entry that are no entry themselves
-    std::string line; // the current line as the classic reader hands it over
-    std::string scratch;
-    std::string aliases;
-    bool headTaken = false;
+    bool headTaken = !table.empty();
     std::size_t pos = 0;
     while (pos < text.size()) {
         const void* found = std::memchr(text.data() + pos, '\n', text.size() - pos);
@@ -100,32 +119,45 @@ std::vector<HostEntry*> HostsFile::parseInto(HostTable& table, std::string_view 
         std::optional<HostsLine> parsed;
         // A line too long for one read would fall apart into pieces that could pass for
         // entries; it is kept whole instead.
-        if (content.size() + (hasFeed ? 1 : 0) <= kPieceSize) {
-            line.assign(content);
-            if (hasFeed)
-                line.push_back('\n');
-            parsed = parseHostsLine(line, scratch);
-        }
+        if (content.size() + (hasFeed ? 1 : 0) <= kPieceSize)
+            parsed = parseHostsLine(content, hasFeed);
         if (!parsed) {
             kept.append(content).push_back('\n');
             continue;
         }
-        aliases.clear();
-        for (auto alias : parsed->aliases)
-            aliases.append(alias).push_back(' ');
-        auto entry = std::make_unique<HostEntry>(
-            std::string(parsed->hostName), std::string(parsed->address),
-            std::string(parsed->comments), HostEntry::AliasesText{aliases}, resolver);
-        if (!headTaken && table.empty()) {
-            table.headLines += kept;
-        } else {
-            entry->setKeptLines(std::move(kept));
+        HostEntry::Borrowed texts{parsed->hostName, parsed->address, parsed->comments, {}};
+        if (!parsed->aliases.empty()) {
+            // "a b " can be borrowed when the file has the aliases one space apart, followed
+            // by a space; otherwise the joined text is kept beside the file.
+            const auto& aliases = parsed->aliases;
+            const char* begin = aliases.front().data();
+            const char* end = aliases.back().data() + aliases.back().size();
+            std::size_t joinedSize = 0;
+            for (auto alias : aliases)
+                joinedSize += alias.size() + 1;
+            // Runs of blanks between the aliases: the span only matches when each is one space.
+            if (end < text.data() + text.size() && *end == ' ' &&
+                static_cast<std::size_t>(end + 1 - begin) == joinedSize &&
+                std::string_view(begin, end - begin).find('\t') == std::string_view::npos) {
+                texts.aliasesText = std::string_view(begin, joinedSize);
+            } else {
+                std::string joined;
+                joined.reserve(joinedSize);
+                for (auto alias : aliases)
+                    joined.append(alias).push_back(' ');
+                texts.aliasesText = table.keepText(std::move(joined));
+            }
         }
+        auto entry = std::make_unique<HostEntry>(texts, resolver);
+        if (!headTaken)
+            table.headLines += kept;
+        else if (!kept.empty())
+            entry->setKeptLines(kept);
         headTaken = true;
         kept.clear();
         read.push_back(std::move(entry));
     }
-    if (!headTaken && table.empty())
+    if (!headTaken)
         table.headLines += kept;
     else
         table.tailLines += kept;
@@ -140,10 +172,12 @@ std::string HostsFile::formatTable(const HostTable& table) {
         out += entry->keptLines();
         if (entry->removed())
             continue;
-        const auto t = entry->texts();
-        if (t.address.empty())
-            continue;
-        appendHostsLine(out, t.address, t.hostName, t.aliasesText, t.comments);
+        entry->withTexts([&](std::string_view hostName, std::string_view address,
+                             std::string_view comments, std::string_view aliasesText,
+                             std::string_view) {
+            if (!address.empty())
+                appendHostsLine(out, address, hostName, aliasesText, comments);
+        });
     }
     out += table.tailLines;
     return out;

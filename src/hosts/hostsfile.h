@@ -22,11 +22,15 @@ struct HostsLine {
     std::string_view comments;
 };
 
-// The reading rule of a HOSTS line. `line` is the line as read, with its '\n' when it had one
-// (a trailing blank before it makes an empty last field). Nothing when the line is no entry:
-// fewer than two fields, or an absent first or second field (comment-only, blank and indented
-// lines). `scratch` holds the text the views point into.
-std::optional<HostsLine> parseHostsLine(std::string_view line, std::string& scratch);
+// The reading rule of a HOSTS line. `line` is the line without its line end, or with a '\n'
+// at its end; `hadLineFeed` says that a line feed ended it (a trailing blank before it then
+// makes an empty last field). Nothing when the line is no entry: fewer than two fields, or an
+// absent first or second field (comment-only, blank and indented lines).
+std::optional<HostsLine> parseHostsLine(std::string_view line, bool hadLineFeed = false);
+// The same for a line as a line reader hands it over, its '\n' included when it had one.
+inline std::optional<HostsLine> parseHostsLine(std::string_view line, std::string& /*unused*/) {
+    return parseHostsLine(line, false);
+}
 
 // The line an entry is written as, with its line end.
 void appendHostsLine(std::string& out, std::string_view address, std::string_view hostName,
@@ -50,7 +54,7 @@ public:
     // the host name be looked up through `resolver` (when given).
     std::vector<HostEntry*> readHostsFile(HostTable& table, const Resolver* resolver);
     // Parses HOSTS text into `table`; the reading half of readHostsFile.
-    static std::vector<HostEntry*> parseInto(HostTable& table, std::string_view text,
+    static std::vector<HostEntry*> parseInto(HostTable& table, std::string text,
                                              const Resolver* resolver);
 
     // Rewrites the file from `table` (safely: see replaceFile) and copies it to every mirror,

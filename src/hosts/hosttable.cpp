@@ -28,3 +28,8 @@ bool HostTable::hostExists(const std::string& name) const {
         return !entry->removed() && entry->hostName() == name;
     });
 }
+
+std::string_view HostTable::keepText(std::string text) {
+    m_texts.push_back(std::make_unique<std::string>(std::move(text)));
+    return *m_texts.back();
+}

@@ -34,6 +34,10 @@ public:
                          [&](const auto& a, const auto& b) { return less(*a, *b); });
     }
 
+    // Keeps a text for as long as the table lives (the entries read from a file point into it)
+    // and returns a view of the kept copy.
+    std::string_view keepText(std::string text);
+
     // True when an entry that is not removed has exactly this host name.
     bool hostExists(const std::string& name) const;
 
@@ -51,4 +55,5 @@ public:
 
 private:
     std::vector<std::unique_ptr<HostEntry>> m_entries;
+    std::vector<std::unique_ptr<std::string>> m_texts;
 };

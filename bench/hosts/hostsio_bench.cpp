@@ -1,0 +1,122 @@
+// Reads and writes a HOSTS file in the style of the large public block lists and reports the
+// times and the peak memory of the process.
+//
+//   hostsio_bench [lines] [directory]
+#include "hosts/hostsfile.h"
+#include "hosts/hosttable.h"
+#include "hosts/setaside.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sys/resource.h>
+#include <time.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string generate(int lines) {
+    std::mt19937 random(42);
+    std::string text = "# Title: a large block list\n# Generated for a benchmark\n#\n"
+                       "127.0.0.1 localhost\n127.0.0.1 localhost.localdomain\n"
+                       "255.255.255.255 broadcasthost\n::1 localhost ip6-localhost\n"
+                       "fe80::1%lo0 localhost\n0.0.0.0 0.0.0.0\n\n# Start of entries\n";
+    const char* tlds[] = {".com", ".net", ".org", ".info", ".io", ".example", ".co.uk"};
+    auto label = [&](int min, int spread) {
+        std::string s;
+        const int n = min + static_cast<int>(random() % spread);
+        for (int i = 0; i < n; ++i)
+            s.push_back("abcdefghijklmnopqrstuvwxyz0123456789-"[random() % 37]);
+        return s;
+    };
+    for (int i = 0; i < lines; ++i) {
+        const unsigned kind = random() % 100;
+        if (kind == 0) {
+            text += "\n# section " + label(4, 20) + "\n";
+            continue;
+        }
+        std::string host = kind < 40 ? label(3, 8) + "." : "";
+        host += label(4, 14) + tlds[random() % 7];
+        text += "0.0.0.0 " + host + (kind > 95 ? " # " + label(3, 20) : "") + "\n";
+    }
+    return text;
+}
+
+double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// CPU time of this thread: on a loaded machine it shows the cost of the work itself.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+long peakKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int lines = argc > 1 ? std::atoi(argv[1]) : 170000;
+    const fs::path dir =
+        argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "hostkite-bench";
+    fs::create_directories(dir);
+    { std::ofstream(dir / "hosts", std::ios::binary) << generate(lines); }
+    const long baseKb = peakKb();
+    std::printf("file: %s, %ld bytes, %d generated lines\n", (dir / "hosts").c_str(),
+                static_cast<long>(fs::file_size(dir / "hosts")), lines);
+
+    HostsSetAside setAside(dir);
+    HostsFile hosts(dir, setAside);
+    HostTable table;
+    MirrorList mirrors;
+
+    const long faultsBefore = minorFaults();
+    const double cpuBefore = cpuMs();
+    auto start = std::chrono::steady_clock::now();
+    const auto read = hosts.readHostsFile(table, nullptr);
+    const double readMs = msSince(start);
+    const double readCpu = cpuMs() - cpuBefore;
+    const long readFaults = minorFaults() - faultsBefore;
+
+    double bestWrite = 1e9, worstWrite = 0;
+    for (int i = 0; i < 5; ++i) {
+        start = std::chrono::steady_clock::now();
+        const auto result = hosts.writeHostsFile(table, mirrors);
+        const double ms = msSince(start);
+        if (!result.hosts.ok) {
+            std::fprintf(stderr, "write failed: %s\n", result.hosts.error.c_str());
+            return 1;
+        }
+        bestWrite = std::min(bestWrite, ms);
+        worstWrite = std::max(worstWrite, ms);
+    }
+    start = std::chrono::steady_clock::now();
+    const std::string text = HostsFile::formatTable(table);
+    const double formatMs = msSince(start);
+
+    std::printf("entries read: %zu\n", read.size());
+    std::printf("read into HostTable: %.1f ms (%.1f ms CPU, %ld page faults)\n", readMs, readCpu,
+                readFaults);
+    std::printf("write (format + fsync + rename): best %.1f ms, worst %.1f ms of 5\n", bestWrite,
+                worstWrite);
+    std::printf("  of which formatting the text: %.1f ms (%zu bytes)\n", formatMs, text.size());
+    std::printf("peak memory of the process: %.1f MB (%.1f MB before reading)\n", peakKb() / 1024.0,
+                baseKb / 1024.0);
+    fs::remove(dir / "hosts.hkbak");
+    return 0;
+}

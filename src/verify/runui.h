@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+// The ticks of the main window's progress slider, numbered 0 to 9. A constant, so that a run
+// never has to ask the user-interface thread for it.
+inline constexpr int kProgressTicks = 10;
+
+// The menu items a run greys out while it proceeds: Import, Sort By, Add, Remove, Verify,
+// Verify All.
+inline constexpr std::array<int, 6> kRunMenuItems = {1336, 1389, 1343, 1345, 1346, 1375};
+
+// Messages a run shows, by their number in the string table.
+enum class RunMessage {
+    SomeNotVerified = 1395, // "Some of the hosts could not be verified.  ..."
+    HostsUpdated = 1388,    // "Hostkite has updated your Hosts file(s)."
+};
+
+// Everything a verification run asks of the main window. Runs call it from their own thread;
+// the window carries each call over to the user-interface thread in the order it was made.
+//
+// Only showMessage and playSound wait for the user-interface thread (until the message is
+// closed, until the sound has ended); every other operation must return without waiting for
+// it, because a run makes those calls while it holds entries' locks, which the user-interface
+// thread may be waiting for (the HOSTS writer).
+//
+// A run may still be calling after the window has closed (runs are never joined): the object
+// behind this interface must live until the process ends and drop calls it can no longer
+// carry out.
+class RunUi {
+public:
+    virtual ~RunUi() = default;
+
+    virtual void setStatusLine(const std::string& text) = 0;
+    // Takes statusLine out of the frame and puts progressSlider in its place.
+    virtual void showProgressSlider() = 0;
+    // Takes progressSlider out, puts statusLine back (one text line high), hides the slider.
+    virtual void showStatusLine() = 0;
+    // Moves the slider's arm to `tick` (0 to kProgressTicks - 1).
+    virtual void moveProgressArm(int tick) = 0;
+    // Greys out / restores the items of kRunMenuItems.
+    virtual void disableMenuItems() = 0;
+    virtual void enableMenuItems() = 0;
+    virtual void disableQuickAdd() = 0;
+    virtual void enableQuickAdd() = 0;
+    // Shows the message (title "Hostkite") owned by the main window and returns when the user
+    // has closed it.
+    virtual void showMessage(RunMessage message) = 0;
+    // Plays the sound file and returns when it has ended.
+    virtual void playSound() = 0;
+    // The short beep of a busy lock.
+    virtual void beep() = 0;
+    // Posts SaveHostsEvent: the user-interface thread writes the HOSTS file and its mirrors.
+    virtual void postSaveHosts() = 0;
+    // Posts the close request that ends the program (batch mode).
+    virtual void postCloseRequest() = 0;
+};

@@ -1,0 +1,249 @@
+#include "verify/verifyrun.h"
+
+#include "hosts/hostentry.h"
+#include "hosts/hosttable.h"
+#include "hosts/setaside.h"
+#include "verify/lookuppool.h"
+#include "verify/runui.h"
+
+#include <deque>
+#include <future>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
+
+namespace {
+
+constexpr const char* kDoneVerifying = "Done Verifying";
+constexpr const char* kVerifyingSelected = "Verifying selected...";
+
+struct Counts {
+    int invalidHost = 0;
+    int invalidAddress = 0;
+    int other = 0;
+
+    void add(HostState state) {
+        if (state == HostState::InvalidHost)
+            ++invalidHost;
+        else if (state == HostState::InvalidAddress)
+            ++invalidAddress;
+        else
+            ++other;
+    }
+    bool failures() const { return invalidHost > 0 || invalidAddress > 0; }
+};
+
+// Takes the table's elements in order and looks their entries up ahead of time on a pool,
+// while everything that can be seen (the progress arm, the entries' changes, the release of
+// their locks) still happens one element after the other in table order, as if each lookup
+// had been made in its turn.
+class OrderedWalk {
+public:
+    OrderedWalk(const RunContext& context, bool setAsideEach)
+        : m_context(context)
+        , m_setAsideEach(setAsideEach)
+        , m_window(context.lookupsInFlight > 0 ? context.lookupsInFlight : 1) {
+        if (m_window > 1)
+            m_pool.emplace(m_window);
+    }
+
+    // The next table element. `entry`: the entry to verify, whose entryLock this thread has
+    // taken, or null when the element is skipped. `tick`: where the progress arm goes at this
+    // element, or -1 for a run without progress display.
+    void element(HostEntry* entry, int tick) {
+        if (!m_pool) {
+            if (tick >= 0)
+                m_context.ui.moveProgressArm(tick);
+            if (entry != nullptr) {
+                EntryLookup lookup = lookupFor(*entry);
+                runLookup(lookup, m_setAsideEach, m_context.lookup);
+                finishEntry(*entry, lookup);
+            }
+            return;
+        }
+        Pending pending{entry, tick, {}, {}};
+        if (entry != nullptr) {
+            pending.lookup = std::make_shared<EntryLookup>(lookupFor(*entry));
+            auto task = std::make_shared<std::packaged_task<void()>>(
+                [lookup = pending.lookup, setAsideEach = m_setAsideEach,
+                 &context = m_context.lookup] { runLookup(*lookup, setAsideEach, context); });
+            pending.done = task->get_future();
+            m_pool->post([task] { (*task)(); });
+            ++m_inFlight;
+        }
+        m_pending.push_back(std::move(pending));
+        while (!m_pending.empty() && ready(m_pending.front()))
+            retireFront();
+        while (m_inFlight >= m_window)
+            retireFront();
+    }
+
+    // Waits for the lookups still in flight and applies them.
+    void finish() {
+        while (!m_pending.empty())
+            retireFront();
+    }
+
+    const Counts& counts() const { return m_counts; }
+
+private:
+    struct Pending {
+        HostEntry* entry;
+        int tick;
+        std::shared_ptr<EntryLookup> lookup;
+        std::future<void> done;
+    };
+
+    static bool ready(const Pending& pending) {
+        return pending.entry == nullptr ||
+               pending.done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
+
+    void retireFront() {
+        Pending pending = std::move(m_pending.front());
+        m_pending.pop_front();
+        if (pending.tick >= 0)
+            m_context.ui.moveProgressArm(pending.tick);
+        if (pending.entry == nullptr)
+            return;
+        --m_inFlight;
+        try {
+            pending.done.get();
+        } catch (...) {
+            // A lookup that could not be made (out of memory) has no answer.
+            pending.lookup->verified = false;
+        }
+        finishEntry(*pending.entry, *pending.lookup);
+    }
+
+    void finishEntry(HostEntry& entry, const EntryLookup& lookup) {
+        applyLookup(entry, lookup);
+        entry.entryLock.unlock();
+        m_counts.add(entry.state());
+    }
+
+    const RunContext& m_context;
+    const bool m_setAsideEach;
+    const std::size_t m_window;
+    std::deque<Pending> m_pending;
+    std::size_t m_inFlight = 0;
+    Counts m_counts;
+    std::optional<LookupPool> m_pool; // last: its threads are joined before the rest goes
+};
+
+} // namespace
+
+int progressTick(int ticks, std::int32_t position, std::size_t count) {
+    if (count == 0)
+        return 0;
+    const float quotient = static_cast<float>(position) / static_cast<float>(count);
+    int tick = static_cast<int>(static_cast<float>(ticks) * quotient);
+    if (tick > 0)
+        --tick;
+    return tick;
+}
+
+void verifyRun(VerifyMode mode, const RunContext& context) {
+    HostTable& table = context.table;
+    RunUi& ui = context.ui;
+    if (!table.runLock.tryLock()) {
+        ui.beep();
+        return;
+    }
+    const bool all = mode == VerifyMode::All;
+    ui.disableQuickAdd();
+    const std::size_t count = table.size();
+    std::int32_t position = 1;
+    if (all)
+        ui.showProgressSlider();
+    ui.disableMenuItems();
+
+    context.lookup.setAside.setAsideHosts();
+    Counts counts;
+    {
+        OrderedWalk walk(context, false);
+        for (std::size_t i = 0; i < count; ++i) {
+            HostEntry* entry = table.at(i);
+            int tick = -1;
+            if (all)
+                tick = progressTick(kProgressTicks, position++, count);
+            const bool verify = !entry->removed() &&
+                                (all || entry->state() == HostState::Unresolved) &&
+                                entry->entryLock.tryLock();
+            walk.element(verify ? entry : nullptr, tick);
+        }
+        walk.finish();
+        counts = walk.counts();
+    }
+    context.lookup.setAside.restoreHosts();
+
+    if (!context.batchMode) {
+        ui.setStatusLine(kDoneVerifying);
+        if (all)
+            ui.showStatusLine();
+        ui.postSaveHosts();
+        if (all && counts.failures())
+            ui.showMessage(RunMessage::SomeNotVerified);
+        ui.enableMenuItems();
+        table.runLock.unlock();
+    } else {
+        // The program ends: runLock stays taken and the menu stays greyed out.
+        ui.postSaveHosts();
+        if (context.soundEnabled)
+            ui.playSound();
+        else
+            ui.showMessage(RunMessage::HostsUpdated);
+        ui.postCloseRequest();
+    }
+    ui.enableQuickAdd();
+}
+
+void verifySelectedRun(const std::vector<HostEntry*>& selected, const RunContext& context) {
+    HostTable& table = context.table;
+    RunUi& ui = context.ui;
+    if (!table.runLock.tryLock()) {
+        ui.beep();
+        return;
+    }
+    ui.disableMenuItems();
+    ui.setStatusLine(kVerifyingSelected);
+    ui.disableQuickAdd();
+
+    const std::unordered_set<const HostEntry*> chosen(selected.begin(), selected.end());
+    {
+        OrderedWalk walk(context, true);
+        for (std::size_t i = 0, count = table.size(); i < count; ++i) {
+            HostEntry* entry = table.at(i);
+            if (entry->removed() || !chosen.contains(entry) || !entry->entryLock.tryLock())
+                continue;
+            walk.element(entry, -1);
+        }
+        walk.finish();
+    }
+
+    ui.setStatusLine(kDoneVerifying);
+    ui.postSaveHosts();
+    ui.enableQuickAdd();
+    ui.enableMenuItems();
+    table.runLock.unlock();
+}
+
+void startVerifyRun(VerifyMode mode, const RunContext& context) {
+    try {
+        std::thread([mode, context] { verifyRun(mode, context); }).detach();
+    } catch (const std::system_error&) {
+        context.ui.beep();
+    }
+}
+
+void startVerifySelectedRun(std::vector<HostEntry*> selected, const RunContext& context) {
+    try {
+        std::thread([selected = std::move(selected), context] {
+            verifySelectedRun(selected, context);
+        }).detach();
+    } catch (const std::system_error&) {
+        context.ui.beep();
+    }
+}

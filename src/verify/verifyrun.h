@@ -1,0 +1,46 @@
+#pragma once
+
+#include "verify/verifyentry.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class HostEntry;
+class HostTable;
+class RunUi;
+
+enum class VerifyMode { All = 0, UnresolvedOnly = 1 };
+
+// Everything a verification run works with. A run holds on to it until it returns, and runs
+// are never joined: the objects it refers to must live until the process ends (allocate them
+// once and never destroy them), and the program's exit must go through
+// HostsSetAside::shutdown() so that it never leaves the HOSTS file set aside.
+struct RunContext {
+    HostTable& table;
+    LookupContext lookup;
+    RunUi& ui;
+    bool batchMode = false;
+    bool soundEnabled = false;
+    // Lookups in flight at once; 1 looks up one entry after the other on the run's thread.
+    std::size_t lookupsInFlight = 32;
+};
+
+// Where the progress slider's arm stands at table position `position` (1 to `count`):
+// single-precision ticks * position / count, truncated, less one when above 0.
+int progressTick(int ticks, std::int32_t position, std::size_t count);
+
+// Verifies every entry (All) or the Unresolved ones (UnresolvedOnly) of the table with the
+// HOSTS file set aside once for the whole run, then has the HOSTS file written. Returns at
+// once, after a beep, when runLock is taken. In batch mode it ends with the notice and the
+// close request and keeps runLock.
+void verifyRun(VerifyMode mode, const RunContext& context);
+
+// Verifies the entries of `selected` (the rows selected when the command started), in table
+// order, setting the HOSTS file aside around each lookup.
+void verifySelectedRun(const std::vector<HostEntry*>& selected, const RunContext& context);
+
+// Start the runs on a thread of their own and return at once; the thread is detached. When no
+// thread can be started the run does not happen and the busy beep says so.
+void startVerifyRun(VerifyMode mode, const RunContext& context);
+void startVerifySelectedRun(std::vector<HostEntry*> selected, const RunContext& context);

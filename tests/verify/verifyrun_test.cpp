@@ -1,0 +1,457 @@
+#include "fakeresolver.h"
+#include "hosts/hostentry.h"
+#include "hosts/hosttable.h"
+#include "hosts/lists.h"
+#include "hosts/setaside.h"
+#include "recordingrunui.h"
+#include "tempdir.h"
+#include "verify/verifyrun.h"
+
+#include <chrono>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <thread>
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::IsEmpty;
+
+namespace {
+
+struct Row {
+    std::string name;
+    std::string address;
+    HostState state = HostState::Ok;
+    bool removed = false;
+};
+
+// One table, its HOSTS directory and the fakes a run talks to.
+class RunBench {
+public:
+    RunBench() {
+        dir.write("hosts", "original\n");
+        resolver.add("moved.test", "198.51.100.7");
+        resolver.add("far.test", "203.0.113.10");
+        IgnorePattern pattern;
+        splitPattern("203.0.113.*", pattern);
+        ignores.append(pattern);
+        // Each call notes whether the HOSTS file is set aside at that moment.
+        ui.note = [this] { return aside() ? " aside" : ""; };
+    }
+
+    void fill(const std::vector<Row>& rows) {
+        for (const auto& row : rows) {
+            auto* entry = table.append(std::make_unique<HostEntry>(
+                row.name, row.address, "", std::vector<std::string>{}, nullptr));
+            entry->setState(row.state);
+            if (row.state == HostState::Unresolved)
+                entry->setStatusText(StatusText::unresolved);
+            entry->setRemoved(row.removed);
+        }
+    }
+
+    RunContext context(bool batch = false, bool sound = false, std::size_t window = 32) {
+        return RunContext{table, LookupContext{setAside, ignores, resolver, dns, dir / "hosts"},
+                          ui,    batch,
+                          sound, window};
+    }
+
+    bool aside() const { return !dir.exists("hosts") && dir.exists("hosts.HKB"); }
+
+    TempDir dir;
+    HostsSetAside setAside{dir.path()};
+    IgnoreList ignores;
+    FakeResolver resolver;
+    const Resolver* dns = nullptr;
+    RecordingRunUi ui;
+    HostTable table;
+};
+
+template <typename Fn> void onOtherThread(Fn fn) {
+    std::thread(fn).join();
+}
+
+const std::vector<Row> kThreeRows = {
+    {"moved.test", "192.0.2.1"},
+    {"nowhere.test", "192.168.0.9"},
+    {"gone.test", "192.0.2.2"},
+};
+
+struct OrderCase {
+    const char* what;
+    VerifyMode mode;
+    bool batch;
+    bool sound;
+    std::vector<Row> rows;
+    std::vector<std::string> calls;
+    std::vector<std::string> queries;
+    bool runLockKept;
+};
+
+const std::vector<OrderCase> kOrderCases = {
+    {"all, interactive, with a failure",
+     VerifyMode::All,
+     false,
+     false,
+     kThreeRows,
+     {"quick-add off", "slider in", "menu off", "arm 2 aside", "arm 5 aside", "arm 9 aside",
+      "status Done Verifying", "slider out", "save", "message 1395", "menu on", "quick-add on"},
+     {"A moved.test", "A gone.test"},
+     false},
+    {"all, interactive, private and ignored only",
+     VerifyMode::All,
+     false,
+     false,
+     {{"nowhere.test", "192.168.0.9"}, {"x.test", "203.0.113.5"}},
+     {"quick-add off", "slider in", "menu off", "arm 4 aside", "arm 9 aside",
+      "status Done Verifying", "slider out", "save", "menu on", "quick-add on"},
+     {},
+     false},
+    {"unresolved only, failures shown nowhere",
+     VerifyMode::UnresolvedOnly,
+     false,
+     false,
+     {{"gone.test", "", HostState::Unresolved},
+      {"moved.test", "192.0.2.1", HostState::Ok},
+      {"far.test", "", HostState::Unresolved}},
+     {"quick-add off", "menu off", "status Done Verifying", "save", "menu on", "quick-add on"},
+     {"A gone.test", "A far.test"},
+     false},
+    {"batch with sound",
+     VerifyMode::All,
+     true,
+     true,
+     kThreeRows,
+     {"quick-add off", "slider in", "menu off", "arm 2 aside", "arm 5 aside", "arm 9 aside", "save",
+      "sound", "close", "quick-add on"},
+     {"A moved.test", "A gone.test"},
+     true},
+    {"batch without sound",
+     VerifyMode::All,
+     true,
+     false,
+     kThreeRows,
+     {"quick-add off", "slider in", "menu off", "arm 2 aside", "arm 5 aside", "arm 9 aside", "save",
+      "message 1388", "close", "quick-add on"},
+     {"A moved.test", "A gone.test"},
+     true},
+    {"batch over an empty table",
+     VerifyMode::All,
+     true,
+     false,
+     {},
+     {"quick-add off", "slider in", "menu off", "save", "message 1388", "close", "quick-add on"},
+     {},
+     true},
+    {"interactive over an empty table",
+     VerifyMode::All,
+     false,
+     false,
+     {},
+     {"quick-add off", "slider in", "menu off", "status Done Verifying", "slider out", "save",
+      "menu on", "quick-add on"},
+     {},
+     false},
+};
+
+TEST(VerifyRun, TalksToTheWindowInOrder) {
+    for (const auto& c : kOrderCases) {
+        for (std::size_t window : {1u, 32u}) {
+            SCOPED_TRACE(std::string(c.what) + ", lookups in flight " + std::to_string(window));
+            RunBench bench;
+            bench.fill(c.rows);
+            // A copy left from an earlier start: the run's one set-aside deletes it.
+            bench.dir.write("hosts.HKB", "stale\n");
+            bool lockHeldWhileWaiting = false;
+            bench.ui.whileWaiting = [&] {
+                for (const auto& entry : bench.table)
+                    lockHeldWhileWaiting = lockHeldWhileWaiting || entry->entryLock.isHeld();
+            };
+            const RunContext context = bench.context(c.batch, c.sound, window);
+            onOtherThread([&] { verifyRun(c.mode, context); });
+
+            EXPECT_THAT(bench.ui.calls(), ElementsAreArray(c.calls));
+            EXPECT_THAT(bench.resolver.queries(), testing::UnorderedElementsAreArray(c.queries));
+            EXPECT_FALSE(lockHeldWhileWaiting);
+            EXPECT_EQ(bench.table.runLock.isHeld(), c.runLockKept);
+            EXPECT_EQ(bench.dir.read("hosts"), "original\n");
+            EXPECT_FALSE(bench.dir.exists("hosts.HKB"));
+            EXPECT_EQ(bench.setAside.depth(), 0);
+        }
+    }
+}
+
+TEST(VerifyRun, AppliesTheOutcomeToEachEntry) {
+    RunBench bench;
+    bench.fill({{"moved.test", "192.0.2.1", HostState::Unresolved},
+                {"gone.test", "192.0.2.2", HostState::Ok},
+                {"x.test", "203.0.113.5", HostState::InvalidHost}});
+    onOtherThread([&] { verifyRun(VerifyMode::All, bench.context()); });
+    const auto& t = bench.table;
+    EXPECT_EQ(t.at(0)->state(), HostState::Ok);
+    EXPECT_EQ(t.at(0)->address(), "198.51.100.7");
+    EXPECT_EQ(t.at(0)->statusText(), "OK");
+    EXPECT_EQ(t.at(1)->state(), HostState::InvalidHost);
+    EXPECT_EQ(t.at(1)->statusText(), "Invalid Host");
+    EXPECT_EQ(t.at(1)->address(), "192.0.2.2");
+    EXPECT_EQ(t.at(2)->state(), HostState::Ok);
+    EXPECT_EQ(t.at(2)->statusText(), "OK");
+}
+
+struct BusyCase {
+    const char* what;
+    std::function<void(const RunContext&, HostTable&)> start;
+};
+
+const std::vector<BusyCase> kBusyCases = {
+    {"verify all", [](const RunContext& c, HostTable&) { verifyRun(VerifyMode::All, c); }},
+    {"verify unresolved",
+     [](const RunContext& c, HostTable&) { verifyRun(VerifyMode::UnresolvedOnly, c); }},
+    {"verify selected",
+     [](const RunContext& c, HostTable& t) {
+         verifySelectedRun({t.at(0), t.at(1)}, c);
+     }},
+};
+
+TEST(VerifyRun, BusyRunLockOnlyBeeps) {
+    for (const auto& c : kBusyCases) {
+        SCOPED_TRACE(c.what);
+        RunBench bench;
+        bench.fill({{"moved.test", "192.0.2.1", HostState::Unresolved},
+                    {"gone.test", "192.0.2.2", HostState::Unresolved}});
+        bench.dir.write("hosts.HKB", "stale\n");
+        ASSERT_TRUE(bench.table.runLock.tryLock()); // an Add dialog is open
+        const RunContext context = bench.context();
+        onOtherThread([&] { c.start(context, bench.table); });
+        bench.table.runLock.unlock();
+
+        EXPECT_THAT(bench.ui.calls(), ElementsAre("beep"));
+        EXPECT_THAT(bench.resolver.queries(), IsEmpty());
+        EXPECT_EQ(bench.table.at(0)->state(), HostState::Unresolved);
+        EXPECT_EQ(bench.dir.read("hosts.HKB"), "stale\n"); // no set-aside happened
+    }
+}
+
+TEST(VerifyRun, BatchRunKeepsRunLockSoALaterRunBeeps) {
+    RunBench bench;
+    bench.fill(kThreeRows);
+    const RunContext context = bench.context(true, true);
+    onOtherThread([&] { verifyRun(VerifyMode::All, context); });
+    const auto before = bench.ui.calls().size();
+    // From this thread, which lives on: a thread started now could be given the ended run
+    // thread's id, which the lock would take for its owner.
+    verifyRun(VerifyMode::All, bench.context());
+    const auto calls = bench.ui.calls();
+    ASSERT_EQ(calls.size(), before + 1);
+    EXPECT_EQ(calls.back(), "beep");
+}
+
+TEST(ProgressTick, SinglePrecisionFormula) {
+    const std::vector<std::pair<std::size_t, std::vector<int>>> cases = {
+        {20, {0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9}},
+        {3, {2, 5, 9}},
+        {1, {9}},
+        {10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {7, {0, 1, 3, 4, 6, 7, 9}},
+    };
+    for (const auto& [count, ticks] : cases) {
+        SCOPED_TRACE(count);
+        std::vector<int> got;
+        for (std::int32_t position = 1; position <= std::int32_t(count); ++position)
+            got.push_back(progressTick(kProgressTicks, position, count));
+        EXPECT_EQ(got, ticks);
+    }
+}
+
+TEST(VerifyRun, RemovedEntryAdvancesTheArmButIsNotVerified) {
+    RunBench bench;
+    bench.fill({{"moved.test", "192.0.2.1"},
+                {"far.test", "192.0.2.8", HostState::InvalidHost, true},
+                {"gone.test", "192.0.2.2"}});
+    bench.table.at(1)->setStatusText(StatusText::invalidHost);
+    onOtherThread([&] { verifyRun(VerifyMode::All, bench.context()); });
+    const auto calls = bench.ui.calls();
+    EXPECT_THAT(std::vector(calls.begin() + 3, calls.begin() + 6),
+                ElementsAre("arm 2 aside", "arm 5 aside", "arm 9 aside"));
+    EXPECT_THAT(bench.resolver.queries(),
+                testing::UnorderedElementsAre("A moved.test", "A gone.test"));
+    EXPECT_EQ(bench.table.at(1)->address(), "192.0.2.8");
+    EXPECT_EQ(bench.table.at(1)->statusText(), "Invalid Host");
+}
+
+TEST(VerifyRun, EntryOpenInAChangeDialogIsSkippedAndNotCounted) {
+    for (std::size_t window : {1u, 32u}) {
+        SCOPED_TRACE(window);
+        RunBench bench;
+        bench.fill({{"gone.test", "192.0.2.2"}, {"moved.test", "192.0.2.1"}});
+        HostEntry* open = bench.table.at(0);
+        ASSERT_TRUE(open->entryLock.tryLock()); // the Change dialog, on this thread
+        onOtherThread([&] { verifyRun(VerifyMode::All, bench.context(false, false, window)); });
+        open->entryLock.unlock();
+
+        EXPECT_EQ(open->state(), HostState::Ok);
+        EXPECT_EQ(open->statusText(), "OK");
+        EXPECT_EQ(bench.table.at(1)->address(), "198.51.100.7");
+        EXPECT_THAT(bench.resolver.queries(), ElementsAre("A moved.test"));
+        // gone.test would have failed: not counted, so no summary message.
+        const auto calls = bench.ui.calls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "message 1395"), 0);
+    }
+}
+
+// Records entry changes into the same log as the window calls.
+class LoggingObserver final : public HostEntryObserver {
+public:
+    explicit LoggingObserver(RecordingRunUi& ui)
+        : m_ui(ui) {}
+    void entryChanged(HostEntry* entry) override {
+        const auto t = entry->texts();
+        m_ui.record("entry " + t.hostName + " " + t.statusText + " " + t.address);
+    }
+
+private:
+    RecordingRunUi& m_ui;
+};
+
+std::vector<Row> mixedRows(int count) {
+    std::vector<Row> rows;
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        switch (i % 6) {
+        case 0:
+            rows.push_back({"moved.test", "192.0.2." + n, HostState::Unresolved});
+            break;
+        case 1:
+            rows.push_back({"gone" + n + ".test", "192.0.2." + n});
+            break;
+        case 2:
+            rows.push_back({"p" + n + ".test", "10.0.0." + n, HostState::Unresolved});
+            break;
+        case 3:
+            rows.push_back({"far.test", "198.51.100." + n, HostState::Ok, i % 4 == 3});
+            break;
+        case 4:
+            rows.push_back({"ign" + n + ".test", "203.0.113." + n, HostState::InvalidHost});
+            break;
+        default:
+            rows.push_back({"", "192.0.2." + n});
+            break;
+        }
+    }
+    return rows;
+}
+
+std::vector<std::string> loggedRun(std::size_t window) {
+    RunBench bench;
+    bench.ui.note = nullptr;
+    bench.fill(mixedRows(60));
+    // Later lookups answer sooner, so in flight they complete out of table order.
+    bench.resolver.during = [](const std::string& query) {
+        std::this_thread::sleep_for(std::chrono::microseconds(3000 - 40 * query.size() * 7 % 2900));
+    };
+    EXPECT_TRUE(bench.table.at(7)->entryLock.tryLock());
+    LoggingObserver observer(bench.ui);
+    HostEntry::setObserver(&observer);
+    onOtherThread([&] { verifyRun(VerifyMode::All, bench.context(false, false, window)); });
+    HostEntry::setObserver(nullptr);
+    bench.table.at(7)->entryLock.unlock();
+    if (window > 1) {
+        EXPECT_GT(bench.resolver.maxInFlight(), 1);
+    }
+    return bench.ui.calls();
+}
+
+TEST(VerifyRun, LookupsInFlightChangeNothingThatCanBeSeen) {
+    const auto oneByOne = loggedRun(1);
+    const auto inFlight = loggedRun(32);
+    EXPECT_GT(std::count_if(oneByOne.begin(), oneByOne.end(),
+                            [](const std::string& s) { return s.starts_with("entry "); }),
+              20);
+    EXPECT_EQ(oneByOne, inFlight);
+}
+
+TEST(VerifyRun, KeepsTheNumberOfLookupsInFlightBounded) {
+    for (std::size_t window : {1u, 4u, 16u}) {
+        SCOPED_TRACE(window);
+        RunBench bench;
+        std::vector<Row> rows(64, Row{"gone.test", "192.0.2.1"});
+        bench.fill(rows);
+        // Every lookup waits until the window has been full once (or ten seconds pass), so
+        // the run must really have `window` lookups going at the same time.
+        std::atomic<bool> full{false};
+        bench.resolver.during = [&](const std::string&) {
+            if (bench.resolver.inFlight() >= int(window))
+                full = true;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!full && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        onOtherThread([&] { verifyRun(VerifyMode::All, bench.context(false, false, window)); });
+        EXPECT_EQ(bench.resolver.maxInFlight(), int(window));
+        EXPECT_EQ(bench.resolver.queries().size(), 64u);
+    }
+}
+
+TEST(VerifySelectedRun, VerifiesTheSelectionInTableOrderWithTheFileSetAsideEachTime) {
+    RunBench bench;
+    bench.fill({{"moved.test", "192.0.2.1"},
+                {"gone.test", "192.0.2.2"},
+                {"far.test", "192.0.2.3", HostState::Ok, true},
+                {"far.test", "192.0.2.4"}});
+    std::vector<std::string> fileDuringLookups;
+    bench.resolver.during = [&](const std::string&) {
+        fileDuringLookups.push_back(bench.aside() ? "aside" : "in place");
+    };
+    const auto& t = bench.table;
+    onOtherThread([&] {
+        verifySelectedRun({t.at(3), t.at(2), t.at(1)}, bench.context(false, false, 1));
+    });
+
+    EXPECT_THAT(bench.ui.calls(),
+                ElementsAre("menu off", "status Verifying selected...", "quick-add off",
+                            "status Done Verifying", "save", "quick-add on", "menu on"));
+    EXPECT_THAT(bench.resolver.queries(), ElementsAre("A gone.test", "A far.test"));
+    EXPECT_THAT(fileDuringLookups, ElementsAre("aside", "aside"));
+    EXPECT_EQ(t.at(0)->address(), "192.0.2.1"); // not selected
+    EXPECT_EQ(t.at(1)->state(), HostState::InvalidHost);
+    EXPECT_EQ(t.at(2)->address(), "192.0.2.3"); // removed
+    EXPECT_EQ(t.at(3)->address(), "203.0.113.10");
+    EXPECT_FALSE(t.runLock.isHeld());
+}
+
+TEST(VerifyRun, ALookupFromTheEntryDialogSharesTheSetAside) {
+    RunBench bench;
+    bench.fill({{"moved.test", "192.0.2.1"}, {"far.test", "192.0.2.3"}});
+    const RunContext context = bench.context();
+    bool asideAfterDialog = false;
+    bench.resolver.during = [&](const std::string& query) {
+        if (query != "A moved.test")
+            return;
+        onOtherThread([&] {
+            std::string name = "far.test";
+            std::string address = "192.0.2.3";
+            resolveHost(name, address, true, context.lookup);
+        });
+        asideAfterDialog = bench.aside();
+    };
+    onOtherThread([&] { verifyRun(VerifyMode::All, context); });
+    EXPECT_TRUE(asideAfterDialog);
+    EXPECT_EQ(bench.dir.read("hosts"), "original\n");
+    EXPECT_FALSE(bench.dir.exists("hosts.HKB"));
+}
+
+TEST(VerifyRun, AsksDnsDirectlyWhenTheFileCannotBeSetAside) {
+    RunBench bench;
+    FakeResolver dns;
+    dns.add("moved.test", "198.51.100.99");
+    bench.dns = &dns;
+    std::filesystem::create_directories(bench.dir / "hosts.HKB/busy");
+    bench.fill({{"moved.test", "192.0.2.1"}, {"gone.test", "192.0.2.2"}});
+    onOtherThread([&] { verifyRun(VerifyMode::All, bench.context()); });
+    EXPECT_THAT(bench.resolver.queries(), IsEmpty());
+    EXPECT_THAT(dns.queries(), testing::UnorderedElementsAre("A moved.test", "A gone.test"));
+    EXPECT_EQ(bench.table.at(0)->address(), "198.51.100.99");
+    EXPECT_EQ(bench.dir.read("hosts"), "original\n");
+}
+
+} // namespace

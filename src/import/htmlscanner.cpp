@@ -13,8 +13,10 @@ bool isBlankOnly(std::string_view text) {
 void HtmlTokenScanner::appendPending(std::string_view text) {
     if (m_state == State::Outside && !m_pendingHasInk)
         m_pendingHasInk = !isBlankOnly(text);
-    if (m_pending.size() < m_pendingLimit)
-        m_pending.append(text.substr(0, m_pendingLimit - m_pending.size()));
+    const std::size_t room = m_pendingLimit - m_pending.size();
+    if (text.size() > room)
+        m_pendingCut = true;
+    m_pending.append(text.substr(0, room));
 }
 
 void HtmlTokenScanner::scanPiece(std::string_view piece) {
@@ -35,14 +37,15 @@ void HtmlTokenScanner::scanPiece(std::string_view piece) {
             }
             std::string_view text = piece.substr(pos, lt - pos);
             const bool hasInk = m_pendingHasInk || !isBlankOnly(text);
-            if (!m_pending.empty()) {
+            if (m_pendingCut) {
+                text = m_pending;
+            } else if (!m_pending.empty()) {
                 m_pending.append(text);
                 text = m_pending;
             }
             if (hasInk)
                 m_sink(text);
-            m_pending.clear();
-            m_pendingHasInk = false;
+            clearPending();
             m_state = piece.substr(lt, 4) == "<!--" ? State::InComment : State::InTag;
             pos = lt + 1;
             break;
@@ -54,9 +57,11 @@ void HtmlTokenScanner::scanPiece(std::string_view piece) {
                 return;
             }
             m_token.assign(1, '<');
-            m_token.append(m_pending).append(piece.substr(pos, gt - pos)).push_back('>');
+            m_token.append(m_pending);
+            if (!m_pendingCut)
+                m_token.append(piece.substr(pos, gt - pos)).push_back('>');
             m_sink(m_token);
-            m_pending.clear();
+            clearPending();
             m_state = State::Outside;
             pos = gt + 1;
             break;
@@ -68,9 +73,11 @@ void HtmlTokenScanner::scanPiece(std::string_view piece) {
                 return;
             }
             m_token.assign(1, '<');
-            m_token.append(m_pending).append(piece.substr(pos, end + 3 - pos));
+            m_token.append(m_pending);
+            if (!m_pendingCut)
+                m_token.append(piece.substr(pos, end + 3 - pos));
             m_sink(m_token);
-            m_pending.clear();
+            clearPending();
             m_state = State::Outside;
             pos = end + 3;
             break;
@@ -79,9 +86,14 @@ void HtmlTokenScanner::scanPiece(std::string_view piece) {
     }
 }
 
-void HtmlTokenScanner::finish() {
+void HtmlTokenScanner::clearPending() {
     m_pending.clear();
     m_pendingHasInk = false;
+    m_pendingCut = false;
+}
+
+void HtmlTokenScanner::finish() {
+    clearPending();
     m_pending.shrink_to_fit();
     m_state = State::Outside;
     m_started = false;

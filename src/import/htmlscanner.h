@@ -19,8 +19,8 @@ public:
     static constexpr std::size_t kNoLimit = std::string::npos;
 
     // With a `pendingLimit`, the text carried over between pieces keeps at most that many
-    // characters and the rest of a longer token is dropped (the states are still followed
-    // exactly), so memory stays bounded whatever the file holds.
+    // characters: a longer token is handed over as its start only (the states are still
+    // followed exactly), so memory stays bounded whatever the file holds.
     explicit HtmlTokenScanner(Sink sink, std::size_t pendingLimit = kNoLimit)
         : m_sink(std::move(sink))
         , m_pendingLimit(pendingLimit) {}
@@ -33,10 +33,12 @@ private:
     enum class State { Outside, InTag, InComment };
 
     void appendPending(std::string_view text);
+    void clearPending();
 
     Sink m_sink;
     std::size_t m_pendingLimit;
     bool m_pendingHasInk = false; // pending text holds more than blanks, also in a dropped part
+    bool m_pendingCut = false;    // part of the pending text was dropped
     bool m_started = false;
     State m_state = State::Outside;
     std::string m_pending;

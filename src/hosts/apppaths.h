@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
-// Where the program's files are, read from the environment and the current directory once at
-// start; tests build one that points into a temporary directory.
+// Where the program's files are, and the rest of its environment, read from the environment and the
+// current directory once at start; tests build one that points into a temporary directory.
 struct AppPaths {
     std::optional<std::filesystem::path> etcDir; // $ETC, the HOSTS file's directory
     std::filesystem::path workDir;               // hostkite.dat and hostkite.ini live here
+    std::string useHostsFirst;                   // $USE_HOSTS_FIRST; empty when unset
 
     static AppPaths fromEnvironment();
 

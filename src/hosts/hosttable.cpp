@@ -33,3 +33,12 @@ std::string_view HostTable::keepText(std::string text) {
     m_texts.push_back(std::make_unique<std::string>(std::move(text)));
     return *m_texts.back();
 }
+
+void HostTable::reorder(const std::vector<HostEntry*>& order) {
+    if (order.size() != m_entries.size())
+        return;
+    for (auto& entry : m_entries)
+        entry.release(); // ownership passes back through `order` below
+    for (std::size_t i = 0; i < order.size(); ++i)
+        m_entries[i].reset(order[i]);
+}

@@ -38,6 +38,9 @@ public:
     // and returns a view of the kept copy.
     std::string_view keepText(std::string text);
 
+    // Puts the entries in the order given, which must hold each of them once.
+    void reorder(const std::vector<HostEntry*>& order);
+
     // True when an entry that is not removed has exactly this host name.
     bool hostExists(const std::string& name) const;
 

@@ -1,0 +1,20 @@
+#include "mainwin/runs.h"
+
+#include "mainwin/mainwindow.h"
+#include "shell/app.h"
+
+namespace {
+RunContext contextOf(MainWindow& window) {
+    App& app = window.app();
+    return RunContext{app.table, app.lookup, window.runUi(), app.commandLine.batchMode,
+                      app.commandLine.soundEnabled};
+}
+} // namespace
+
+void startRun(MainWindow& window, VerifyMode mode) {
+    startVerifyRun(mode, contextOf(window));
+}
+
+void startSelectedRun(MainWindow& window) {
+    startVerifySelectedRun(window.selectedEntries(), contextOf(window));
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "verify/verifyrun.h"
+
+class MainWindow;
+
+// Starts a verification run on a thread of its own over the window's table, talking to the
+// window through its run bridge; returns at once.
+void startRun(MainWindow& window, VerifyMode mode);
+// The same over the rows selected now.
+void startSelectedRun(MainWindow& window);

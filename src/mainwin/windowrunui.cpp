@@ -1,0 +1,111 @@
+#include "mainwin/windowrunui.h"
+
+#include "mainwin/mainwindow.h"
+#include "mainwin/programevents.h"
+#include "resources/strings.h"
+#include "shell/app.h"
+#include "shell/prompter.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QSlider>
+#include <QThread>
+#include <cstdio>
+
+WindowRunUi::WindowRunUi(MainWindow* window)
+    : m_window(window)
+    , m_app(window->app()) {}
+
+template <typename Fn> void WindowRunUi::queue(Fn fn) {
+    if (m_detached)
+        return;
+    QPointer<MainWindow> window = m_window;
+    QMetaObject::invokeMethod(
+        window,
+        [window, fn] {
+            if (window)
+                fn(*window);
+        },
+        Qt::QueuedConnection);
+}
+
+void WindowRunUi::setStatusLine(const std::string& line) {
+    const QString text = QString::fromStdString(line);
+    queue([text](MainWindow& w) { w.setStatusLine(text); });
+}
+
+void WindowRunUi::showProgressSlider() {
+    queue([](MainWindow& w) { w.showProgressSlider(); });
+}
+
+void WindowRunUi::showStatusLine() {
+    queue([](MainWindow& w) { w.showStatusLine(); });
+}
+
+void WindowRunUi::moveProgressArm(int tick) {
+    queue([tick](MainWindow& w) { w.progressSlider()->setValue(tick); });
+}
+
+void WindowRunUi::disableMenuItems() {
+    queue([](MainWindow& w) {
+        for (int id : kRunMenuItems)
+            w.disableMenuItem(id);
+    });
+}
+
+void WindowRunUi::enableMenuItems() {
+    queue([](MainWindow& w) {
+        for (int id : kRunMenuItems)
+            w.enableMenuItem(id);
+    });
+}
+
+void WindowRunUi::disableQuickAdd() {
+    queue([](MainWindow& w) { w.quickAddButton()->setEnabled(false); });
+}
+
+void WindowRunUi::enableQuickAdd() {
+    queue([](MainWindow& w) { w.quickAddButton()->setEnabled(true); });
+}
+
+void WindowRunUi::showMessage(RunMessage message) {
+    if (m_detached)
+        return;
+    QPointer<MainWindow> window = m_window;
+    auto show = [window, message] {
+        if (!window)
+            return;
+        App& app = window->app();
+        QString line = text(static_cast<int>(message));
+        if (message == RunMessage::HostsUpdated && app.hostsWriteFailed) {
+            // The notice would say the file was updated; it was not.
+            line = QObject::tr("Hostkite could not update your Hosts file: %1")
+                       .arg(QString::fromStdString(app.lastWriteError));
+            std::fprintf(stderr, "%s\n", qPrintable(line));
+        }
+        app.prompter.inform(window, line);
+    };
+    if (QThread::currentThread() == window->thread())
+        show();
+    else
+        QMetaObject::invokeMethod(window, show, Qt::BlockingQueuedConnection);
+}
+
+void WindowRunUi::playSound() {
+    if (!m_detached)
+        m_app.playSound();
+}
+
+void WindowRunUi::beep() {
+    m_app.beep();
+}
+
+void WindowRunUi::postSaveHosts() {
+    if (!m_detached)
+        QCoreApplication::postEvent(m_window, new QEvent(ProgramEvent::SaveHosts));
+}
+
+void WindowRunUi::postCloseRequest() {
+    if (!m_detached)
+        QCoreApplication::postEvent(m_window, new QEvent(ProgramEvent::closeRequest()));
+}

@@ -1,0 +1,92 @@
+#include "shell/startup.h"
+
+#include "hosts/datafile.h"
+#include "mainwin/maineventhandler.h"
+#include "mainwin/mainwindow.h"
+#include "mainwin/programevents.h"
+#include "shell/app.h"
+#include "shell/prompter.h"
+#include "shell/settings.h"
+#include "verify/dnsresolver.h"
+#include "verify/systemresolver.h"
+
+#include <QApplication>
+#include <QProxyStyle>
+#include <QTreeView>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Fly-over texts of the toolbar appear after 100 ms instead of Qt's usual delay.
+class HostkiteStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return 100;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// Batch mode from cron or a service has no display: run on Qt's offscreen platform.
+void chooseHeadlessPlatform() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+} // namespace
+
+int runHostkite(int argc, char** argv, const std::function<void(App&, MainWindow&)>& prepare) {
+    chooseHeadlessPlatform();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Hostkite"));
+    QApplication::setStyle(new HostkiteStyle);
+
+    // Never destroyed: verification threads are not joined and may outlive main().
+    static SystemResolver systemResolver;
+    static DnsResolver dnsResolver;
+    static DialogPrompter dialogPrompter;
+
+    std::vector<std::string> args(argv, argv + argc);
+    AppPaths paths = AppPaths::fromEnvironment();
+    auto* app = new App(paths, CommandLine{}, systemResolver, &dnsResolver, dialogPrompter);
+    readDataFile(app->paths.dataFile(), app->mirrors, app->ignores);
+    app->setAside.recoverInterrupted();
+    app->commandLine = parseCommandLine(args, [](const std::string& path) {
+        std::error_code ec;
+        return std::filesystem::exists(path, ec);
+    });
+    const bool batch = app->commandLine.batchMode;
+
+    const auto settingsFile = app->paths.settingsFile();
+    app->settingsLoaded =
+        ::access(settingsFile.c_str(), R_OK) == 0 && loadSettings(app->settings, settingsFile);
+
+    auto* window = new MainWindow(*app);
+    if (app->settingsLoaded && !batch && isUsableMainGeometry(app->settings.mainGeometry))
+        applyGeometry(window, app->settings.mainGeometry);
+    new MainEventHandler(*window);
+    if (prepare)
+        prepare(*app, *window);
+    if (!batch) {
+        // In batch mode the window is never shown: the program works and ends by itself.
+        window->show();
+        window->activateWindow();
+        window->hostList()->setFocus();
+    }
+
+    std::thread([window] {
+        QCoreApplication::postEvent(window, new QEvent(ProgramEvent::Startup));
+    }).detach();
+
+    application.exec();
+
+    writeDataFile(app->paths.dataFile(), app->mirrors, app->ignores);
+    app->setAside.shutdown();
+    const bool failed = batch && app->hostsWriteFailed;
+    delete window;
+    return failed ? 1 : 0;
+}

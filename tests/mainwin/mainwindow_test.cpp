@@ -1,0 +1,283 @@
+#include "hosts/hosttable.h"
+#include "mainwin/hosttablemodel.h"
+#include "resources/strings.h"
+#include "support/windowfixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList shownColumns(MainWindow& w) {
+    QStringList headings;
+    QHeaderView* header = w.hostList()->header();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            headings << w.model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+    return headings;
+}
+
+QStringList rowNames(MainWindow& w) {
+    QStringList names;
+    for (int row = 0; row < w.model()->rowCount(); ++row)
+        names << w.model()->index(row, 0).data().toString();
+    return names;
+}
+
+TEST(MainWindow, IsBuiltFromItsParts) {
+    WindowFixture f;
+    MainWindow& w = *f.window;
+    EXPECT_EQ(w.windowTitle(), "Hostkite");
+    ASSERT_NE(w.menuAction(1375), nullptr);
+    EXPECT_EQ(w.quickAddField()->maxLength(), 1024);
+    EXPECT_EQ(w.quickAddButton()->text(), "Add!");
+    EXPECT_TRUE(w.progressSlider()->isHidden());
+    EXPECT_EQ(w.progressSlider()->maximum(), 9);
+    EXPECT_EQ(w.hostList()->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_FALSE(w.hostList()->isSortingEnabled());
+    EXPECT_EQ(shownColumns(w), (QStringList{"Host", "Status", "Address", "Aliases", "Comments"}));
+
+    // Toolbar: texts, fly-over texts, none on the two verify buttons, one width for all.
+    const QList<QPair<int, QString>> buttons = {{1322, "Add Entry"},
+                                                {1324, "Change Entry"},
+                                                {1325, "Remove Selected"},
+                                                {1379, "Verify Selected"},
+                                                {1376, "Verify All"}};
+    for (const auto& [id, caption] : buttons) {
+        QAction* action = w.toolbarAction(id);
+        ASSERT_NE(action, nullptr) << id;
+        EXPECT_EQ(action->text(), caption);
+    }
+    EXPECT_EQ(w.toolbar()->iconSize(), QSize(40, 40));
+
+    // Fly-over texts: the Remove button's differs from its caption; the verify buttons have
+    // none (Qt would otherwise show their captions).
+    w.show();
+    auto flyOver = [&](int id) {
+        QToolTip::hideText();
+        WindowFixture::waitFor([] { return !QToolTip::isVisible(); });
+        QWidget* button = w.toolbar()->widgetForAction(w.toolbarAction(id));
+        QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(button, &tip);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(flyOver(1325), "Remove Entry");
+    EXPECT_EQ(flyOver(1376), "");
+    EXPECT_EQ(flyOver(1379), "");
+    QToolTip::hideText();
+}
+
+TEST(MainWindow, ShapesItselfFromTheSettings) {
+    WindowFixture f;
+    f.app->settings.showStatus = false;
+    f.app->settings.showAddress = false;
+    f.app->settings.showToolbar = false;
+    f.app->settings.buttonView = ButtonView::TextOnly;
+    MainWindow w(*f.app);
+    EXPECT_EQ(shownColumns(w), (QStringList{"Host", "Aliases", "Comments"}));
+    EXPECT_FALSE(w.menuAction(1373)->isChecked());
+    EXPECT_TRUE(w.menuAction(1333)->isChecked());
+    EXPECT_FALSE(w.menuAction(705)->isChecked());
+    EXPECT_TRUE(w.toolbar()->isHidden());
+    EXPECT_FALSE(w.quickAddBar()->isHidden());
+    EXPECT_TRUE(w.menuAction(1022)->isChecked());
+    EXPECT_FALSE(w.menuAction(1021)->isChecked());
+    EXPECT_EQ(w.toolbar()->toolButtonStyle(), Qt::ToolButtonTextOnly);
+}
+
+TEST(MainWindow, ColumnsKeepTheirFixedOrderWhateverIsShownWhen) {
+    WindowFixture f;
+    MainWindow& w = *f.window;
+    w.runCommand(1373); // hide Status
+    w.runCommand(1332); // hide Address
+    w.runCommand(1333); // hide Aliases
+    w.runCommand(1333); // show Aliases: right after Host
+    EXPECT_EQ(shownColumns(w), (QStringList{"Host", "Aliases", "Comments"}));
+    w.runCommand(1332); // show Address: before Aliases
+    EXPECT_EQ(shownColumns(w), (QStringList{"Host", "Address", "Aliases", "Comments"}));
+    w.runCommand(1373);
+    EXPECT_EQ(shownColumns(w), (QStringList{"Host", "Status", "Address", "Aliases", "Comments"}));
+    EXPECT_TRUE(f.app->settings.showAddress);
+    EXPECT_TRUE(w.menuAction(1332)->isChecked());
+}
+
+TEST(MainWindow, StartupLoadsTheFileAndPutsTheCursorOnTheFirstRowWithoutSelectingIt) {
+    WindowFixture f("# head\n192.0.2.1 alpha.test a1\n192.0.2.2 beta.test\n");
+    QAbstractItemModelTester tester(f.window->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    f.start();
+    EXPECT_EQ(rowNames(*f.window), (QStringList{"alpha.test", "beta.test"}));
+    EXPECT_EQ(f.window->hostList()->currentIndex().row(), 0);
+    EXPECT_EQ(f.window->selectionCount(), 0);
+    EXPECT_TRUE(f.prompter.asked.isEmpty());
+}
+
+class ResolverCheck : public testing::TestWithParam<std::string> {};
+
+TEST_P(ResolverCheck, RefusesAnythingButExactlyOne) {
+    const std::string original = "192.0.2.1    alpha.test\n";
+    WindowFixture f(original, false, GetParam());
+    f.window->show();
+    f.start();
+    ASSERT_EQ(f.prompter.asked.size(), 1);
+    EXPECT_EQ(f.prompter.asked[0], text(1406));
+    EXPECT_FALSE(f.window->isVisible()) << "the close request closed the window";
+    EXPECT_EQ(f.dir.read("hosts"), original) << "the file is read but not written";
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "hostkite.ini"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ResolverCheck, testing::Values("", "0", "1 ", " 1", "yes"));
+
+TEST(MainWindow, SortsTheListAndTheTable) {
+    WindowFixture f("9.1.1.1 gamma\n10.0.0.1 alpha\n192.168.0.1 Beta\n192.0.2.9 removed\n");
+    f.start();
+    MainWindow& w = *f.window;
+    f.app->table.at(3)->setRemoved(true);
+    w.refillHostList();
+    w.runCommand(1390);
+    EXPECT_EQ(rowNames(w), (QStringList{"Beta", "alpha", "gamma"}));
+    w.runCommand(1391);
+    EXPECT_EQ(rowNames(w), (QStringList{"alpha", "Beta", "gamma"}));
+    std::vector<std::string> tableOrder;
+    for (const auto& e : f.app->table)
+        tableOrder.push_back(e->address());
+    EXPECT_EQ(tableOrder,
+              (std::vector<std::string>{"10.0.0.1", "192.0.2.9", "192.168.0.1", "9.1.1.1"}))
+        << "removed entries are sorted with the rest";
+}
+
+TEST(MainWindow, SortsByStatusHighestStateFirstThenByName) {
+    WindowFixture f("192.0.2.1 b\n192.0.2.2 a\n192.0.2.3 invalid-host\n192.0.2.4 "
+                    "invalid-address\n192.0.2.5 unresolved\n");
+    f.start();
+    auto& t = f.app->table;
+    t.at(2)->setState(HostState::InvalidHost);
+    t.at(3)->setState(HostState::InvalidAddress);
+    t.at(4)->setState(HostState::Unresolved);
+    f.window->hostList()->selectionModel()->select(
+        f.window->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    f.window->runCommand(1396);
+    EXPECT_EQ(rowNames(*f.window),
+              (QStringList{"unresolved", "invalid-address", "invalid-host", "a", "b"}));
+    // The selection follows its entry.
+    ASSERT_EQ(f.window->selectedEntries().size(), 1u);
+    EXPECT_EQ(f.window->selectedEntries()[0]->hostName(), "b");
+}
+
+TEST(MainWindow, ShowsChangesOfEntriesAsTheyArriveFromAnotherThread) {
+    WindowFixture f("192.0.2.1 alpha.test\n192.0.2.2 beta.test\n");
+    f.start();
+    QSignalSpy changed(f.window->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(f.window->model(), &QAbstractItemModel::modelReset);
+    HostEntry* beta = f.app->table.at(1);
+    std::thread([beta] {
+        beta->setStatusText("Invalid Host");
+        beta->setAddress("192.0.2.99");
+    }).join();
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return changed.count() > 0; }));
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 1);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(f.window->model()->index(1, HostTableModel::AddressColumn).data().toString(),
+              "192.0.2.99");
+}
+
+TEST(MainWindow, ExitClosesWithoutTheCloseTimeSaving) {
+    WindowFixture f("192.0.2.1 alpha.test\n");
+    f.window->show();
+    f.start();
+    f.window->runCommand(1335);
+    WindowFixture::process();
+    EXPECT_FALSE(f.window->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "hostkite.ini"));
+}
+
+TEST(MainWindow, TheCloseButtonSavesTheSettingsAndKeepsRunLock) {
+    WindowFixture f("192.0.2.1 alpha.test\n");
+    f.window->show();
+    f.start();
+    f.window->runCommand(1334); // hide Comments
+    f.window->close();
+    EXPECT_TRUE(std::filesystem::exists(f.dir / "hostkite.ini"));
+    Settings saved;
+    ASSERT_TRUE(loadSettings(saved, f.dir / "hostkite.ini"));
+    EXPECT_FALSE(saved.showComments);
+    EXPECT_EQ(f.dir.read("hosts"), "192.0.2.1 alpha.test\n") << "no run: nothing written";
+    bool taken = true;
+    std::thread([&] { taken = f.app->table.runLock.tryLock(); }).join();
+    EXPECT_FALSE(taken) << "runLock stays held until the process ends";
+}
+
+TEST(MainWindow, TheCloseButtonDuringARunWritesTheHostsFileAtOnce) {
+    WindowFixture f("192.0.2.1 alpha.test\n");
+    f.window->show();
+    f.start();
+    std::thread([&] { f.app->table.runLock.tryLock(); }).join(); // a run holds it
+    f.app->table.at(0)->setHostName("changed.test");
+    f.window->close();
+    EXPECT_NE(f.dir.read("hosts").find("changed.test"), std::string::npos);
+}
+
+TEST(MainWindow, AFailedWriteIsShownOnceAndInTheStatusLine) {
+    WindowFixture f("192.0.2.1 alpha.test\n");
+    f.start();
+    std::filesystem::remove(f.dir / "hosts");
+    std::filesystem::create_directory(f.dir / "hosts"); // cannot be written as a file
+    f.window->saveHosts();
+    f.window->saveHosts();
+    EXPECT_EQ(f.prompter.asked.size(), 1);
+    EXPECT_TRUE(f.window->statusLine()->text().contains((f.dir / "hosts").c_str()))
+        << f.window->statusLine()->text().toStdString();
+    EXPECT_TRUE(f.app->hostsWriteFailed);
+}
+
+TEST(MainWindow, PopupMenuOpensOnlyOverARow) {
+    WindowFixture f("192.0.2.1 alpha.test\n");
+    f.window->resize(600, 400);
+    f.window->show();
+    f.start();
+    QTreeView* list = f.window->hostList();
+    const QPoint empty(10, list->viewport()->height() - 5);
+    ASSERT_FALSE(list->indexAt(empty).isValid());
+    bool opened = false;
+    QTimer::singleShot(100, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            opened = true;
+            menu->close();
+        }
+    });
+    Q_EMIT list->customContextMenuRequested(empty);
+    WindowFixture::process();
+    EXPECT_FALSE(opened);
+
+    QTimer::singleShot(100, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            QStringList texts;
+            for (QAction* a : menu->actions())
+                texts << (a->isSeparator() ? QStringLiteral("-") : a->text().remove(u'&'));
+            opened = texts == QStringList{"Add", "Change", "Remove", "-", "Verify Address"};
+            EXPECT_TRUE(opened) << texts.join(u'|').toStdString();
+            menu->close();
+        }
+    });
+    Q_EMIT list->customContextMenuRequested(
+        list->visualRect(f.window->model()->index(0, 0)).center());
+    EXPECT_TRUE(opened);
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+#pragma once
+
+// A main window over a HOSTS file in a temporary ETC directory, with a fake name service and
+// scripted answers for every question. Events are processed by hand with process().
+
+#include "mainwin/maineventhandler.h"
+#include "mainwin/mainwindow.h"
+#include "mainwin/programevents.h"
+#include "shell/app.h"
+#include "support/fakeresolver.h"
+#include "support/qtprinters.h"
+#include "support/scriptedprompter.h"
+#include "support/tempdir.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+class WindowFixture {
+public:
+    explicit WindowFixture(const std::string& hosts = {}, bool batch = false,
+                           const std::string& useHostsFirst = "1") {
+        if (!hosts.empty())
+            dir.write("hosts", hosts);
+        AppPaths paths;
+        paths.etcDir = dir.path();
+        paths.workDir = dir.path();
+        paths.useHostsFirst = useHostsFirst;
+        CommandLine commandLine;
+        commandLine.batchMode = batch;
+        // Leaked on purpose, like the program's own: a run may still hold on to them.
+        app = new App(paths, commandLine, dns, &dns, prompter);
+        app->lookup.resolverHostsFile = dir.path() / "hosts";
+        app->beep = [this] { ++beeps; };
+        window = new MainWindow(*app);
+        new MainEventHandler(*window);
+    }
+    ~WindowFixture() { delete window; }
+
+    void start() {
+        QCoreApplication::postEvent(window, new QEvent(ProgramEvent::Startup));
+        process();
+    }
+    static void process() {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    // Processes events until `done` holds or five seconds pass.
+    template <typename Pred> static bool waitFor(Pred done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    TempDir dir;
+    FakeResolver dns;
+    ScriptedPrompter prompter;
+    std::atomic<int> beeps{0};
+    App* app = nullptr;
+    MainWindow* window = nullptr;
+};

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 // The readers take a path, so each input goes through one file of this process.
 inline const std::filesystem::path& fuzzInputFile(const uint8_t* data, size_t size) {
-    static const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                              ("hkfuzz-" + std::to_string(::getpid()) + ".in");
+    static const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("hkfuzz-" + std::to_string(::getpid()) + ".in");
     static const bool cleanup = [] {
         std::atexit([] {
             std::error_code ec;

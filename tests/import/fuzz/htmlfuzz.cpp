@@ -1,8 +1,7 @@
 // Fuzzes the HTML token scanner and the two HTML bookmark readers.
+#include "fuzztempfile.h"
 #include "import/bookmarkreaders.h"
 #include "import/htmlscanner.h"
-
-#include "fuzztempfile.h"
 
 #include <cstdlib>
 

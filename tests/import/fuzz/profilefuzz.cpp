@@ -1,14 +1,12 @@
 // Fuzzes the profile-file reader (binary layout and text form) and the two profile readers.
+#include "fuzztempfile.h"
 #include "import/bookmarkreaders.h"
 #include "import/profilefile.h"
-
-#include "fuzztempfile.h"
 
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const auto profile =
-        ProfileFile::parse(std::string(reinterpret_cast<const char*>(data), size));
+    const auto profile = ProfileFile::parse(std::string(reinterpret_cast<const char*>(data), size));
     for (const auto& app : profile.applicationNames()) {
         if (!profile.hasApplication(app))
             std::abort();

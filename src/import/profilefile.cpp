@@ -175,7 +175,8 @@ void ProfileFile::parseBinary() {
 void ProfileFile::parseText() {
     const std::string_view data = *m_bytes;
     Application* current = nullptr;
-    std::size_t pos = 0;
+    // A text editor may have put a UTF-8 byte order mark before the first section.
+    std::size_t pos = data.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     while (pos < data.size()) {
         std::size_t end = data.find('\n', pos);
         if (end == std::string_view::npos)

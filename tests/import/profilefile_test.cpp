@@ -152,6 +152,11 @@ TEST(ProfileFile, FileWithoutSignatureIsReadAsText) {
     EXPECT_THAT(profile.keyNames("Home"), ElementsAre("Addr", "Path"));
 }
 
+TEST(ProfileFile, TextFormMayStartWithAByteOrderMark) {
+    const auto profile = ProfileFile::parse("\xEF\xBB\xBF[Sites]\nHome=1\n");
+    EXPECT_THAT(profile.applicationNames(), ElementsAre("Sites"));
+}
+
 TEST(ProfileFile, OpenReadsRegularFilesOnly) {
     TempDir dir;
     EXPECT_FALSE(ProfileFile::open(dir / "missing.ini").has_value());

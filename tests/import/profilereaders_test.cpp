@@ -75,6 +75,17 @@ TEST(ReadFtpBrowserProfile, WithoutSitesSucceedsWithNothing) {
     EXPECT_TRUE(read(readFtpBrowserProfile, "").ok);
 }
 
+TEST(ProfileReaders, BadSignatureIsNoBinaryProfile) {
+    auto ftp = writeProfile(kFtpBrowser).bytes;
+    ftp[0] = '\xFE';
+    const auto ftpOutcome = read(readFtpBrowserProfile, ftp);
+    EXPECT_TRUE(ftpOutcome.ok);
+    EXPECT_THAT(ftpOutcome.hosts, IsEmpty());
+    auto vx = writeProfile({{"VxFTP", {{"Aliases", text("{a|host1|21|jo|/}")}}}}).bytes;
+    vx[3] = '\0';
+    EXPECT_FALSE(read(readVxFtpProfile, vx).ok);
+}
+
 TEST(ReadFtpBrowserProfile, UnopenableFileFails) {
     TempDir dir;
     std::vector<ImportedSite> list{ImportedSite{"kept", {}, {}, {}}};

@@ -12,15 +12,15 @@
 #include <string>
 
 // Readable failure messages.
-void PrintTo(const QString& text, std::ostream* os) {
+static void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
 
-void PrintTo(const WindowGeometry& g, std::ostream* os) {
+static void PrintTo(const WindowGeometry& g, std::ostream* os) {
     *os << '{' << g.x << ',' << g.y << ',' << g.width << ',' << g.height << '}';
 }
 
-void PrintTo(const Settings& s, std::ostream* os) {
+static void PrintTo(const Settings& s, std::ostream* os) {
     const auto rgb = [](const RgbColor& c) {
         return std::to_string(c.red) + ',' + std::to_string(c.green) + ',' + std::to_string(c.blue);
     };

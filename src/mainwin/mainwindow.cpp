@@ -460,6 +460,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             saveHosts();
     }
     event->accept();
+    // Closing the main window ends the program, also when a modeless editor is still open or
+    // (batch mode) the window was never shown.
+    QCoreApplication::quit();
 }
 
 bool MainWindow::event(QEvent* e) {

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <cstdio>
 
 namespace {
 const QString kTitle = QStringLiteral("Hostkite");
@@ -29,4 +30,14 @@ QString DialogPrompter::chooseFileToSave(QWidget* owner, const QString& title,
 QString DialogPrompter::chooseDirectory(QWidget* owner, const QString& title,
                                         const QString& start) {
     return QFileDialog::getExistingDirectory(owner, title, start);
+}
+
+void ConsolePrompter::inform(QWidget*, const QString& text) {
+    std::printf("%s\n", text.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+bool ConsolePrompter::askYesNo(QWidget* owner, const QString& text) {
+    inform(owner, text);
+    return false;
 }

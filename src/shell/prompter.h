@@ -31,3 +31,16 @@ public:
     QString chooseFileToSave(QWidget* owner, const QString& title, const QString& start) override;
     QString chooseDirectory(QWidget* owner, const QString& title, const QString& start) override;
 };
+
+// For batch mode without a display (cron, a service): nobody could close a message box, so
+// messages go to standard output and questions are answered No.
+class ConsolePrompter final : public Prompter {
+public:
+    void inform(QWidget* owner, const QString& text) override;
+    bool askYesNo(QWidget* owner, const QString& text) override;
+    QString chooseFileToOpen(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    QString chooseFileToSave(QWidget*, const QString&, const QString&) override { return {}; }
+    QString chooseDirectory(QWidget*, const QString&, const QString&) override { return {}; }
+};

@@ -5,8 +5,10 @@
 #include "mainwin/mainwindow.h"
 #include "mainwin/programevents.h"
 #include "shell/app.h"
+#include "shell/beeper.h"
 #include "shell/prompter.h"
 #include "shell/settings.h"
+#include "shell/sound.h"
 #include "verify/dnsresolver.h"
 #include "verify/systemresolver.h"
 
@@ -41,6 +43,7 @@ void chooseHeadlessPlatform() {
 
 int runHostkite(int argc, char** argv, const std::function<void(App&, MainWindow&)>& prepare) {
     chooseHeadlessPlatform();
+    selectSoundBackend();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Hostkite"));
     QApplication::setStyle(new HostkiteStyle);
@@ -49,10 +52,16 @@ int runHostkite(int argc, char** argv, const std::function<void(App&, MainWindow
     static SystemResolver systemResolver;
     static DnsResolver dnsResolver;
     static DialogPrompter dialogPrompter;
+    static ConsolePrompter consolePrompter;
+    static SystemBeeper beeper;
 
     std::vector<std::string> args(argv, argv + argc);
     AppPaths paths = AppPaths::fromEnvironment();
-    auto* app = new App(paths, CommandLine{}, systemResolver, &dnsResolver, dialogPrompter);
+    // A batch run without a display prints its notice instead of waiting in a message box.
+    const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen") &&
+                          args.size() >= 2 && args[1] == "/batch";
+    auto* app = new App(paths, CommandLine{}, systemResolver, &dnsResolver,
+                        headless ? static_cast<Prompter&>(consolePrompter) : dialogPrompter);
     readDataFile(app->paths.dataFile(), app->mirrors, app->ignores);
     app->setAside.recoverInterrupted();
     app->commandLine = parseCommandLine(args, [](const std::string& path) {
@@ -60,6 +69,13 @@ int runHostkite(int argc, char** argv, const std::function<void(App&, MainWindow
         return std::filesystem::exists(path, ec);
     });
     const bool batch = app->commandLine.batchMode;
+    app->beep = [] { beeper.beep(); };
+    // Only the end of a batch run plays a sound: the player (and the audio server it talks
+    // to) is prepared only when it will be used.
+    if (batch && app->commandLine.soundEnabled) {
+        initSound();
+        app->playSound = [app] { playSound(app->commandLine.soundFile); };
+    }
 
     const auto settingsFile = app->paths.settingsFile();
     app->settingsLoaded =

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The program as a user's cron job runs it: "/batch" in the DNS sandbox, no display. It must
+# read the HOSTS file, verify it against DNS, write it and its mirror, write hostkite.dat,
+# print its notice and end by itself with status 0. A second run with "/wav" and no audio
+# device must end the same way without waiting for anyone.
+#
+# Usage: batch-e2e.sh PROGRAM SANDBOX  (when run inside the sandbox: batch-e2e.sh --inside PROGRAM)
+set -euo pipefail
+
+if [ "${1:-}" != "--inside" ]; then
+    program=$(readlink -f "$1")
+    sandbox=$2
+    here=$(readlink -f "$0")
+    exec "$sandbox" --record moved.test,198.51.100.7 --record stays.test,198.51.100.8 \
+        --record broadcast.test,255.255.255.255 -- "$here" --inside "$program"
+fi
+program=$2
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/mirror"
+cat > /etc/hosts <<'HOSTS'
+# written by a person
+127.0.0.1 localhost
+::1 localhost ip6-localhost
+192.0.2.1 moved.test alias1 # office
+198.51.100.8 stays.test
+192.0.2.2 missing.test
+192.0.2.3 broadcast.test
+10.0.0.5 private.test
+
+# end
+HOSTS
+printf '%s\n' "$work/mirror" > "$work/hostkite.dat"
+
+cd "$work"
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+status=0
+output=$(USE_HOSTS_FIRST=1 timeout 60 "$program" /batch) || status=$?
+[ "$status" -eq 0 ] || fail "batch run ended with status $status"
+[ "$output" = "Hostkite has updated your Hosts file(s)." ] || fail "notice was: $output"
+
+expected='# written by a person
+127.0.0.1     localhost          #
+::1     localhost     ip6-localhost      #
+198.51.100.7     moved.test     alias1      # office
+198.51.100.8     stays.test          #
+192.0.2.2     missing.test          #
+255.255.255.255     broadcast.test          #
+10.0.0.5     private.test          #
+
+# end'
+[ "$(cat /etc/hosts)" = "$expected" ] || { diff <(echo "$expected") /etc/hosts >&2; fail "HOSTS file written wrong"; }
+[ ! -e /etc/hosts.HKB ] || fail "the HOSTS file was left set aside"
+cmp -s /etc/hosts "$work/mirror/hosts" || fail "the mirror is no copy of the HOSTS file"
+[ "$(cat "$work/hostkite.dat")" = "$work/mirror" ] || fail "hostkite.dat not written back"
+[ ! -e "$work/hostkite.ini" ] || fail "batch mode wrote the settings profile"
+
+# With a sound file but no audio device the run ends silently, without a message box.
+printf 'RIFF' > "$work/done.wav"
+status=0
+output=$(USE_HOSTS_FIRST=1 timeout 60 "$program" /batch /wav "$work/done.wav") || status=$?
+[ "$status" -eq 0 ] || fail "batch run with /wav ended with status $status"
+[ -z "$output" ] || fail "batch run with /wav printed: $output"
+
+# A HOSTS file that cannot be written: the notice is replaced by the failure, status 1.
+rm -f /etc/hosts && mkdir /etc/hosts
+status=0
+output=$(USE_HOSTS_FIRST=1 timeout 60 "$program" /batch 2>&1) || status=$?
+[ "$status" -eq 1 ] || fail "a failed write ended with status $status"
+grep -q "could not update" <<<"$output" || fail "no failure notice: $output"
+echo "batch end to end: ok"

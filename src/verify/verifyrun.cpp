@@ -6,8 +6,8 @@
 #include "verify/lookuppool.h"
 #include "verify/runui.h"
 
+#include <atomic>
 #include <deque>
-#include <future>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -33,6 +33,30 @@ struct Counts {
             ++other;
     }
     bool failures() const { return invalidHost > 0 || invalidAddress > 0; }
+};
+
+// One entry's lookup, handed to the pool. Whoever takes it first carries it out: a pool
+// thread, or the run's own thread when it needs the answer before any pool thread got to it
+// (it would only wait otherwise, and so it saves a hand-over).
+struct Lookup {
+    explicit Lookup(EntryLookup lookup)
+        : data(std::move(lookup)) {}
+    EntryLookup data;
+    std::atomic<bool> taken{false};
+    std::atomic<bool> done{false};
+
+    void run(bool setAside, const LookupContext& context) {
+        if (taken.exchange(true, std::memory_order_acq_rel))
+            return;
+        try {
+            runLookup(data, setAside, context);
+        } catch (...) {
+            // A lookup that could not be made (out of memory) has no answer.
+            data.verified = false;
+        }
+        done.store(true, std::memory_order_release);
+        done.notify_all();
+    }
 };
 
 // Takes the table's elements in order and looks their entries up ahead of time on a pool,
@@ -63,14 +87,11 @@ public:
             }
             return;
         }
-        Pending pending{entry, tick, {}, {}};
+        Pending pending{entry, tick, nullptr};
         if (entry != nullptr) {
-            pending.lookup = std::make_shared<EntryLookup>(lookupFor(*entry));
-            auto task = std::make_shared<std::packaged_task<void()>>(
-                [lookup = pending.lookup, setAsideEach = m_setAsideEach,
-                 &context = m_context.lookup] { runLookup(*lookup, setAsideEach, context); });
-            pending.done = task->get_future();
-            m_pool->post([task] { (*task)(); });
+            pending.lookup = std::make_shared<Lookup>(lookupFor(*entry));
+            m_pool->post([lookup = pending.lookup, setAsideEach = m_setAsideEach,
+                          &context = m_context.lookup] { lookup->run(setAsideEach, context); });
             ++m_inFlight;
         }
         m_pending.push_back(std::move(pending));
@@ -92,13 +113,11 @@ private:
     struct Pending {
         HostEntry* entry;
         int tick;
-        std::shared_ptr<EntryLookup> lookup;
-        std::future<void> done;
+        std::shared_ptr<Lookup> lookup;
     };
 
     static bool ready(const Pending& pending) {
-        return pending.entry == nullptr ||
-               pending.done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        return pending.entry == nullptr || pending.lookup->done.load(std::memory_order_acquire);
     }
 
     void retireFront() {
@@ -109,13 +128,10 @@ private:
         if (pending.entry == nullptr)
             return;
         --m_inFlight;
-        try {
-            pending.done.get();
-        } catch (...) {
-            // A lookup that could not be made (out of memory) has no answer.
-            pending.lookup->verified = false;
-        }
-        finishEntry(*pending.entry, *pending.lookup);
+        Lookup& lookup = *pending.lookup;
+        lookup.run(m_setAsideEach, m_context.lookup);
+        lookup.done.wait(false, std::memory_order_acquire);
+        finishEntry(*pending.entry, lookup.data);
     }
 
     void finishEntry(HostEntry& entry, const EntryLookup& lookup) {

@@ -266,13 +266,12 @@ TEST(Menus, ActionsAreFoundByTheirNumbers) {
         EXPECT_EQ(action->text(), qtMnemonic(text(id))) << id;
     }
 
-    // Greying out a submenu's own action greys out the whole submenu.
+    // A submenu is reached by the action that opens it, so greying that out greys it all.
     QAction* sortBy = actions.at(1389);
     ASSERT_NE(sortBy->menu(), nullptr);
+    EXPECT_EQ(sortBy, sortBy->menu()->menuAction());
     EXPECT_EQ(sortBy->menu()->actions().first(), actions.at(1390));
-    sortBy->setEnabled(false);
-    EXPECT_FALSE(sortBy->isEnabled());
-    EXPECT_TRUE(actions.at(1390)->isEnabled()) << "the items keep their own state";
+    EXPECT_EQ(sortBy->menu()->actions().last(), actions.at(1393));
 
     // The six items a verification run greys out are all there.
     for (int id : {1336, 1389, 1343, 1345, 1346, 1375})

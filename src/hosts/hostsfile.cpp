@@ -77,6 +77,17 @@ HostsFile::HostsFile(std::optional<fs::path> etcDir, HostsSetAside& setAside)
     : m_etcDir(std::move(etcDir))
     , m_setAside(setAside) {}
 
+HostsFile::~HostsFile() {
+    finishBackup();
+}
+
+void HostsFile::finishBackup() {
+    if (m_backupWriter.joinable())
+        m_backupWriter.join();
+    if (m_backupWritten)
+        m_backupTaken = true;
+}
+
 std::optional<fs::path> HostsFile::path() const {
     if (!m_etcDir)
         return std::nullopt;
@@ -196,6 +207,7 @@ HostsWriteResult HostsFile::writeHostsFile(const HostTable& table, const MirrorL
     if (!m_etcDir)
         return result;
     const std::string text = formatTable(table);
+    finishBackup();
     result.hosts = m_setAside.withCurrentFile([&](const fs::path& current) {
         // One copy of the file as this start found it, before the first write.
         if (!m_backupTaken)

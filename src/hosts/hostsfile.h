@@ -3,10 +3,12 @@
 #include "hosts/filewrite.h"
 #include "hosts/lists.h"
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 class HostEntry;
@@ -47,6 +49,9 @@ struct HostsWriteResult {
 class HostsFile {
 public:
     HostsFile(std::optional<std::filesystem::path> etcDir, HostsSetAside& setAside);
+    ~HostsFile();
+    HostsFile(const HostsFile&) = delete;
+    HostsFile& operator=(const HostsFile&) = delete;
 
     // Appends the file's entries to `table` and returns them, in file order, so that a view
     // can insert them in one go. Lines that are no entry are kept with the entries (or as the
@@ -73,8 +78,13 @@ public:
 
 private:
     void makeBackup(const std::filesystem::path& current);
+    void finishBackup();
 
     std::optional<std::filesystem::path> m_etcDir;
     HostsSetAside& m_setAside;
     bool m_backupTaken = false;
+    // The backup of the file as it was read is written in the background, so that the first
+    // save after start does not pay for two writes.
+    std::thread m_backupWriter;
+    std::atomic<bool> m_backupWritten{false};
 };

@@ -37,6 +37,9 @@ public:
     // Keeps a text for as long as the table lives (the entries read from a file point into it)
     // and returns a view of the kept copy.
     std::string_view keepText(std::string text);
+    std::string_view lastKeptText() const {
+        return m_texts.empty() ? std::string_view() : std::string_view(*m_texts.back());
+    }
 
     // Puts the entries in the order given, which must hold each of them once.
     void reorder(const std::vector<HostEntry*>& order);

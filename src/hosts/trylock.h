@@ -1,13 +1,20 @@
 #pragma once
 
 #include <atomic>
-#include <thread>
 
 // A recursive lock that is only ever tried, never waited for: a busy lock means "beep and
 // give up". Unlike std::recursive_mutex it may stay held when its owner thread ends (a batch
-// run keeps runLock until the process exits), so it only records which thread holds it.
+// run keeps runLock until the process exits), so it only records which thread holds it - by
+// a number that is never given to another thread, since system thread ids are reused.
 class TryLock {
 public:
+    using Owner = unsigned long long;
+    static Owner currentThread() {
+        static std::atomic<Owner> next{0};
+        thread_local const Owner me = ++next;
+        return me;
+    }
+
     TryLock() = default;
     TryLock(const TryLock&) = delete;
     TryLock& operator=(const TryLock&) = delete;
@@ -15,12 +22,12 @@ public:
     // Takes the lock when it is free or already held by this thread; false when another
     // thread holds it.
     bool tryLock() {
-        const auto me = std::this_thread::get_id();
+        const Owner me = currentThread();
         if (m_owner.load(std::memory_order_acquire) == me) {
             ++m_depth;
             return true;
         }
-        std::thread::id free;
+        Owner free = 0;
         if (!m_owner.compare_exchange_strong(free, me, std::memory_order_acquire))
             return false;
         m_depth = 1;
@@ -29,19 +36,19 @@ public:
 
     // Releases one level; only the owner may call it.
     void unlock() {
-        if (m_owner.load(std::memory_order_relaxed) != std::this_thread::get_id())
+        if (m_owner.load(std::memory_order_relaxed) != currentThread())
             return;
         if (--m_depth == 0)
-            m_owner.store(std::thread::id(), std::memory_order_release);
+            m_owner.store(0, std::memory_order_release);
     }
 
-    bool isHeld() const { return m_owner.load(std::memory_order_acquire) != std::thread::id(); }
+    bool isHeld() const { return m_owner.load(std::memory_order_acquire) != 0; }
     bool heldByCurrentThread() const {
-        return m_owner.load(std::memory_order_acquire) == std::this_thread::get_id();
+        return m_owner.load(std::memory_order_acquire) == currentThread();
     }
 
 private:
-    std::atomic<std::thread::id> m_owner{};
+    std::atomic<Owner> m_owner{0};
     int m_depth = 0; // touched only by the owner
 };
 

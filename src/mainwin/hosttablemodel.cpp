@@ -1,6 +1,7 @@
 #include "mainwin/hosttablemodel.h"
 
 #include "hosts/hosttable.h"
+#include "resources/artwork.h"
 #include "resources/strings.h"
 
 #include <QMetaObject>
@@ -35,6 +36,12 @@ QVariant HostTableModel::data(const QModelIndex& index, int role) const {
         return {};
     const HostEntry* entry = m_rows[index.row()];
     switch (role) {
+    case Qt::DecorationRole:
+        if (index.column() == HostColumn) {
+            static const QIcon hostIcon = icon(1011);
+            return hostIcon;
+        }
+        return {};
     case Qt::DisplayRole:
     case Qt::ToolTipRole: {
         QString result;
@@ -148,11 +155,23 @@ void HostTableModel::entryChanged(HostEntry* entry) {
 }
 
 void HostTableModel::flushChanges() {
-    std::unordered_set<HostEntry*> changed;
+    // A bounded batch per turn of the event loop keeps the window responsive while a run
+    // changes a whole large table.
+    constexpr std::size_t kBatch = 2048;
+    std::vector<HostEntry*> changed;
+    bool more;
     {
         std::lock_guard lock(m_pendingMutex);
-        changed.swap(m_pending);
+        changed.reserve(std::min(kBatch, m_pending.size()));
+        auto it = m_pending.begin();
+        while (it != m_pending.end() && changed.size() < kBatch) {
+            changed.push_back(*it);
+            it = m_pending.erase(it);
+        }
+        more = !m_pending.empty();
     }
+    if (more)
+        QMetaObject::invokeMethod(this, &HostTableModel::flushChanges, Qt::QueuedConnection);
     for (HostEntry* entry : changed) {
         const int row = rowOf(entry);
         if (row >= 0)

@@ -1,6 +1,10 @@
 #include "mainwin/maincommandhandler.h"
 
+#include "dialogs/dialogplacement.h"
+#include "dialogs/hostentrydialog.h"
+#include "dialogs/simpledialog.h"
 #include "hosts/hosttable.h"
+#include "import/importdialog.h"
 #include "import/urlrules.h"
 #include "mainwin/hosttablemodel.h"
 #include "mainwin/mainwindow.h"
@@ -14,6 +18,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeView>
 
 namespace {
 
@@ -26,6 +31,26 @@ void post(MainWindow& window, QEvent::Type type) {
 bool MainCommandHandler::run(int id) {
     MainWindow& w = m_window;
     switch (id) {
+    case 1343:
+    case 1322:
+        addEntry();
+        return true;
+    case 1344:
+    case 1324:
+        changeEntry();
+        return true;
+    case 1336:
+        importBookmarks();
+        return true;
+    case 1369:
+        openListEditor(SimpleDialog::Mirrors);
+        return true;
+    case 1412:
+        openListEditor(SimpleDialog::Ignores);
+        return true;
+    case 428:
+        showAbout();
+        return true;
     case 1366:
         copyHostsFile(true);
         return true;
@@ -92,6 +117,88 @@ bool MainCommandHandler::run(int id) {
     default:
         return false;
     }
+}
+
+void MainCommandHandler::addEntry() {
+    App& app = m_window.app();
+    if (!app.table.runLock.tryLock()) {
+        app.beep();
+        return;
+    }
+    // An empty address counts as parsed, so the resolver is not asked here.
+    auto entry = std::make_unique<HostEntry>(std::string(), std::string(), std::string(),
+                                             std::vector<std::string>{}, &app.lookup.resolver);
+    {
+        HostEntryDialog dialog(1370, &m_window, *entry, app);
+        applyDialogGeometry(&dialog, app.settings.entryGeometry, &m_window);
+        if (dialog.exec() == HostEntryDialog::Confirmed) {
+            HostEntry* added = app.table.prepend(std::move(entry));
+            m_window.model()->prependEntry(added);
+            post(m_window, ProgramEvent::SaveHosts);
+        }
+        captureGeometry(&dialog, app.settings.entryGeometry);
+    }
+    app.table.runLock.unlock();
+}
+
+void MainCommandHandler::changeEntry() {
+    App& app = m_window.app();
+    if (m_window.selectionCount() > 1) {
+        app.beep();
+        return;
+    }
+    const QModelIndex current = m_window.hostList()->currentIndex();
+    HostEntry* entry = current.isValid() ? m_window.model()->entryAt(current.row()) : nullptr;
+    if (entry == nullptr)
+        return;
+    // Held while a run verifies this entry; a run that reaches it meanwhile passes it by.
+    if (!entry->entryLock.tryLock()) {
+        app.beep();
+        return;
+    }
+    {
+        HostEntryDialog dialog(1361, &m_window, *entry, app);
+        applyDialogGeometry(&dialog, app.settings.entryGeometry, &m_window);
+        if (dialog.exec() == HostEntryDialog::Confirmed)
+            post(m_window, ProgramEvent::SaveHosts);
+        captureGeometry(&dialog, app.settings.entryGeometry);
+    }
+    entry->entryLock.unlock();
+}
+
+void MainCommandHandler::importBookmarks() {
+    App& app = m_window.app();
+    {
+        ImportDialog dialog(app, *m_window.model(), &m_window);
+        applyDialogGeometry(&dialog, app.settings.importGeometry, &m_window);
+        dialog.exec();
+        captureGeometry(&dialog, app.settings.importGeometry);
+        if (dialog.hostsAdded())
+            post(m_window, ProgramEvent::VerifyUnresolved);
+    }
+    if (m_window.model()->rowCount() > 0)
+        m_window.hostList()->viewport()->update();
+}
+
+void MainCommandHandler::openListEditor(int dialogId) {
+    const QString name = QStringLiteral("simpleDialog%1").arg(dialogId);
+    SimpleDialog* dialog = nullptr;
+    for (auto* open : m_window.findChildren<SimpleDialog*>(name, Qt::FindDirectChildrenOnly)) {
+        if (open->isVisible())
+            dialog = open;
+    }
+    if (dialog == nullptr) {
+        dialog = new SimpleDialog(dialogId, &m_window, m_window.app());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+    }
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void MainCommandHandler::showAbout() {
+    SimpleDialog about(SimpleDialog::About, &m_window, m_window.app());
+    about.exec();
 }
 
 void MainCommandHandler::removeSelected() {

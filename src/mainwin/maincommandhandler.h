@@ -13,6 +13,12 @@ public:
     bool run(int id);
 
 private:
+    void addEntry();
+    void changeEntry();
+    void importBookmarks();
+    // The mirror and ignore-list editors: modeless, one of each at a time.
+    void openListEditor(int dialogId);
+    void showAbout();
     void removeSelected();
     void quickAdd();
     void copyHostsFile(bool askToMirror);

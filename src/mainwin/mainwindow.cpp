@@ -447,7 +447,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (!m_closeRequested && !m_app.commandLine.batchMode) {
         Settings& s = m_app.settings;
         captureGeometry(this, s.mainGeometry);
-        s.font = FontSpec::fromQFont(m_hostList->font());
+        s.font.takeFrom(m_hostList->font());
         s.foreColor = RgbColor::fromQColor(m_hostList->palette().color(QPalette::Text));
         s.backColor = RgbColor::fromQColor(m_hostList->palette().color(QPalette::Base));
         saveSettings(s, m_app.paths.settingsFile());

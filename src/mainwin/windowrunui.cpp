@@ -35,6 +35,7 @@ void WindowRunUi::setStatusLine(const std::string& line) {
 }
 
 void WindowRunUi::showProgressSlider() {
+    m_lastTick = -1;
     queue([](MainWindow& w) { w.showProgressSlider(); });
 }
 
@@ -43,6 +44,9 @@ void WindowRunUi::showStatusLine() {
 }
 
 void WindowRunUi::moveProgressArm(int tick) {
+    // A run moves the arm once per entry; only a move to another tick shows.
+    if (m_lastTick.exchange(tick) == tick)
+        return;
     queue([tick](MainWindow& w) { w.progressSlider()->setValue(tick); });
 }
 

@@ -158,11 +158,16 @@ TEST(TryLock, IsRecursiveForItsOwnerAndRefusedToOthers) {
     std::thread([&] { other = lock.tryLock(); }).join();
     EXPECT_FALSE(other) << "one level is still held";
     lock.unlock();
-    // A thread that ends while holding the lock leaves it held.
+    // A thread that ends while holding the lock leaves it held, also for a later thread that
+    // the system gives the same thread id.
     std::thread([&] { other = lock.tryLock(); }).join();
     EXPECT_TRUE(other);
     EXPECT_TRUE(lock.isHeld());
     EXPECT_FALSE(lock.tryLock());
+    for (int i = 0; i < 20; ++i) {
+        std::thread([&] { other = lock.tryLock(); }).join();
+        EXPECT_FALSE(other);
+    }
 }
 
 } // namespace

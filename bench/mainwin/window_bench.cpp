@@ -1,0 +1,223 @@
+// The main window over a large HOSTS file: time from the start of the process to the first
+// frame that shows the filled list, the cost of scrolling a page and of selecting a row, and
+// the longest stall of the event loop during a Verify All over every entry (its final write
+// included). Lookups are answered at once by a table, so the figures are the window's own.
+//
+//   window_bench [lines]     (run under Xvfb or with QT_QPA_PLATFORM=offscreen)
+#include "hosts/hosttable.h"
+#include "mainwin/hosttablemodel.h"
+#include "mainwin/maineventhandler.h"
+#include "mainwin/mainwindow.h"
+#include "mainwin/programevents.h"
+#include "mainwin/runs.h"
+#include "shell/app.h"
+#include "shell/prompter.h"
+#include "verify/resolver.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTimer>
+#include <QTreeView>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every name resolves, to an address other than the one in the file, so that every row
+// changes during the run.
+class InstantResolver final : public Resolver {
+public:
+    std::optional<std::string> addressOf(const std::string&, AddressFamily) const override {
+        return std::string("127.0.0.2");
+    }
+    std::optional<std::string> nameOf(const std::string&) const override { return "x.test"; }
+};
+
+class SilentPrompter final : public Prompter {
+public:
+    void inform(QWidget*, const QString&) override {}
+    bool askYesNo(QWidget*, const QString&) override { return false; }
+    QString chooseFileToOpen(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    QString chooseFileToSave(QWidget*, const QString&, const QString&) override { return {}; }
+    QString chooseDirectory(QWidget*, const QString&, const QString&) override { return {}; }
+};
+
+double processAgeMs() {
+    // The process's start time, from /proc, against the clock the kernel counts it in.
+    std::ifstream stat("/proc/self/stat");
+    std::string field;
+    for (int i = 0; i < 22 && stat >> field; ++i) {
+    }
+    const double startTicks = std::stod(field);
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return (now.tv_sec + now.tv_nsec / 1e9 - startTicks / sysconf(_SC_CLK_TCK)) * 1000.0;
+}
+
+void writeHosts(const fs::path& path, int lines) {
+    std::mt19937 random(42);
+    std::ofstream out(path);
+    out << "# a large block list\n127.0.0.1 localhost\n::1 localhost ip6-localhost\n";
+    for (int i = 0; i < lines; ++i) {
+        std::string name;
+        const int n = 6 + static_cast<int>(random() % 14);
+        for (int k = 0; k < n; ++k)
+            name.push_back("abcdefghijklmnopqrstuvwxyz0123456789-"[random() % 37]);
+        out << "0.0.0.0 " << name << (random() % 2 ? ".com\n" : ".example.net\n");
+    }
+}
+
+// Records the longest gap between ticks of a 5 ms timer on the UI thread.
+class StallMeter : public QObject {
+public:
+    StallMeter() {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start() {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_timer.start();
+    }
+    double longestMs() const { return m_longest / 1e6; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int lines = argc > 1 ? std::atoi(argv[1]) : 170000;
+    const fs::path dir = fs::temp_directory_path() / "hostkite-window-bench";
+    fs::create_directories(dir);
+    writeHosts(dir / "hosts", lines);
+    const double generatedAt = processAgeMs();
+
+    QApplication application(argc, argv);
+    static InstantResolver resolver;
+    static SilentPrompter prompter;
+    AppPaths paths;
+    paths.etcDir = dir;
+    paths.workDir = dir;
+    paths.useHostsFirst = "1";
+    auto* app = new App(paths, CommandLine{}, resolver, &resolver, prompter);
+    app->lookup.resolverHostsFile = dir / "hosts";
+    auto* window = new MainWindow(*app);
+    new MainEventHandler(*window);
+    window->resize(900, 700);
+    window->show();
+
+    // The first frame that shows rows.
+    double firstFrame = -1;
+    struct PaintWatch : QObject {
+        std::function<void()> onPaint;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint && onPaint)
+                onPaint();
+            return false;
+        }
+    } watch;
+    watch.onPaint = [&] {
+        if (firstFrame < 0 && window->model()->rowCount() > 0)
+            firstFrame = processAgeMs();
+    };
+    window->hostList()->viewport()->installEventFilter(&watch);
+    QCoreApplication::postEvent(window, new QEvent(ProgramEvent::Startup));
+    while (firstFrame < 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    // Scrolling a page and selecting a row, each painted at once.
+    QTreeView* list = window->hostList();
+    QScrollBar* bar = list->verticalScrollBar();
+    double scrollWorst = 0, scrollTotal = 0, selectWorst = 0, selectTotal = 0;
+    const int rounds = 50;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        bar->setValue(bar->value() + bar->pageStep());
+        list->viewport()->repaint();
+        const double scroll = t.nsecsElapsed() / 1e6;
+        scrollWorst = std::max(scrollWorst, scroll);
+        scrollTotal += scroll;
+
+        t.restart();
+        const QModelIndex row = list->indexAt(QPoint(5, 5 + (i % 10) * 18));
+        list->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect |
+                                                QItemSelectionModel::Rows);
+        list->selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+        list->viewport()->repaint();
+        const double select = t.nsecsElapsed() / 1e6;
+        selectWorst = std::max(selectWorst, select);
+        selectTotal += select;
+    }
+
+    // The write alone, as SaveHostsEvent does it (the first one also keeps the backup copy).
+    double firstWrite, laterWrite;
+    {
+        QElapsedTimer t;
+        t.start();
+        window->saveHosts();
+        firstWrite = t.nsecsElapsed() / 1e6;
+        t.restart();
+        window->saveHosts();
+        laterWrite = t.nsecsElapsed() / 1e6;
+    }
+
+    // Verify All with the event loop watched, until the final write is done.
+    StallMeter meter;
+    bool written = false;
+    const auto before = fs::last_write_time(dir / "hosts");
+    meter.start();
+    QElapsedTimer runClock;
+    runClock.start();
+    startRun(*window, VerifyMode::All);
+    while (!written) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::error_code ec;
+        written = fs::exists(dir / "hosts", ec) &&
+                  fs::last_write_time(dir / "hosts", ec) != before && app->table.runLock.tryLock();
+        if (written)
+            app->table.runLock.unlock();
+    }
+    for (int i = 0; i < 20; ++i) // the last row updates
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double runMs = runClock.nsecsElapsed() / 1e6;
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("rows: %d (generating the file took %.0f ms of the process's life)\n",
+                window->model()->rowCount(), generatedAt);
+    std::printf("process start to first frame with the filled list: %.0f ms "
+                "(%.0f ms after the file was generated)\n",
+                firstFrame, firstFrame - generatedAt);
+    std::printf("scroll a page and paint: mean %.2f ms, worst %.2f ms over %d\n",
+                scrollTotal / rounds, scrollWorst, rounds);
+    std::printf("select a row and paint: mean %.2f ms, worst %.2f ms over %d\n",
+                selectTotal / rounds, selectWorst, rounds);
+    std::printf("Verify All over every entry, final write included: %.0f ms; longest stall "
+                "of the event loop: %.1f ms\n",
+                runMs, meter.longestMs());
+    std::printf("HOSTS write on the UI thread: first %.1f ms (with the backup), then %.1f ms\n",
+                firstWrite, laterWrite);
+    std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
+    return 0;
+}

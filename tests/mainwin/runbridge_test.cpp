@@ -1,0 +1,169 @@
+#include "hosts/hosttable.h"
+#include "mainwin/hosttablemodel.h"
+#include "mainwin/runs.h"
+#include "resources/strings.h"
+#include "support/windowfixture.h"
+
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A whole run from a worker thread, seen from the window: every request arrives, in order,
+// the message waits for its answer, and the HOSTS file is written on the window's thread.
+TEST(RunBridge, AVerifyAllRunDrivesTheWindowAndEndsWithTheWrite) {
+    WindowFixture f("192.0.2.1 moved.test\n192.0.2.2 gone.test\n192.168.1.1 private.test\n");
+    f.dns.add("moved.test", "198.51.100.7");
+    f.start();
+    MainWindow& w = *f.window;
+    bool sliderSeen = false, menusGreyedSeen = false;
+    QObject::connect(w.progressSlider(), &QSlider::valueChanged, [&] {
+        sliderSeen = sliderSeen || w.progressSlider()->isVisibleTo(&w);
+        menusGreyedSeen = menusGreyedSeen || !w.menuAction(1375)->isEnabled();
+    });
+
+    startRun(w, VerifyMode::All);
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return !f.prompter.asked.isEmpty(); }));
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return w.menuAction(1375)->isEnabled(); }));
+    WindowFixture::process();
+
+    EXPECT_TRUE(sliderSeen);
+    EXPECT_TRUE(menusGreyedSeen);
+    EXPECT_EQ(f.prompter.asked, QStringList{text(1395)}) << "gone.test failed";
+    EXPECT_EQ(w.statusLine()->text(), "Done Verifying");
+    EXPECT_TRUE(w.progressSlider()->isHidden());
+    EXPECT_FALSE(w.statusLine()->isHidden());
+    EXPECT_TRUE(w.quickAddButton()->isEnabled());
+    for (int id : {1336, 1389, 1343, 1345, 1346, 1375})
+        EXPECT_TRUE(w.menuAction(id)->isEnabled()) << id;
+    EXPECT_EQ(f.dir.read("hosts"), "198.51.100.7     moved.test          #\n"
+                                   "192.0.2.2     gone.test          #\n"
+                                   "192.168.1.1     private.test          #\n");
+    EXPECT_EQ(w.model()->index(1, HostTableModel::StatusColumn).data().toString(), "Invalid Host");
+    bool free = false;
+    std::thread([&] {
+        free = f.app->table.runLock.tryLock();
+        if (free)
+            f.app->table.runLock.unlock();
+    }).join();
+    EXPECT_TRUE(free);
+}
+
+TEST(RunBridge, ASecondRunWhileOneIsGoingOnlyBeeps) {
+    WindowFixture f("192.0.2.1 a.test\n");
+    f.start();
+    std::thread([&] { f.app->table.runLock.tryLock(); }).join(); // a run holds it
+    f.window->runCommand(1375);
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return f.beeps > 0; }));
+    WindowFixture::process();
+    EXPECT_EQ(f.beeps, 1);
+    EXPECT_TRUE(f.window->statusLine()->text().isEmpty());
+    EXPECT_EQ(f.dns.forwardCalls, 0);
+}
+
+TEST(RunBridge, QuickAddVerifiesTheNewHostAndWritesTheFile) {
+    WindowFixture f("192.0.2.1 a.test\n");
+    f.dns.add("new.test", "198.51.100.9");
+    f.start();
+    MainWindow& w = *f.window;
+    w.quickAddField()->setText(QStringLiteral("HTTP://new.test:8080/path"));
+    w.runCommand(1399);
+    EXPECT_EQ(w.statusLine()->text(), "Host added.");
+    EXPECT_TRUE(w.quickAddField()->text().isEmpty());
+    ASSERT_TRUE(WindowFixture::waitFor(
+        [&] { return f.dir.read("hosts").find("new.test") != std::string::npos; }));
+    EXPECT_EQ(f.dir.read("hosts"), "198.51.100.9     new.test          #\n"
+                                   "192.0.2.1     a.test          #\n");
+    EXPECT_EQ(w.model()->index(0, 0).data().toString(), "new.test");
+}
+
+struct QuickAddCase {
+    const char* typed;
+    const char* added; // nullptr: nothing is added
+    bool duplicateMessage;
+};
+
+class QuickAdd : public testing::TestWithParam<QuickAddCase> {};
+
+TEST_P(QuickAdd, TakesTheHostOfAUrlAndRefusesDuplicates) {
+    const auto& c = GetParam();
+    WindowFixture f("192.0.2.1 a.test\n");
+    f.start();
+    MainWindow& w = *f.window;
+    w.quickAddField()->setText(QString::fromUtf8(c.typed));
+    w.runCommand(1399);
+    EXPECT_EQ(f.prompter.asked, c.duplicateMessage ? QStringList{text(1402)} : QStringList{});
+    if (c.added) {
+        EXPECT_EQ(f.app->table.at(0)->hostName(), c.added);
+        EXPECT_EQ(f.app->table.at(0)->state(), HostState::Unresolved);
+        EXPECT_EQ(f.app->table.at(0)->statusText(), "Unresolved");
+    } else {
+        EXPECT_EQ(f.app->table.size(), 1u);
+        EXPECT_EQ(w.quickAddField()->text(), QString::fromUtf8(c.typed));
+    }
+    EXPECT_TRUE(w.quickAddButton()->isEnabled());
+    EXPECT_FALSE(w.quickAddField()->isReadOnly());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QuickAdd,
+                         testing::Values(QuickAddCase{"b.test", "b.test", false},
+                                         QuickAddCase{" b.test", " b.test", false},
+                                         QuickAddCase{"hTtP://b.test/x", "b.test", false},
+                                         QuickAddCase{"https://b.test/x", "b.test", false},
+                                         QuickAddCase{"FTP://user:pw@b.test:21/", "b.test", false},
+                                         QuickAddCase{"gopher://b.test:70/1", "b.test", false},
+                                         QuickAddCase{"a.test", nullptr, true},
+                                         QuickAddCase{"http://a.test/", nullptr, true},
+                                         QuickAddCase{"", nullptr, false}));
+
+TEST(RemoveCommand, RemovesTheSelectedRowsAfterYesOnly) {
+    WindowFixture f("192.0.2.1 a.test\n192.0.2.2 b.test\n192.0.2.3 c.test\n");
+    f.start();
+    MainWindow& w = *f.window;
+    w.hostList()->selectionModel()->select(w.model()->index(1, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    f.prompter.answers = {false};
+    w.runCommand(1345);
+    WindowFixture::process();
+    EXPECT_EQ(w.model()->rowCount(), 3);
+
+    f.prompter.answers = {true};
+    w.runCommand(1325);
+    WindowFixture::process();
+    EXPECT_EQ(f.prompter.asked, (QStringList{text(1372), text(1372)}));
+    EXPECT_EQ(w.model()->rowCount(), 2);
+    EXPECT_FALSE(f.app->table.hostExists("b.test"));
+    EXPECT_EQ(f.dir.read("hosts"), "192.0.2.1     a.test          #\n"
+                                   "192.0.2.3     c.test          #\n");
+}
+
+TEST(RemoveCommand, BeepsWhileARunHoldsTheTable) {
+    WindowFixture f("192.0.2.1 a.test\n");
+    f.start();
+    std::thread([&] { f.app->table.runLock.tryLock(); }).join();
+    f.window->runCommand(1325);
+    EXPECT_EQ(f.beeps, 1);
+    EXPECT_TRUE(f.prompter.asked.isEmpty());
+}
+
+TEST(SaveAs, CopiesTheFileAndAddsAMirrorOnlyAfterYes) {
+    WindowFixture f("192.0.2.1 a.test\n");
+    f.start();
+    const std::string no = (f.dir / "copy-no").string(), yes = (f.dir / "copy-yes").string();
+    f.prompter.files = {QString::fromStdString(no), QString::fromStdString(yes),
+                        QString::fromStdString((f.dir / "mirrored").string())};
+    f.prompter.answers = {false, true};
+    f.window->runCommand(1366);
+    f.window->runCommand(1366);
+    f.window->runCommand(1367); // Mirror To Other Directories: no question
+    EXPECT_EQ(f.dir.read("copy-no"), "192.0.2.1 a.test\n");
+    EXPECT_EQ(f.dir.read("copy-yes"), "192.0.2.1 a.test\n");
+    EXPECT_EQ(f.app->mirrors, (MirrorList{yes, (f.dir / "mirrored").string()}));
+}
+
+} // namespace

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "dialogs/bytetext.h"
+
+#include <QDialog>
+#include <array>
+
+struct App;
+class HostEntry;
+class QLineEdit;
+class QPushButton;
+
+// The modal dialog in which the user types or edits the four texts of one host entry, for
+// Add (id 1370) and Change (id 1361). OK stores the fields that differ from the entry; Verify
+// looks the typed name (or, without one, the address) up with the HOSTS file set aside. An
+// edit of the host name or the address disables OK until Verify has been pressed.
+class HostEntryDialog final : public QDialog {
+    Q_OBJECT
+public:
+    // What exec() returns.
+    enum Result { Confirmed = 1, Cancelled = 2 };
+    enum Field { HostName, Address, Aliases, Comments, FieldCount };
+
+    // The dialog does not own `entry`.
+    HostEntryDialog(int dialogId, QWidget* owner, HostEntry& entry, App& app);
+
+    QLineEdit* field(Field which) const { return m_fields[which]; }
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* verifyButton() const { return m_verify; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void confirm();
+    void verify();
+    // The host name or address field was left: a text other than the remembered one becomes
+    // the remembered text and disables OK. True when it did.
+    bool noteLeft(Field which);
+    void setOkEnabled(bool enabled);
+    void setButtonsEnabled(bool enabled);
+
+    HostEntry& m_entry;
+    App& m_app;
+    std::array<QLineEdit*, FieldCount> m_fields{};
+    std::array<FieldBytes, FieldCount> m_bytes;
+    // The host name and address as last left or verified.
+    std::array<QString, 2> m_remembered;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_verify = nullptr;
+    QPushButton* m_cancel = nullptr;
+};

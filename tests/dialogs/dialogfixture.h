@@ -1,0 +1,124 @@
+#pragma once
+
+// The process-wide objects over a temporary ETC directory, with a name service from a table
+// that notes whether the HOSTS file was set aside when it was asked, and a prompter that
+// answers from a script and records what it was asked and offered. No main window.
+
+#include "mainwin/hosttablemodel.h"
+#include "shell/app.h"
+#include "shell/prompter.h"
+#include "support/fakeresolver.h"
+#include "support/qtprinters.h"
+#include "support/tempdir.h"
+
+#include <QCoreApplication>
+#include <chrono>
+#include <deque>
+#include <thread>
+
+// Notes, at every question, whether the HOSTS file it would read was there.
+class SetAsideAwareResolver final : public FakeResolver {
+public:
+    std::filesystem::path hostsFile;
+    mutable std::vector<bool> hostsPresent;
+
+    std::optional<std::string> addressOf(const std::string& name,
+                                         AddressFamily family) const override {
+        hostsPresent.push_back(std::filesystem::exists(hostsFile));
+        return FakeResolver::addressOf(name, family);
+    }
+    std::optional<std::string> nameOf(const std::string& address) const override {
+        hostsPresent.push_back(std::filesystem::exists(hostsFile));
+        return FakeResolver::nameOf(address);
+    }
+};
+
+// Like the scripted prompter of the window tests, and also keeps where each file dialog
+// started and what it filtered.
+class OfferingPrompter final : public Prompter {
+public:
+    std::deque<bool> answers;
+    std::deque<QString> files;
+    QStringList asked;
+    QStringList starts;
+    QStringList filters;
+
+    void inform(QWidget*, const QString& text) override { asked << text; }
+    bool askYesNo(QWidget*, const QString& text) override {
+        asked << text;
+        if (answers.empty())
+            return false;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    QString chooseFileToOpen(QWidget*, const QString& title, const QString& start,
+                             const QString& filter) override {
+        filters << filter;
+        return next(title, start);
+    }
+    QString chooseFileToSave(QWidget*, const QString& title, const QString& start) override {
+        filters << QString();
+        return next(title, start);
+    }
+    QString chooseDirectory(QWidget*, const QString& title, const QString& start) override {
+        filters << QString();
+        return next(title, start);
+    }
+
+private:
+    QString next(const QString& title, const QString& start) {
+        asked << title;
+        starts << start;
+        if (files.empty())
+            return {};
+        QString f = files.front();
+        files.pop_front();
+        return f;
+    }
+};
+
+class DialogFixture {
+public:
+    explicit DialogFixture(const std::string& hosts = "# nothing yet\n") {
+        dir.write("hosts", hosts);
+        AppPaths paths;
+        paths.etcDir = dir.path();
+        paths.workDir = dir.path();
+        paths.useHostsFirst = "1";
+        dns.hostsFile = dir / "hosts";
+        // Leaked on purpose, like the program's own.
+        app = new App(paths, CommandLine{}, dns, &dns, prompter);
+        app->lookup.resolverHostsFile = dir / "hosts";
+        app->beep = [this] { ++beeps; };
+        model = new HostTableModel(app->table);
+    }
+    ~DialogFixture() { delete model; }
+
+    HostEntry& addEntry(const std::string& name, const std::string& address,
+                        const std::string& comments = {}) {
+        HostEntry* e = app->table.append(std::make_unique<HostEntry>(
+            name, address, comments, std::vector<std::string>{}, nullptr));
+        model->appendEntries({e});
+        return *e;
+    }
+
+    // Processes events until `done` holds or five seconds pass.
+    template <typename Pred> static bool waitFor(Pred done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    TempDir dir;
+    SetAsideAwareResolver dns;
+    OfferingPrompter prompter;
+    int beeps = 0;
+    App* app = nullptr;
+    HostTableModel* model = nullptr;
+};

@@ -1,0 +1,350 @@
+#include "dialogfixture.h"
+#include "dialogs/hostentrydialog.h"
+#include "hosts/hostentry.h"
+#include "resources/strings.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Field = HostEntryDialog::Field;
+
+// Counts the setter calls of the entries, by way of their change notification.
+class ChangeCounter final : public HostEntryObserver {
+public:
+    ChangeCounter() { HostEntry::setObserver(this); }
+    ~ChangeCounter() override { HostEntry::setObserver(nullptr); }
+    void entryChanged(HostEntry*) override { ++count; }
+    int count = 0;
+};
+
+// The field loses the focus as it does when the user tabs or clicks elsewhere.
+void leave(HostEntryDialog& dialog, Field which) {
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(dialog.field(which), &out);
+}
+
+void type(HostEntryDialog& dialog, Field which, const QString& text) {
+    dialog.field(which)->clear();
+    QTest::keyClicks(dialog.field(which), text);
+}
+
+struct OkCase {
+    const char* name;
+    std::string hostName;
+    std::string address;
+    std::function<void(HostEntryDialog&)> act;
+    bool okEnabled;
+};
+
+class OkEnabling : public testing::TestWithParam<OkCase> {};
+
+TEST_P(OkEnabling, FollowsOpeningLeavingAndVerify) {
+    DialogFixture f;
+    f.dns.add("alpha.test", "192.0.2.10");
+    HostEntry& entry = f.addEntry(GetParam().hostName, GetParam().address);
+    HostEntryDialog dialog(1361, nullptr, entry, *f.app);
+    if (GetParam().act)
+        GetParam().act(dialog);
+    EXPECT_EQ(dialog.okButton()->isEnabled(), GetParam().okEnabled);
+    EXPECT_TRUE(dialog.verifyButton()->isEnabled());
+    EXPECT_TRUE(dialog.cancelButton()->isEnabled());
+    // Enter does what can be done: confirm, or verify while OK waits for it.
+    EXPECT_EQ(dialog.okButton()->isDefault(), GetParam().okEnabled);
+    EXPECT_EQ(dialog.verifyButton()->isDefault(), !GetParam().okEnabled);
+}
+
+const OkCase kOkCases[] = {
+    {"EmptyEntry", "", "", nullptr, false},
+    {"NoAddress", "alpha.test", "", nullptr, false},
+    {"NoName", "", "192.0.2.1", nullptr, false},
+    {"CompleteEntry", "alpha.test", "192.0.2.1", nullptr, true},
+    {"LeavingAnUnchangedName", "alpha.test", "192.0.2.1",
+     [](HostEntryDialog& d) { leave(d, Field::HostName); }, true},
+    {"LeavingAnEditedName", "alpha.test", "192.0.2.1",
+     [](HostEntryDialog& d) {
+         type(d, Field::HostName, "beta.test");
+         leave(d, Field::HostName);
+     },
+     false},
+    {"LeavingAnEditedAddress", "alpha.test", "192.0.2.1",
+     [](HostEntryDialog& d) {
+         type(d, Field::Address, "192.0.2.2");
+         leave(d, Field::Address);
+     },
+     false},
+    {"EditingTheNameBackBeforeLeaving", "alpha.test", "192.0.2.1",
+     [](HostEntryDialog& d) {
+         type(d, Field::HostName, "alpha.test");
+         leave(d, Field::HostName);
+     },
+     true},
+    {"LeavingEditedCommentsOrAliases", "alpha.test", "192.0.2.1",
+     [](HostEntryDialog& d) {
+         type(d, Field::Comments, "note");
+         leave(d, Field::Comments);
+         type(d, Field::Aliases, "a1");
+         leave(d, Field::Aliases);
+     },
+     true},
+    {"VerifiedAfterAnEdit", "alpha.test", "192.0.2.1",
+     [](HostEntryDialog& d) {
+         type(d, Field::HostName, "alpha.test ");
+         leave(d, Field::HostName);
+         d.verifyButton()->click();
+     },
+     true},
+    {"VerifyThatFailedStillEnables", "", "",
+     [](HostEntryDialog& d) {
+         type(d, Field::HostName, "nowhere.test");
+         leave(d, Field::HostName);
+         d.verifyButton()->click();
+     },
+     true},
+    {"LeavingAgainAfterAFailedVerify", "", "",
+     [](HostEntryDialog& d) {
+         type(d, Field::HostName, "nowhere.test");
+         d.verifyButton()->click();
+         leave(d, Field::HostName);
+     },
+     true},
+    {"LeavingAfterASuccessfulVerify", "", "",
+     [](HostEntryDialog& d) {
+         type(d, Field::HostName, "alpha.test");
+         d.verifyButton()->click();
+         leave(d, Field::HostName);
+         leave(d, Field::Address);
+     },
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, OkEnabling, testing::ValuesIn(kOkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HostEntryDialog, ShowsTheEntryUnderItsTitleWithTheFieldLimits) {
+    DialogFixture f;
+    HostEntry& entry = f.addEntry("alpha.test", "192.0.2.1", "# note");
+    entry.setAliasesText("a1  a2");
+    HostEntryDialog change(1361, nullptr, entry, *f.app);
+    EXPECT_EQ(change.windowTitle(), "Change Entry");
+    EXPECT_EQ(change.field(Field::HostName)->text(), "alpha.test");
+    EXPECT_EQ(change.field(Field::Address)->text(), "192.0.2.1");
+    EXPECT_EQ(change.field(Field::Aliases)->text(), "a1 a2 ");
+    EXPECT_EQ(change.field(Field::Comments)->text(), "# note");
+    const int limits[] = {256, 256, 1024, 1024};
+    for (int i = 0; i < HostEntryDialog::FieldCount; ++i)
+        EXPECT_EQ(change.field(Field(i))->maxLength(), limits[i]) << i;
+    QStringList labels;
+    for (int id : {1349, 1351, 1353, 1355})
+        labels << change.findChild<QLabel*>(QStringLiteral("label%1").arg(id))->text();
+    EXPECT_EQ(labels, (QStringList{"Host Name", "IP Address", "Aliases", "Comments"}));
+
+    HostEntry fresh("", "", "", std::vector<std::string>{}, nullptr);
+    HostEntryDialog add(1370, nullptr, fresh, *f.app);
+    EXPECT_EQ(add.windowTitle(), "Add Entry");
+}
+
+TEST(HostEntryDialog, ATextLongerThanTheLimitIsShownWholeAndNotCutOnOk) {
+    DialogFixture f;
+    const std::string longName(300, 'n');
+    const std::string longComment = "#" + std::string(1500, 'c');
+    HostEntry& entry = f.addEntry(longName, "192.0.2.1", longComment);
+    HostEntryDialog dialog(1361, nullptr, entry, *f.app);
+    EXPECT_EQ(dialog.field(Field::HostName)->text().size(), 300);
+    ChangeCounter changes;
+    dialog.okButton()->click();
+    EXPECT_EQ(dialog.result(), HostEntryDialog::Confirmed);
+    EXPECT_EQ(changes.count, 0);
+    EXPECT_EQ(entry.hostName(), longName);
+    EXPECT_EQ(entry.comments(), longComment);
+}
+
+TEST(HostEntryDialog, OkWithoutAnyChangeCallsNoSetter) {
+    DialogFixture f;
+    // Bytes that are not UTF-8 are shown with replacement characters but never written back
+    // unless the user edits that field.
+    HostEntry& entry = f.addEntry("caf\xe9.test", "192.0.2.1", "# \xff\xfe raw");
+    entry.setAliasesText("a\xe0 b");
+    HostEntryDialog dialog(1361, nullptr, entry, *f.app);
+    ChangeCounter changes;
+    dialog.okButton()->click();
+    EXPECT_EQ(dialog.result(), HostEntryDialog::Confirmed);
+    EXPECT_EQ(changes.count, 0);
+    EXPECT_EQ(entry.hostName(), "caf\xe9.test");
+    EXPECT_EQ(entry.comments(), "# \xff\xfe raw");
+}
+
+TEST(HostEntryDialog, OkStoresOnlyTheEditedFieldsExactlyAsTyped) {
+    DialogFixture f;
+    HostEntry& entry = f.addEntry("caf\xe9.test", "192.0.2.1", "# \xff old");
+    HostEntryDialog dialog(1361, nullptr, entry, *f.app);
+    ChangeCounter changes;
+    type(dialog, Field::Comments, "# new  ");
+    type(dialog, Field::Aliases, "  b1   b2");
+    dialog.okButton()->click();
+    EXPECT_EQ(dialog.result(), HostEntryDialog::Confirmed);
+    EXPECT_EQ(changes.count, 2);
+    EXPECT_EQ(entry.comments(), "# new  ");
+    EXPECT_EQ(entry.aliasesText(), "b1 b2 ");
+    EXPECT_EQ(entry.hostName(), "caf\xe9.test") << "the field not edited keeps its bytes";
+    EXPECT_EQ(entry.address(), "192.0.2.1");
+}
+
+TEST(HostEntryDialog, EnterAfterEditingTheNameAsksForVerifyInsteadOfConfirming) {
+    DialogFixture f;
+    f.dns.add("beta.test", "192.0.2.20");
+    HostEntry& entry = f.addEntry("alpha.test", "192.0.2.1");
+    HostEntryDialog dialog(1361, nullptr, entry, *f.app);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    type(dialog, Field::HostName, "beta.test");
+    QTest::keyClick(dialog.field(Field::HostName), Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible()) << "not confirmed unverified";
+    EXPECT_FALSE(dialog.okButton()->isEnabled());
+    EXPECT_EQ(entry.hostName(), "alpha.test");
+
+    QTest::keyClick(dialog.field(Field::HostName), Qt::Key_Return); // Verify
+    EXPECT_EQ(dialog.field(Field::Address)->text(), "192.0.2.20");
+    QTest::keyClick(dialog.field(Field::HostName), Qt::Key_Return); // OK
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), HostEntryDialog::Confirmed);
+    EXPECT_EQ(entry.hostName(), "beta.test");
+    EXPECT_EQ(entry.address(), "192.0.2.20");
+}
+
+TEST(HostEntryDialog, CancelAndEscapeEndWithTwoAndStoreNothing) {
+    DialogFixture f;
+    HostEntry& entry = f.addEntry("alpha.test", "192.0.2.1");
+    HostEntryDialog dialog(1361, nullptr, entry, *f.app);
+    type(dialog, Field::Comments, "# changed");
+    dialog.cancelButton()->click();
+    EXPECT_EQ(dialog.result(), HostEntryDialog::Cancelled);
+    EXPECT_EQ(entry.comments(), "");
+
+    HostEntryDialog again(1361, nullptr, entry, *f.app);
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    QTest::keyClick(&again, Qt::Key_Escape);
+    EXPECT_EQ(again.result(), HostEntryDialog::Cancelled);
+}
+
+TEST(HostEntryDialog, VerifyFillsTheAddressAndSetsTheStatusEvenWhenCancelled) {
+    DialogFixture f;
+    f.dns.add("alpha.test", "192.0.2.10");
+    HostEntry& entry = f.addEntry("old.test", "192.0.2.1");
+    entry.setStatusText(StatusText::invalidHost);
+    entry.setState(HostState::InvalidHost);
+    HostEntryDialog dialog(1361, nullptr, entry, *f.app);
+    type(dialog, Field::HostName, "alpha.test");
+    dialog.verifyButton()->click();
+    EXPECT_EQ(dialog.field(Field::Address)->text(), "192.0.2.10");
+    EXPECT_TRUE(f.prompter.asked.isEmpty());
+    dialog.cancelButton()->click();
+    EXPECT_EQ(entry.statusText(), "OK");
+    EXPECT_EQ(entry.state(), HostState::InvalidHost) << "the state is not touched";
+    EXPECT_EQ(entry.hostName(), "old.test");
+    EXPECT_EQ(entry.address(), "192.0.2.1");
+    // The lookup was answered with the HOSTS file set aside, and the file is back.
+    EXPECT_EQ(f.dns.hostsPresent, std::vector<bool>{false});
+    EXPECT_TRUE(std::filesystem::exists(f.dir / "hosts"));
+}
+
+TEST(HostEntryDialog, VerifyWithOnlyAnAddressFillsInTheNameFound) {
+    DialogFixture f;
+    f.dns.reverse["192.0.2.7"] = "seven.test";
+    HostEntry fresh("", "", "", std::vector<std::string>{}, nullptr);
+    HostEntryDialog dialog(1370, nullptr, fresh, *f.app);
+    type(dialog, Field::Address, "192.0.2.7");
+    dialog.verifyButton()->click();
+    EXPECT_EQ(dialog.field(Field::HostName)->text(), "seven.test");
+    EXPECT_TRUE(f.prompter.asked.isEmpty());
+    dialog.okButton()->click();
+    EXPECT_EQ(fresh.hostName(), "seven.test");
+    EXPECT_EQ(fresh.address(), "192.0.2.7");
+}
+
+struct FailureCase {
+    const char* name;
+    QString hostName;
+    QString address;
+    QStringList messages;
+    int lookups;
+};
+
+class VerifyFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(VerifyFailure, TellsWhichTextFailedAndChangesNothing) {
+    DialogFixture f;
+    HostEntry fresh("", "", "", std::vector<std::string>{}, nullptr);
+    HostEntryDialog dialog(1370, nullptr, fresh, *f.app);
+    type(dialog, Field::HostName, GetParam().hostName);
+    type(dialog, Field::Address, GetParam().address);
+    dialog.verifyButton()->click();
+    EXPECT_EQ(f.prompter.asked, GetParam().messages);
+    EXPECT_EQ(dialog.field(Field::HostName)->text(), GetParam().hostName);
+    EXPECT_EQ(dialog.field(Field::Address)->text(), GetParam().address);
+    EXPECT_EQ(fresh.statusText(), "OK") << "untouched: it was OK from the start";
+    EXPECT_EQ(static_cast<int>(f.dns.hostsPresent.size()), GetParam().lookups);
+    EXPECT_TRUE(dialog.okButton()->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerifyFailure,
+    testing::Values(
+        FailureCase{"NameAndAddress", "nowhere.test", "192.0.2.1", {text(1363), text(1364)}, 1},
+        FailureCase{"NameOnly", "nowhere.test", "", {text(1363)}, 1},
+        FailureCase{"AddressWithoutAName", "", "192.0.2.99", {text(1364)}, 1},
+        FailureCase{"NothingAtAll", "", "", {}, 0},
+        FailureCase{"AnAddressThatIsAName", "", "somewhere", {text(1364)}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HostEntryDialog, VerifyOfAPrivateAddressSucceedsWithoutALookup) {
+    DialogFixture f;
+    HostEntry fresh("", "", "", std::vector<std::string>{}, nullptr);
+    HostEntryDialog dialog(1370, nullptr, fresh, *f.app);
+    type(dialog, Field::HostName, "printer.lan");
+    type(dialog, Field::Address, "192.168.1.5");
+    dialog.verifyButton()->click();
+    EXPECT_TRUE(f.prompter.asked.isEmpty());
+    EXPECT_TRUE(f.dns.hostsPresent.empty());
+    EXPECT_EQ(dialog.field(Field::Address)->text(), "192.168.1.5");
+    EXPECT_TRUE(dialog.okButton()->isEnabled());
+}
+
+TEST(HostEntryDialog, UsesTheFontOfTheSettings) {
+    DialogFixture f;
+    f.app->settings.font.size = 17;
+    f.app->settings.font.italic = true;
+    HostEntry fresh("", "", "", std::vector<std::string>{}, nullptr);
+    HostEntryDialog dialog(1370, nullptr, fresh, *f.app);
+    EXPECT_EQ(dialog.field(Field::Comments)->font().pointSize(), 17);
+    EXPECT_TRUE(dialog.okButton()->font().italic());
+}
+
+TEST(HostEntryDialog, TabGoesThroughTheFieldsAndThenTheButtons) {
+    DialogFixture f;
+    HostEntry& entry = f.addEntry("alpha.test", "192.0.2.1");
+    HostEntryDialog dialog(1361, nullptr, entry, *f.app);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    EXPECT_EQ(QApplication::focusWidget(), dialog.field(Field::HostName)) << "the first field";
+    QWidget* expected[] = {dialog.field(Field::Address),  dialog.field(Field::Aliases),
+                           dialog.field(Field::Comments), dialog.okButton(),
+                           dialog.verifyButton(),         dialog.cancelButton(),
+                           dialog.field(Field::HostName)};
+    for (QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
+    EXPECT_TRUE(dialog.okButton()->isEnabled()) << "tabbing through unchanged fields";
+}
+
+} // namespace

@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     AppPaths paths;
     paths.etcDir = dir;
     paths.workDir = dir;
-    paths.useHostsFirst = "1";
+    paths.useHostsFirst.assign(1, '1');
     auto* app = new App(paths, CommandLine{}, resolver, &resolver, prompter);
     app->lookup.resolverHostsFile = dir / "hosts";
     auto* window = new MainWindow(*app);

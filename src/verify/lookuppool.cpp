@@ -4,7 +4,8 @@
 
 LookupPool::LookupPool(std::size_t maxThreads, std::chrono::microseconds patience)
     : m_maxThreads(maxThreads > 0 ? maxThreads : 1)
-    , m_patience(patience) {}
+    , m_patience(patience)
+    , m_lastStart(Clock::now()) {}
 
 LookupPool::~LookupPool() {
     {
@@ -12,8 +13,8 @@ LookupPool::~LookupPool() {
         m_stopping = true;
     }
     m_wake.notify_all();
-    // Threads may still start others for the queued jobs meanwhile: each is taken out of the
-    // list under the lock before it is joined.
+    // Threads may start others for the queued jobs meanwhile: each is taken out of the list
+    // under the lock before it is joined.
     for (std::size_t i = 0;; ++i) {
         std::thread thread;
         {
@@ -26,7 +27,11 @@ LookupPool::~LookupPool() {
     }
 }
 
-bool LookupPool::startThread() {
+bool LookupPool::callHelper() {
+    if (m_idle > 0) {
+        m_wake.notify_one();
+        return true;
+    }
     if (m_threads.size() >= m_maxThreads)
         return false;
     try {
@@ -38,22 +43,14 @@ bool LookupPool::startThread() {
     return true;
 }
 
-bool LookupPool::callHelper(std::unique_lock<std::mutex>&) {
-    if (m_idle > 0) {
-        m_wake.notify_one();
-        return true;
-    }
-    return startThread();
-}
-
 void LookupPool::post(std::function<void()> job) {
     std::unique_lock lock(m_mutex);
     m_jobs.push_back(std::move(job));
-    // Unless a thread is between jobs and will see it anyway, somebody must take it now when
-    // nobody works, or else watch how long it waits.
+    // A thread between jobs will see it; otherwise somebody must take it when nobody works,
+    // or watch the clock.
     if (m_looking > 0 || (m_running > 0 && m_watched))
         return;
-    if (callHelper(lock) || !m_threads.empty())
+    if (callHelper() || !m_threads.empty())
         return;
     // Not a single thread: the caller does the job itself.
     auto only = std::move(m_jobs.back());
@@ -78,8 +75,6 @@ void LookupPool::work() {
         }
     };
     for (;;) {
-        // Go on from one job to the next; join in when nobody works, when stopping, or when
-        // every working thread has been stuck for the patience.
         if (!m_jobs.empty() && (justWorked || m_running == 0 || m_stopping ||
                                 Clock::now() - m_lastStart >= m_patience)) {
             stopWatching();
@@ -90,7 +85,7 @@ void LookupPool::work() {
             m_lastStart = Clock::now();
             // The jobs behind this one need a watcher.
             if (!m_jobs.empty() && !m_watched && m_looking == 0)
-                callHelper(lock);
+                callHelper();
             lock.unlock();
             job();
             job = nullptr; // its captures go before the lock is taken again

@@ -6,6 +6,7 @@
 #include "verify/lookuppool.h"
 #include "verify/runui.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <memory>
@@ -35,19 +36,14 @@ struct Counts {
     bool failures() const { return invalidHost > 0 || invalidAddress > 0; }
 };
 
-// One entry's lookup, handed to the pool. Whoever takes it first carries it out: a pool
-// thread, or the run's own thread when it needs the answer before any pool thread got to it
-// (it would only wait otherwise, and so it saves a hand-over).
+// One entry's lookup, carried out by a thread of the pool.
 struct Lookup {
     explicit Lookup(EntryLookup lookup)
         : data(std::move(lookup)) {}
     EntryLookup data;
-    std::atomic<bool> taken{false};
     std::atomic<bool> done{false};
 
     void run(bool setAside, const LookupContext& context) {
-        if (taken.exchange(true, std::memory_order_acq_rel))
-            return;
         try {
             runLookup(data, setAside, context);
         } catch (...) {
@@ -59,16 +55,20 @@ struct Lookup {
     }
 };
 
-// Takes the table's elements in order and looks their entries up ahead of time on a pool,
-// while everything that can be seen (the progress arm, the entries' changes, the release of
-// their locks) still happens one element after the other in table order, as if each lookup
-// had been made in its turn.
+// Takes the table's elements in order and has their entries looked up ahead of time on a pool
+// (at most `lookupsInFlight` lookups at once), while everything that can be seen (the progress
+// arm, the entries' changes, the release of their locks) still happens one element after the
+// other in table order, as if each lookup had been made in its turn.
+//
+// Up to four windows of elements may wait for their turn, so that an entry whose lookup waits
+// for a time-out holds up neither the lookups behind it nor the pool.
 class OrderedWalk {
 public:
     OrderedWalk(const RunContext& context, bool setAsideEach)
         : m_context(context)
         , m_setAsideEach(setAsideEach)
-        , m_window(context.lookupsInFlight > 0 ? context.lookupsInFlight : 1) {
+        , m_window(context.lookupsInFlight > 0 ? context.lookupsInFlight : 1)
+        , m_maxPending(4 * m_window) {
         if (m_window > 1)
             m_pool.emplace(m_window);
     }
@@ -92,19 +92,17 @@ public:
             pending.lookup = std::make_shared<Lookup>(lookupFor(*entry));
             m_pool->post([lookup = pending.lookup, setAsideEach = m_setAsideEach,
                           &context = m_context.lookup] { lookup->run(setAsideEach, context); });
-            ++m_inFlight;
         }
         m_pending.push_back(std::move(pending));
-        while (!m_pending.empty() && ready(m_pending.front()))
-            retireFront();
-        while (m_inFlight >= m_window)
-            retireFront();
+        retireReady();
+        if (m_pending.size() >= m_maxPending)
+            waitAndRetire();
     }
 
     // Waits for the lookups still in flight and applies them.
     void finish() {
         while (!m_pending.empty())
-            retireFront();
+            waitAndRetire();
     }
 
     const Counts& counts() const { return m_counts; }
@@ -117,21 +115,30 @@ private:
     };
 
     static bool ready(const Pending& pending) {
-        return pending.entry == nullptr || pending.lookup->done.load(std::memory_order_acquire);
+        return !pending.lookup || pending.lookup->done.load(std::memory_order_acquire);
+    }
+    static void wait(const Pending& pending) {
+        if (pending.lookup)
+            pending.lookup->done.wait(false, std::memory_order_acquire);
     }
 
-    void retireFront() {
-        Pending pending = std::move(m_pending.front());
-        m_pending.pop_front();
-        if (pending.tick >= 0)
-            m_context.ui.moveProgressArm(pending.tick);
-        if (pending.entry == nullptr)
-            return;
-        --m_inFlight;
-        Lookup& lookup = *pending.lookup;
-        lookup.run(m_setAsideEach, m_context.lookup);
-        lookup.done.wait(false, std::memory_order_acquire);
-        finishEntry(*pending.entry, lookup.data);
+    // Waits for a window's worth of answers (answers come in about the order of the
+    // questions), then applies what is ready: one wake-up for many answers.
+    void waitAndRetire() {
+        wait(m_pending[std::min(m_window, m_pending.size()) - 1]);
+        wait(m_pending.front());
+        retireReady();
+    }
+
+    void retireReady() {
+        while (!m_pending.empty() && ready(m_pending.front())) {
+            Pending pending = std::move(m_pending.front());
+            m_pending.pop_front();
+            if (pending.tick >= 0)
+                m_context.ui.moveProgressArm(pending.tick);
+            if (pending.entry != nullptr)
+                finishEntry(*pending.entry, pending.lookup->data);
+        }
     }
 
     void finishEntry(HostEntry& entry, const EntryLookup& lookup) {
@@ -143,8 +150,8 @@ private:
     const RunContext& m_context;
     const bool m_setAsideEach;
     const std::size_t m_window;
+    const std::size_t m_maxPending;
     std::deque<Pending> m_pending;
-    std::size_t m_inFlight = 0;
     Counts m_counts;
     std::optional<LookupPool> m_pool; // last: its threads are joined before the rest goes
 };

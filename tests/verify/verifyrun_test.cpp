@@ -392,6 +392,30 @@ TEST(VerifyRun, KeepsTheNumberOfLookupsInFlightBounded) {
     }
 }
 
+TEST(VerifyRun, ALookupWaitingForATimeOutDoesNotHoldUpTheOthers) {
+    RunBench bench;
+    bench.fill({{"dead.test", "192.0.2.1"}});
+    std::vector<Row> rows(9, Row{"moved.test", "192.0.2.2"});
+    bench.fill(rows);
+    // The first lookup waits until the nine behind it are done (or ten seconds pass).
+    std::atomic<bool> waitedInVain{false};
+    bench.resolver.during = [&](const std::string& query) {
+        if (query != "A dead.test")
+            return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (bench.resolver.queries().size() < 10 || bench.resolver.inFlight() > 1) {
+            if (std::chrono::steady_clock::now() > until) {
+                waitedInVain = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    onOtherThread([&] { verifyRun(VerifyMode::All, bench.context(false, false, 4)); });
+    EXPECT_FALSE(waitedInVain);
+    EXPECT_EQ(bench.table.at(9)->address(), "198.51.100.7");
+}
+
 TEST(VerifySelectedRun, VerifiesTheSelectionInTableOrderWithTheFileSetAsideEachTime) {
     RunBench bench;
     bench.fill({{"moved.test", "192.0.2.1"},

@@ -5,8 +5,10 @@
 #include "hosts/setaside.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -227,6 +229,19 @@ HostsWriteResult HostsFile::writeHostsFile(const HostTable& table, const MirrorL
             result.mirrorErrors.push_back(copied.error);
     }
     return result;
+}
+
+std::optional<std::string> HostsFile::writeProblem() const {
+    const auto file = path();
+    if (!file)
+        return std::nullopt;
+    std::error_code ec;
+    // Without a file, creating it needs the directory; with one, writing it in place is the
+    // least the writer needs.
+    const fs::path target = fs::exists(*file, ec) ? *file : file->parent_path();
+    if (::access(target.c_str(), W_OK) == 0)
+        return std::nullopt;
+    return describeError(errno, "write", *file);
 }
 
 FileResult HostsFile::copyHostsFileTo(const fs::path& target) {

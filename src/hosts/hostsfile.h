@@ -72,6 +72,10 @@ public:
     // Copies the HOSTS file as it is on disk to `target` (a directory receives "hosts").
     FileResult copyHostsFileTo(const std::filesystem::path& target);
 
+    // Why the file could not be written now ("no permission to write /etc/hosts"), or nothing
+    // when it can be (or when there is no ETC, and so nothing to write).
+    std::optional<std::string> writeProblem() const;
+
     // Where the file is; nothing without ETC.
     std::optional<std::filesystem::path> path() const;
     std::filesystem::path backupPath() const;

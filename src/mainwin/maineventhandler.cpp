@@ -48,6 +48,8 @@ void MainEventHandler::startup() {
         return;
     }
     m_window.model()->appendEntries(added);
+    if (const auto problem = app.hostsFile.writeProblem())
+        m_window.setStatusLine(QObject::tr("Read-only: %1").arg(QString::fromStdString(*problem)));
     if (m_window.model()->rowCount() > 0) {
         // The cursor goes to the first row without selecting it.
         m_window.hostList()->selectionModel()->setCurrentIndex(m_window.model()->index(0, 0),

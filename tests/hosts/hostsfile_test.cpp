@@ -340,3 +340,32 @@ TEST_F(HostsFileOnDisk, SaveAsIntoADirectoryWritesAFileNamedHosts) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HostsFileWriteProblem, NamesTheMissingPermission) {
+    TempDir dir;
+    dir.write("hosts", "192.0.2.1 a\n");
+    HostsSetAside setAside(dir.path());
+    HostsFile hosts(dir.path(), setAside);
+    EXPECT_FALSE(hosts.writeProblem().has_value());
+    EXPECT_FALSE(HostsFile(std::nullopt, setAside).writeProblem().has_value());
+
+    // A user who may not write the file (as root, a child process gives up its rights).
+    ::chmod((dir / "hosts").c_str(), 0444);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        const auto problem = hosts.writeProblem();
+        ::_exit(problem && *problem == "no permission to write " + (dir / "hosts").string() ? 0
+                                                                                            : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace

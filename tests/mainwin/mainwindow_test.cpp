@@ -281,3 +281,20 @@ TEST(MainWindow, PopupMenuOpensOnlyOverARow) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MainWindow, SaysAtStartWhenTheHostsFileCannotBeWritten) {
+    WindowFixture f({}, false, "1", "no-such-directory");
+    f.start();
+    EXPECT_TRUE(f.window->statusLine()->text().startsWith("Read-only: cannot write"))
+        << f.window->statusLine()->text().toStdString();
+}
+
+TEST(MainWindow, SaysNothingWhenTheHostsFileCanBeWritten) {
+    WindowFixture f("192.0.2.1 a.test\n");
+    f.start();
+    EXPECT_TRUE(f.window->statusLine()->text().isEmpty());
+}
+
+} // namespace

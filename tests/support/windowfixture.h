@@ -21,12 +21,14 @@
 
 class WindowFixture {
 public:
+    // `etc`: the HOSTS file's directory below the temporary one; the temporary one itself
+    // when empty.
     explicit WindowFixture(const std::string& hosts = {}, bool batch = false,
-                           const std::string& useHostsFirst = "1") {
+                           const std::string& useHostsFirst = "1", const std::string& etc = {}) {
         if (!hosts.empty())
             dir.write("hosts", hosts);
         AppPaths paths;
-        paths.etcDir = dir.path();
+        paths.etcDir = etc.empty() ? dir.path() : dir / etc;
         paths.workDir = dir.path();
         paths.useHostsFirst = useHostsFirst;
         CommandLine commandLine;

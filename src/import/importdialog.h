@@ -1,0 +1,69 @@
+#pragma once
+
+#include "import/importedsite.h"
+
+#include <QDialog>
+#include <map>
+#include <thread>
+#include <vector>
+
+struct App;
+class HostTableModel;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+// File > Import: the user picks a source of the import-source table, names its file, reads it
+// into a list of host names and adds the chosen ones to the host table as Unresolved entries.
+// The caller reads hostsAdded() afterwards to start their verification.
+class ImportDialog final : public QDialog {
+    Q_OBJECT
+public:
+    // New entries go to the end of the table and, as rows, to the end of `rows`.
+    ImportDialog(App& app, HostTableModel& rows, QWidget* owner);
+    // Waits for a file that is still being read.
+    ~ImportDialog() override;
+
+    // Set once Add Selections Now has made an entry.
+    bool hostsAdded() const { return m_hostsAdded; }
+    // The records read so far; item i of the list box shows record i.
+    const std::vector<ImportedSite>& importList() const { return m_importList; }
+    // True while a file is being read (off the user-interface thread).
+    bool isReading() const { return m_reading; }
+
+    QComboBox* sourceList() const { return m_sources; }
+    QLineEdit* pathField() const { return m_path; }
+    QListWidget* listBox() const { return m_list; }
+    // A push button by its id (1030, 1041, 1033, 1034, 1035, 1042, 1037, 1038).
+    QPushButton* button(int id) const;
+
+    // However the dialog ends, the records read are dropped.
+    void done(int result) override;
+
+Q_SIGNALS:
+    // A file was read (whether or not it could be opened) and its hosts listed.
+    void fileRead();
+
+private:
+    QPushButton* addButton(int id);
+    void browse();
+    void importFile();
+    void takeRead(std::vector<ImportedSite> sites, bool ok, int generation);
+    void addSelections();
+    void clearList();
+
+    App& m_app;
+    HostTableModel& m_rows;
+    QComboBox* m_sources = nullptr;
+    QLineEdit* m_path = nullptr;
+    QListWidget* m_list = nullptr;
+    std::map<int, QPushButton*> m_buttons;
+
+    std::vector<ImportedSite> m_importList;
+    bool m_hostsAdded = false;
+    std::thread m_reader;
+    bool m_reading = false;
+    // A read that finishes after the dialog has ended is dropped.
+    int m_generation = 0;
+};

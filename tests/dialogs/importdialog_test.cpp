@@ -1,0 +1,325 @@
+#include "dialogfixture.h"
+#include "dialogs/simpledialog.h"
+#include "hosts/hosttable.h"
+#include "import/importdialog.h"
+#include "import/importsources.h"
+#include "modalscript.h"
+#include "resources/strings.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kNetscape = 6;
+constexpr int kHostsFile = 0;
+const QString kBookmarks = QStringLiteral(HOSTKITE_TEST_DATA "/bookmark.htm");
+
+// Browse... changes the process-wide source table: each test starts from its first values.
+class ImportDialogTest : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const auto& source : importSources())
+            m_defaults.push_back(source.defaultFile);
+    }
+    void TearDown() override {
+        for (std::size_t i = 0; i < m_defaults.size(); ++i)
+            importSources()[i].defaultFile = m_defaults[i];
+    }
+
+    static QStringList listed(const ImportDialog& dialog) {
+        QStringList names;
+        for (int i = 0; i < dialog.listBox()->count(); ++i)
+            names << dialog.listBox()->item(i)->text();
+        return names;
+    }
+    static void readFile(ImportDialog& dialog, int source, const QString& path) {
+        dialog.sourceList()->setCurrentIndex(source);
+        dialog.pathField()->setText(path);
+        QSignalSpy read(&dialog, &ImportDialog::fileRead);
+        dialog.button(1041)->click();
+        ASSERT_TRUE(DialogFixture::waitFor([&] { return read.count() == 1; }));
+    }
+    static QStringList rowNames(const DialogFixture& f) {
+        QStringList names;
+        for (int row = 0; row < f.model->rowCount(); ++row)
+            names << f.model->index(row, 0).data().toString();
+        return names;
+    }
+
+    DialogFixture f;
+
+private:
+    std::vector<std::string> m_defaults;
+};
+
+TEST_F(ImportDialogTest, OpensWithTheFirstSourceAnEmptyPathAndTheFourteenSources) {
+    ImportDialog dialog(*f.app, *f.model, nullptr);
+    EXPECT_EQ(dialog.windowTitle(), "Import");
+    ASSERT_EQ(dialog.sourceList()->count(), 14);
+    EXPECT_EQ(dialog.sourceList()->currentIndex(), 0);
+    EXPECT_EQ(dialog.sourceList()->currentText(), "Hosts file");
+    EXPECT_EQ(dialog.sourceList()->itemText(4), "Internet Explorer");
+    EXPECT_EQ(dialog.sourceList()->itemText(13), "Other HTML");
+    EXPECT_TRUE(dialog.pathField()->text().isEmpty());
+    EXPECT_EQ(dialog.pathField()->maxLength(), 512);
+    EXPECT_EQ(dialog.listBox()->selectionMode(), QAbstractItemView::MultiSelection);
+    QStringList captions;
+    for (int id : {1030, 1041, 1033, 1034, 1035, 1042, 1037, 1038})
+        captions << dialog.button(id)->text();
+    EXPECT_EQ(captions, (QStringList{"Browse...", "Import file to list below", "Add Selections Now",
+                                     "Select All", "Deselect All", "Clear List", "Close", "Help"}));
+
+    readFile(dialog, kHostsFile, QString());
+    EXPECT_TRUE(listed(dialog).isEmpty());
+    EXPECT_TRUE(dialog.importList().empty());
+}
+
+TEST_F(ImportDialogTest, ImportListsTheHostsInOrderAndTwiceWhenReadTwice) {
+    ImportDialog dialog(*f.app, *f.model, nullptr);
+    readFile(dialog, kNetscape, kBookmarks);
+    const QStringList once{"alpha.test", "beta.test", "alpha.test", "gamma.test"};
+    EXPECT_EQ(listed(dialog), once);
+    readFile(dialog, kNetscape, kBookmarks);
+    EXPECT_EQ(listed(dialog), once + once);
+    ASSERT_EQ(dialog.importList().size(), 8u);
+    EXPECT_EQ(dialog.importList()[3].hostName, "gamma.test");
+
+    dialog.button(1042)->click(); // Clear List
+    EXPECT_TRUE(listed(dialog).isEmpty());
+    EXPECT_TRUE(dialog.importList().empty());
+}
+
+TEST_F(ImportDialogTest, AddsTheSelectedHostsAsUnresolvedAndTellsOfDuplicatesOnce) {
+    f.addEntry("beta.test", "192.0.2.2");
+    ImportDialog dialog(*f.app, *f.model, nullptr);
+    readFile(dialog, kNetscape, kBookmarks);
+    dialog.button(1034)->click(); // Select All
+    dialog.button(1033)->click();
+    EXPECT_EQ(f.prompter.asked, QStringList{text(1403)});
+    EXPECT_TRUE(dialog.hostsAdded());
+    EXPECT_EQ(rowNames(f), (QStringList{"beta.test", "alpha.test", "gamma.test"}));
+    ASSERT_EQ(f.app->table.size(), 3u);
+    for (std::size_t i = 1; i < 3; ++i) {
+        const HostEntry& added = *f.app->table.at(i);
+        EXPECT_EQ(added.state(), HostState::Unresolved);
+        EXPECT_EQ(added.statusText(), "Unresolved");
+        EXPECT_EQ(added.address(), "");
+    }
+    EXPECT_TRUE(f.dns.hostsPresent.empty()) << "no lookup is made";
+    EXPECT_EQ(dialog.listBox()->selectedItems().size(), 4) << "the selection stays";
+
+    dialog.button(1033)->click(); // all duplicates now
+    EXPECT_EQ(f.prompter.asked, (QStringList{text(1403), text(1403)}));
+    EXPECT_EQ(f.app->table.size(), 3u);
+}
+
+TEST_F(ImportDialogTest, OnlyDuplicatesAddNothingAndLeaveHostsAddedClear) {
+    f.addEntry("alpha.test", "192.0.2.1");
+    f.addEntry("beta.test", "192.0.2.2");
+    ImportDialog dialog(*f.app, *f.model, nullptr);
+    readFile(dialog, kNetscape, kBookmarks);
+    for (int row : {0, 1, 2})
+        dialog.listBox()->item(row)->setSelected(true);
+    dialog.button(1033)->click();
+    EXPECT_EQ(f.prompter.asked, QStringList{text(1403)});
+    EXPECT_FALSE(dialog.hostsAdded());
+    EXPECT_EQ(f.app->table.size(), 2u);
+}
+
+TEST_F(ImportDialogTest, ARemovedEntryIsNoDuplicate) {
+    f.addEntry("gamma.test", "192.0.2.3").setRemoved(true);
+    ImportDialog dialog(*f.app, *f.model, nullptr);
+    readFile(dialog, kNetscape, kBookmarks);
+    dialog.listBox()->item(3)->setSelected(true);
+    dialog.button(1033)->click();
+    EXPECT_TRUE(f.prompter.asked.isEmpty());
+    EXPECT_TRUE(dialog.hostsAdded());
+    EXPECT_EQ(f.app->table.size(), 2u);
+}
+
+TEST_F(ImportDialogTest, SelectAllDeselectAllAndNothingSelected) {
+    ImportDialog dialog(*f.app, *f.model, nullptr);
+    dialog.button(1034)->click(); // empty list: nothing to select
+    readFile(dialog, kNetscape, kBookmarks);
+    dialog.button(1034)->click();
+    EXPECT_EQ(dialog.listBox()->selectedItems().size(), 4);
+    dialog.button(1035)->click();
+    EXPECT_TRUE(dialog.listBox()->selectedItems().isEmpty());
+    dialog.button(1033)->click();
+    EXPECT_FALSE(dialog.hostsAdded());
+    EXPECT_TRUE(f.prompter.asked.isEmpty());
+}
+
+TEST_F(ImportDialogTest, AddingWhileARunHoldsTheTableBeepsAndAddsNothing) {
+    ImportDialog dialog(*f.app, *f.model, nullptr);
+    readFile(dialog, kNetscape, kBookmarks);
+    dialog.button(1034)->click();
+    std::thread([&] { f.app->table.runLock.tryLock(); }).join();
+    dialog.button(1033)->click();
+    EXPECT_EQ(f.beeps, 1);
+    EXPECT_EQ(f.app->table.size(), 0u);
+    EXPECT_FALSE(dialog.hostsAdded());
+}
+
+TEST_F(ImportDialogTest, BrowseRemembersTheLastFileOfEachSource) {
+    ImportDialog dialog(*f.app, *f.model, nullptr);
+    dialog.sourceList()->setCurrentIndex(kNetscape);
+    f.prompter.files = {"/home/user/bookmark.htm", QString()};
+    dialog.button(1030)->click();
+    EXPECT_EQ(dialog.pathField()->text(), "/home/user/bookmark.htm");
+    dialog.button(1030)->click(); // cancelled: nothing changes
+    EXPECT_EQ(dialog.pathField()->text(), "/home/user/bookmark.htm");
+    EXPECT_EQ(f.prompter.starts, (QStringList{"bookmark.htm", "/home/user/bookmark.htm"}));
+    EXPECT_EQ(f.prompter.asked, (QStringList{text(1027), text(1027)}));
+
+    // Another source leaves the path as it is and offers its own file.
+    dialog.sourceList()->setCurrentIndex(7);
+    EXPECT_EQ(dialog.pathField()->text(), "/home/user/bookmark.htm");
+    dialog.button(1030)->click();
+    EXPECT_EQ(f.prompter.starts.back(), "opera.adr");
+
+    // A pattern is offered as the filter.
+    dialog.sourceList()->setCurrentIndex(13);
+    dialog.button(1030)->click();
+    EXPECT_EQ(f.prompter.starts.back(), "");
+    EXPECT_TRUE(f.prompter.filters.back().startsWith("*.html"))
+        << f.prompter.filters.back().toStdString();
+
+    // The next dialog of the same run still offers the chosen file.
+    ImportDialog next(*f.app, *f.model, nullptr);
+    next.sourceList()->setCurrentIndex(kNetscape);
+    next.button(1030)->click();
+    EXPECT_EQ(f.prompter.starts.back(), "/home/user/bookmark.htm");
+    EXPECT_TRUE(next.pathField()->text().isEmpty());
+}
+
+TEST_F(ImportDialogTest, ChoosingAnotherSourceReadsThePathWithThatSourcesReader) {
+    f.dir.write("other-hosts", "192.0.2.5 five.test f5 # from elsewhere\n");
+    ImportDialog dialog(*f.app, *f.model, nullptr);
+    dialog.sourceList()->setCurrentIndex(kNetscape);
+    dialog.pathField()->setText(QString::fromStdString((f.dir / "other-hosts").string()));
+    readFile(dialog, kHostsFile, dialog.pathField()->text());
+    EXPECT_EQ(listed(dialog), QStringList{"five.test"});
+    dialog.listBox()->item(0)->setSelected(true);
+    dialog.button(1033)->click();
+    ASSERT_EQ(f.app->table.size(), 1u);
+    const HostEntry& added = *f.app->table.at(0);
+    EXPECT_EQ(added.address(), "192.0.2.5");
+    EXPECT_EQ(added.aliasesText(), "f5 ");
+    EXPECT_EQ(added.state(), HostState::Unresolved) << "even with an address";
+}
+
+TEST_F(ImportDialogTest, BrowseForFavoritesAsksForTheDirectoryWithThePathPrompt) {
+    ImportDialog dialog(*f.app, *f.model, nullptr);
+    dialog.sourceList()->setCurrentIndex(kFavoritesSource);
+    QStringList shown;
+    ModalScript script;
+    script
+        .then<SimpleDialog>([&](SimpleDialog* prompt) {
+            EXPECT_EQ(prompt->dialogId(), SimpleDialog::FavoritesPath);
+            EXPECT_EQ(prompt->parentWidget(), &dialog);
+            shown << prompt->entryField()->text();
+            prompt->entryField()->setText("/home/user/Favorites");
+            prompt->button(1216)->click();
+        })
+        .then<SimpleDialog>([&](SimpleDialog* prompt) {
+            shown << prompt->entryField()->text();
+            prompt->button(1217)->click();
+        })
+        .then<SimpleDialog>([&](SimpleDialog* prompt) {
+            shown << prompt->entryField()->text();
+            prompt->entryField()->clear();
+            prompt->button(1216)->click();
+        });
+    dialog.button(1030)->click();
+    EXPECT_EQ(dialog.pathField()->text(), "/home/user/Favorites");
+    EXPECT_EQ(importSources()[kFavoritesSource].defaultFile, "/home/user/Favorites");
+    dialog.pathField()->setText("typed");
+    dialog.button(1030)->click(); // cancelled
+    EXPECT_TRUE(f.app->settings.favoritesPath.isEmpty());
+    EXPECT_EQ(dialog.pathField()->text(), "typed");
+    dialog.button(1030)->click(); // confirmed empty
+    EXPECT_EQ(shown, (QStringList{"", "/home/user/Favorites", ""}));
+    EXPECT_EQ(importSources()[kFavoritesSource].defaultFile, "/home/user/Favorites")
+        << "the row keeps the path accepted before";
+    EXPECT_EQ(dialog.pathField()->text(), "typed");
+    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(f.prompter.starts.isEmpty()) << "no file dialog";
+}
+
+TEST_F(ImportDialogTest, ClosingEmptiesTheListHoweverItCloses) {
+    ImportDialog dialog(*f.app, *f.model, nullptr);
+    readFile(dialog, kNetscape, kBookmarks);
+    dialog.listBox()->item(1)->setSelected(true);
+    dialog.button(1033)->click();
+    dialog.button(1037)->click(); // Close
+    EXPECT_EQ(dialog.result(), 1);
+    EXPECT_TRUE(dialog.importList().empty());
+    EXPECT_EQ(dialog.listBox()->count(), 0);
+    EXPECT_TRUE(dialog.hostsAdded());
+
+    ImportDialog other(*f.app, *f.model, nullptr);
+    readFile(other, kNetscape, kBookmarks);
+    other.reject(); // the frame's close control
+    EXPECT_TRUE(other.importList().empty());
+}
+
+TEST_F(ImportDialogTest, AFileStillBeingReadWhenTheDialogEndsIsDropped) {
+    auto dialog = std::make_unique<ImportDialog>(*f.app, *f.model, nullptr);
+    dialog->sourceList()->setCurrentIndex(kNetscape);
+    dialog->pathField()->setText(kBookmarks);
+    dialog->button(1041)->click();
+    EXPECT_TRUE(dialog->isReading());
+    EXPECT_FALSE(dialog->button(1041)->isEnabled()) << "one read at a time";
+    dialog->button(1037)->click();
+    QSignalSpy read(dialog.get(), &ImportDialog::fileRead);
+    ASSERT_TRUE(DialogFixture::waitFor([&] { return read.count() == 1; }));
+    EXPECT_TRUE(dialog->importList().empty());
+    EXPECT_EQ(dialog->listBox()->count(), 0);
+    EXPECT_TRUE(dialog->button(1041)->isEnabled());
+
+    // Destroyed while reading: it waits for the reader, and nothing arrives afterwards.
+    auto second = std::make_unique<ImportDialog>(*f.app, *f.model, nullptr);
+    second->pathField()->setText(kBookmarks);
+    second->sourceList()->setCurrentIndex(kNetscape);
+    second->button(1041)->click();
+    second.reset();
+    QTest::qWait(50);
+}
+
+TEST_F(ImportDialogTest, HelpOpensTheBrowserAtTheImportSection) {
+    ImportDialog dialog(*f.app, *f.model, nullptr);
+    dialog.button(1038)->click();
+    // Without a browser the user is asked for one first.
+    EXPECT_EQ(f.prompter.asked, QStringList{text(1404)});
+
+    // A stand-in browser that writes down what it was given.
+    const auto browser = f.dir / "browser.sh";
+    const auto given = f.dir / "given";
+    f.dir.write("browser.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + given.string() +
+                                  ".part\"\nmv \"" + given.string() + ".part\" \"" +
+                                  given.string() + "\"\n");
+    std::filesystem::permissions(browser, std::filesystem::perms::owner_all);
+    f.app->settings.webBrowser = QString::fromStdString(browser.string());
+    dialog.button(1038)->click();
+    ASSERT_TRUE(DialogFixture::waitFor([&] { return std::filesystem::exists(given); }));
+    const std::string argument = f.dir.read("given");
+    EXPECT_NE(argument.find("file://"), std::string::npos) << argument;
+    EXPECT_NE(argument.find("#import"), std::string::npos) << argument;
+}
+
+TEST_F(ImportDialogTest, TheInstructionAndThePathLabelAreShown) {
+    ImportDialog dialog(*f.app, *f.model, nullptr);
+    EXPECT_EQ(dialog.findChild<QLabel*>("text1025")->text(), text(1025));
+    EXPECT_EQ(dialog.findChild<QLabel*>("text1027")->text(), "Select path to the bookmark file");
+    EXPECT_TRUE(dialog.button(1041)->isDefault()) << "Enter in the path field reads the file";
+}
+
+} // namespace

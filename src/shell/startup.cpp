@@ -4,6 +4,7 @@
 #include "mainwin/maineventhandler.h"
 #include "mainwin/mainwindow.h"
 #include "mainwin/programevents.h"
+#include "mainwin/style.h"
 #include "shell/app.h"
 #include "shell/beeper.h"
 #include "shell/prompter.h"
@@ -13,24 +14,12 @@
 #include "verify/systemresolver.h"
 
 #include <QApplication>
-#include <QProxyStyle>
 #include <QTreeView>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
 
 namespace {
-
-// Fly-over texts of the toolbar appear after 100 ms instead of Qt's usual delay.
-class HostkiteStyle final : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override {
-        if (hint == SH_ToolTip_WakeUpDelay)
-            return 100;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
 
 // Batch mode from cron or a service has no display: run on Qt's offscreen platform.
 void chooseHeadlessPlatform() {
@@ -46,7 +35,7 @@ int runHostkite(int argc, char** argv, const std::function<void(App&, MainWindow
     selectSoundBackend();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Hostkite"));
-    QApplication::setStyle(new HostkiteStyle);
+    installHostkiteStyle();
 
     // Never destroyed: verification threads are not joined and may outlive main().
     static SystemResolver systemResolver;

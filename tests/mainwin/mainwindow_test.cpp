@@ -1,5 +1,6 @@
 #include "hosts/hosttable.h"
 #include "mainwin/hosttablemodel.h"
+#include "mainwin/style.h"
 #include "resources/strings.h"
 #include "support/windowfixture.h"
 
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -289,6 +291,11 @@ TEST(MainWindow, SaysAtStartWhenTheHostsFileCannotBeWritten) {
     f.start();
     EXPECT_TRUE(f.window->statusLine()->text().startsWith("Read-only: cannot write"))
         << f.window->statusLine()->text().toStdString();
+}
+
+TEST(MainWindow, FlyOverTextsWakeUpAfterATenthOfASecond) {
+    installHostkiteStyle();
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 100);
 }
 
 TEST(MainWindow, SaysNothingWhenTheHostsFileCanBeWritten) {

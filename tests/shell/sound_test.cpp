@@ -20,7 +20,9 @@
 #include <iostream>
 #include <memory>
 #include <poll.h>
+#include <signal.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -172,6 +174,8 @@ public:
         env.remove(QStringLiteral("PULSE_SERVER"));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
+        // A test that crashes must not leave the daemon behind.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         // As root the daemon warns that it is meant for a user session but runs all the same;
         // --system would need a system-wide set-up, which a test must not touch.
         m_process.start(

@@ -1,13 +1,14 @@
-// Start-up and shutdown of the program.
-#include "mainwin/maineventhandler.h"
-#include "mainwin/mainwindow.h"
-#include "mainwin/programevents.h"
-#include "shell/app.h"
-#include "shell/prompter.h"
+// The program's entry point.
 #include "shell/startup.h"
 
-#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
-    return runHostkite(argc, argv);
+    const int status = runHostkite(argc, argv);
+    // A verification thread may still be waiting on the name service: it is never joined, so
+    // the process ends here without running static destructors under its feet. Everything the
+    // program keeps on disk has been written by now.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

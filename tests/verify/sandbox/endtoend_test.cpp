@@ -7,6 +7,7 @@
 #include "hosts/lists.h"
 #include "hosts/setaside.h"
 #include "nullrunui.h"
+#include "sandboxguard.h"
 #include "verify/dnsresolver.h"
 #include "verify/systemresolver.h"
 #include "verify/verifyrun.h"
@@ -58,12 +59,34 @@ protected:
     DnsResolver dns;
 };
 
+// The arguments of the sandbox's dnsmasq (the PID namespace holds only the sandbox's
+// processes).
+std::vector<std::string> dnsmasqArguments() {
+    for (const auto& process : fs::directory_iterator("/proc")) {
+        std::ifstream in(process.path() / "cmdline", std::ios::binary);
+        std::vector<std::string> args;
+        for (std::string arg; std::getline(in, arg, '\0');)
+            args.push_back(arg);
+        if (!args.empty() && fs::path(args[0]).filename() == "dnsmasq")
+            return args;
+    }
+    return {};
+}
+
 TEST_F(Sandbox, IsSealed) {
-    std::ifstream resolv("/etc/resolv.conf");
-    std::string text((std::istreambuf_iterator<char>(resolv)), std::istreambuf_iterator<char>());
-    EXPECT_THAT(text, testing::HasSubstr("nameserver 127.0.0.1"));
+    EXPECT_EQ(sandboxProblem(), "");
     EXPECT_THAT(readFile("/etc/nsswitch.conf"), testing::HasSubstr("hosts: files dns"));
     EXPECT_STREQ(std::getenv("ETC"), "/etc");
+    // dnsmasq reads no other server list and forwards only to loopback.
+    const auto args = dnsmasqArguments();
+    ASSERT_FALSE(args.empty());
+    EXPECT_THAT(args, testing::Contains("--no-resolv"));
+    EXPECT_THAT(args, testing::Contains("--listen-address=127.0.0.1"));
+    for (const auto& arg : args) {
+        if (arg.starts_with("--server=")) {
+            EXPECT_THAT(arg, testing::MatchesRegex("--server=/[a-z.]+/127\\.0\\.0\\.1#[0-9]+"));
+        }
+    }
 }
 
 struct AnswerCase {

@@ -15,7 +15,8 @@ QString fromBytes(std::string_view text) {
 
 HostTableModel::HostTableModel(HostTable& table, QObject* parent)
     : QAbstractTableModel(parent)
-    , m_table(table) {
+    , m_table(table)
+    , m_hostIcon(icon(1011)) {
     HostEntry::setObserver(this);
 }
 
@@ -37,11 +38,7 @@ QVariant HostTableModel::data(const QModelIndex& index, int role) const {
     const HostEntry* entry = m_rows[index.row()];
     switch (role) {
     case Qt::DecorationRole:
-        if (index.column() == HostColumn) {
-            static const QIcon hostIcon = icon(1011);
-            return hostIcon;
-        }
-        return {};
+        return index.column() == HostColumn ? QVariant(m_hostIcon) : QVariant();
     case Qt::DisplayRole:
     case Qt::ToolTipRole: {
         QString result;

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QIcon>
 #include <QVector>
 #include <mutex>
 #include <unordered_set>
@@ -55,6 +56,7 @@ private:
     void flushChanges();
 
     HostTable& m_table;
+    QIcon m_hostIcon;
     QVector<HostEntry*> m_rows;
     mutable QHash<const HostEntry*, int> m_rowIndex; // built when first needed
     mutable bool m_rowIndexValid = false;

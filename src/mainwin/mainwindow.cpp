@@ -122,7 +122,7 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::buildToolbar() {
-    m_toolbar = new QToolBar(text(694), this);
+    m_toolbar = new QToolBar(tr("Toolbar"), this);
     m_toolbar->setObjectName(QStringLiteral("toolbar"));
     m_toolbar->setMovable(false);
     m_toolbar->setFloatable(false);

@@ -130,6 +130,10 @@ void HostEntry::setObserver(HostEntryObserver* observer) {
     g_observer.store(observer, std::memory_order_release);
 }
 
+void HostEntry::removeObserver(HostEntryObserver* observer) {
+    g_observer.compare_exchange_strong(observer, nullptr, std::memory_order_acq_rel);
+}
+
 std::string firstWord(const std::string& text) {
     const auto start = text.find_first_not_of(' ');
     if (start == std::string::npos)

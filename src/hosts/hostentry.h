@@ -101,6 +101,8 @@ public:
     void setKeptLines(std::string_view lines) { m_keptLines = EntryText::owned(lines); }
 
     static void setObserver(HostEntryObserver* observer);
+    // Removes `observer` if it is the one set (a newer one stays).
+    static void removeObserver(HostEntryObserver* observer);
 
 private:
     class Guard {

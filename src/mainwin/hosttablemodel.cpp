@@ -21,7 +21,7 @@ HostTableModel::HostTableModel(HostTable& table, QObject* parent)
 }
 
 HostTableModel::~HostTableModel() {
-    HostEntry::setObserver(nullptr);
+    HostEntry::removeObserver(this);
 }
 
 int HostTableModel::rowCount(const QModelIndex& parent) const {

@@ -1,0 +1,372 @@
+// The main window's commands that open dialogs: Add, Change, Import, Edit Mirrors, Ignore
+// List and About, driven through their real modal runs.
+#include "dialogs/hostentrydialog.h"
+#include "dialogs/simpledialog.h"
+#include "hosts/hosttable.h"
+#include "import/importdialog.h"
+#include "import/importsources.h"
+#include "mainwin/hosttablemodel.h"
+#include "modalscript.h"
+#include "resources/strings.h"
+#include "support/windowfixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Field = HostEntryDialog::Field;
+
+QStringList rowNames(MainWindow& w) {
+    QStringList names;
+    for (int row = 0; row < w.model()->rowCount(); ++row)
+        names << w.model()->index(row, 0).data().toString();
+    return names;
+}
+
+// Counts the program events of one kind that reach the window.
+class EventCounter final : public QObject {
+public:
+    EventCounter(QObject* watched, QEvent::Type type)
+        : m_type(type) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == m_type)
+            ++count;
+        return false;
+    }
+    int count = 0;
+
+private:
+    QEvent::Type m_type;
+};
+
+// Where a dialog of this size stands when centred over the window.
+QPoint centredOver(const QWidget* owner, QSize size) {
+    const QRect frame = owner->frameGeometry();
+    return {frame.x() + (frame.width() - size.width()) / 2,
+            frame.y() + (frame.height() - size.height()) / 2};
+}
+
+void holdOnAnotherThread(TryLock& lock) {
+    std::thread([&] { ASSERT_TRUE(lock.tryLock()); }).join();
+}
+
+TEST(AddCommand, ConfirmedPutsTheEntryFirstAndWritesTheFile) {
+    WindowFixture f("192.0.2.1 alpha.test\n");
+    f.start();
+    f.dns.add("new.test", "192.0.2.50");
+    EventCounter saves(f.window, ProgramEvent::SaveHosts);
+    ModalScript script;
+    script.then<HostEntryDialog>([&](HostEntryDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Add Entry");
+        EXPECT_EQ(d->parentWidget(), f.window);
+        for (int i = 0; i < HostEntryDialog::FieldCount; ++i)
+            EXPECT_TRUE(d->field(Field(i))->text().isEmpty());
+        EXPECT_FALSE(d->okButton()->isEnabled());
+        d->field(Field::HostName)->setText("new.test");
+        d->field(Field::Comments)->setText("# added by hand");
+        d->verifyButton()->click();
+        d->okButton()->click();
+    });
+    f.window->runCommand(1343);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(rowNames(*f.window), (QStringList{"new.test", "alpha.test"}));
+    ASSERT_EQ(f.app->table.size(), 2u);
+    const HostEntry& added = *f.app->table.at(0);
+    EXPECT_EQ(added.address(), "192.0.2.50");
+    EXPECT_EQ(added.statusText(), "OK");
+    EXPECT_EQ(added.comments(), "# added by hand");
+    WindowFixture::process();
+    EXPECT_EQ(saves.count, 1);
+    EXPECT_NE(f.dir.read("hosts").find("new.test"), std::string::npos);
+    EXPECT_FALSE(f.app->table.runLock.isHeld()) << "released after the dialog";
+    EXPECT_GT(f.app->settings.entryGeometry.width, 0) << "the geometry is captured";
+}
+
+TEST(AddCommand, CancelledAddsNothingAndStillKeepsTheGeometry) {
+    WindowFixture f("192.0.2.1 alpha.test\n");
+    f.start();
+    EventCounter saves(f.window, ProgramEvent::SaveHosts);
+    f.app->settings.entryGeometry = {30, 40, 520, 230};
+    QPoint shownAt;
+    QSize shownSize;
+    ModalScript script;
+    script.then<HostEntryDialog>([&](HostEntryDialog* d) {
+        shownAt = d->pos();
+        shownSize = d->size();
+        d->move(60, 70);
+        d->field(Field::HostName)->setText("never.test");
+        d->cancelButton()->click();
+    });
+    f.window->runCommand(1322);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(shownAt, QPoint(30, 40));
+    EXPECT_EQ(shownSize, QSize(520, 230));
+    EXPECT_EQ(rowNames(*f.window), QStringList{"alpha.test"});
+    EXPECT_EQ(f.app->table.size(), 1u);
+    WindowFixture::process();
+    EXPECT_EQ(saves.count, 0);
+    EXPECT_EQ(f.app->settings.entryGeometry, (WindowGeometry{60, 70, 520, 230}));
+    EXPECT_FALSE(f.app->table.runLock.isHeld());
+}
+
+TEST(AddCommand, DuringARunBeepsAndOpensNothing) {
+    WindowFixture f("192.0.2.1 alpha.test\n");
+    f.start();
+    holdOnAnotherThread(f.app->table.runLock);
+    ModalScript script; // fails on any dialog
+    f.window->runCommand(1343);
+    f.window->runCommand(1322);
+    EXPECT_EQ(f.beeps, 2);
+    EXPECT_EQ(script.opened(), 0);
+    EXPECT_EQ(f.app->table.size(), 1u);
+}
+
+TEST(AddCommand, AddsAHostThatIsAlreadyThere) {
+    WindowFixture f("192.0.2.1 alpha.test\n");
+    f.start();
+    ModalScript script;
+    script.then<HostEntryDialog>([](HostEntryDialog* d) {
+        d->field(Field::HostName)->setText("alpha.test");
+        d->field(Field::Address)->setText("192.0.2.9");
+        d->verifyButton()->click(); // fails: the fake name service does not know it
+        d->okButton()->click();
+    });
+    f.window->runCommand(1343);
+    EXPECT_EQ(rowNames(*f.window), (QStringList{"alpha.test", "alpha.test"}));
+    EXPECT_EQ(f.prompter.asked, (QStringList{text(1363), text(1364)}));
+}
+
+TEST(ChangeCommand, WithTwoRowsSelectedBeeps) {
+    WindowFixture f("192.0.2.1 alpha.test\n192.0.2.2 beta.test\n");
+    f.start();
+    f.window->hostList()->selectAll();
+    ASSERT_EQ(f.window->selectionCount(), 2);
+    ModalScript script;
+    f.window->runCommand(1344);
+    EXPECT_EQ(f.beeps, 1);
+    EXPECT_EQ(script.opened(), 0);
+}
+
+TEST(ChangeCommand, AnEntryBeingVerifiedBeeps) {
+    WindowFixture f("192.0.2.1 alpha.test\n192.0.2.2 beta.test\n");
+    f.start();
+    QTreeView* list = f.window->hostList();
+    list->setCurrentIndex(f.window->model()->index(1, 0));
+    holdOnAnotherThread(f.app->table.at(1)->entryLock);
+    ModalScript script;
+    f.window->runCommand(1324);
+    EXPECT_EQ(f.beeps, 1);
+    EXPECT_EQ(script.opened(), 0);
+}
+
+TEST(ChangeCommand, WithoutASelectionEditsTheCursorRowAndStoresOnlyWhatChanged) {
+    WindowFixture f("192.0.2.1 alpha.test a1 # first\n192.0.2.2 beta.test b1 # second\n");
+    f.start();
+    EventCounter saves(f.window, ProgramEvent::SaveHosts);
+    QTreeView* list = f.window->hostList();
+    list->selectionModel()->setCurrentIndex(f.window->model()->index(1, 0),
+                                            QItemSelectionModel::NoUpdate);
+    ASSERT_EQ(f.window->selectionCount(), 0);
+    // Change does not need runLock: a run that holds it does not stop the edit.
+    holdOnAnotherThread(f.app->table.runLock);
+    HostEntry& beta = *f.app->table.at(1);
+    const std::string firstComments = f.app->table.at(0)->comments();
+    bool lockedWhileOpen = false;
+    ModalScript script;
+    script.then<HostEntryDialog>([&](HostEntryDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Change Entry");
+        EXPECT_EQ(d->field(Field::HostName)->text(), "beta.test");
+        EXPECT_TRUE(d->okButton()->isEnabled());
+        std::thread([&] { lockedWhileOpen = !beta.entryLock.tryLock(); }).join();
+        d->field(Field::Comments)->setText("# edited");
+        d->okButton()->click();
+    });
+    f.window->runCommand(1344);
+    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(lockedWhileOpen);
+    EXPECT_FALSE(beta.entryLock.isHeld());
+    EXPECT_EQ(beta.comments(), "# edited");
+    EXPECT_EQ(beta.hostName(), "beta.test");
+    EXPECT_EQ(beta.aliasesText(), "b1 ");
+    EXPECT_EQ(f.app->table.at(0)->comments(), firstComments);
+    WindowFixture::process();
+    EXPECT_EQ(saves.count, 1);
+}
+
+TEST(ChangeCommand, CancelledWritesNothing) {
+    WindowFixture f("192.0.2.1 alpha.test\n");
+    f.start();
+    EventCounter saves(f.window, ProgramEvent::SaveHosts);
+    ModalScript script;
+    script.then<HostEntryDialog>([](HostEntryDialog* d) {
+        d->field(Field::Comments)->setText("# not kept");
+        d->cancelButton()->click();
+    });
+    f.window->runCommand(1344); // the cursor is on the first row after start
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(f.app->table.at(0)->comments(), "");
+    WindowFixture::process();
+    EXPECT_EQ(saves.count, 0);
+    EXPECT_GT(f.app->settings.entryGeometry.width, 0);
+}
+
+TEST(ChangeCommand, WithNoRowsDoesNothing) {
+    WindowFixture f;
+    f.start();
+    ModalScript script;
+    f.window->runCommand(1344);
+    EXPECT_EQ(f.beeps, 0);
+    EXPECT_EQ(script.opened(), 0);
+}
+
+class ImportCommand : public testing::Test {
+protected:
+    void TearDown() override { importSources()[6].defaultFile = "bookmark.htm"; }
+};
+
+TEST_F(ImportCommand, AddedHostsAreVerifiedAfterTheDialogCloses) {
+    WindowFixture f("192.0.2.2 beta.test\n");
+    f.start();
+    f.dns.add("alpha.test", "192.0.2.1");
+    EventCounter verifies(f.window, ProgramEvent::VerifyUnresolved);
+    f.app->settings.importGeometry = {20, 10, 0, 0};
+    QPoint shownAt;
+    ModalScript script;
+    script.then<ImportDialog>([&](ImportDialog* d) {
+        shownAt = d->pos();
+        d->sourceList()->setCurrentIndex(6);
+        d->pathField()->setText(HOSTKITE_TEST_DATA "/bookmark.htm");
+        QSignalSpy read(d, &ImportDialog::fileRead);
+        d->button(1041)->click();
+        ASSERT_TRUE(WindowFixture::waitFor([&] { return read.count() == 1; }));
+        d->button(1034)->click();
+        d->button(1033)->click();
+        EXPECT_EQ(verifies.count, 0) << "not before the dialog has closed";
+        d->button(1037)->click();
+    });
+    f.window->runCommand(1336);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(shownAt, QPoint(20, 10));
+    EXPECT_EQ(f.prompter.asked, QStringList{text(1403)});
+    EXPECT_EQ(rowNames(*f.window), (QStringList{"beta.test", "alpha.test", "gamma.test"}));
+    EXPECT_EQ(f.app->settings.importGeometry.x, 20);
+    EXPECT_GT(f.app->settings.importGeometry.width, 0);
+    // The run that follows looks the new hosts up and writes the file.
+    ASSERT_TRUE(WindowFixture::waitFor([&] {
+        return f.app->table.at(1)->state() == HostState::Ok &&
+               f.app->table.at(2)->state() == HostState::InvalidHost;
+    }));
+    EXPECT_EQ(verifies.count, 1);
+    EXPECT_EQ(f.app->table.at(1)->address(), "192.0.2.1");
+    ASSERT_TRUE(WindowFixture::waitFor(
+        [&] { return f.dir.read("hosts").find("alpha.test") != std::string::npos; }));
+}
+
+TEST_F(ImportCommand, NothingAddedStartsNoVerification) {
+    WindowFixture f("192.0.2.2 beta.test\n");
+    f.start();
+    EventCounter verifies(f.window, ProgramEvent::VerifyUnresolved);
+    ModalScript script;
+    script.then<ImportDialog>([](ImportDialog* d) { d->reject(); });
+    f.window->runCommand(1336);
+    WindowFixture::process();
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(verifies.count, 0);
+}
+
+TEST(ListEditorCommands, OpenWithoutWaitingAndOnceEach) {
+    WindowFixture f;
+    f.start();
+    f.app->mirrors = {"/srv/a/hosts"};
+    ModalScript script; // none of these is modal
+    f.window->runCommand(1369);
+    auto open = [&](int id) {
+        QList<SimpleDialog*> shown;
+        for (auto* d : f.window->findChildren<SimpleDialog*>())
+            if (d->isVisible() && d->dialogId() == id)
+                shown << d;
+        return shown;
+    };
+    ASSERT_EQ(open(SimpleDialog::Mirrors).size(), 1);
+    SimpleDialog* mirrors = open(SimpleDialog::Mirrors).front();
+    EXPECT_FALSE(mirrors->isModal());
+    EXPECT_EQ(mirrors->parentWidget(), f.window);
+    EXPECT_EQ(mirrors->listBox()->count(), 1);
+    f.window->runCommand(1369);
+    EXPECT_EQ(open(SimpleDialog::Mirrors), QList<SimpleDialog*>{mirrors}) << "raised, not doubled";
+
+    f.window->runCommand(1412);
+    ASSERT_EQ(open(SimpleDialog::Ignores).size(), 1);
+    EXPECT_EQ(open(SimpleDialog::Mirrors).size(), 1);
+
+    mirrors->entryField()->setText("/srv/b/hosts");
+    mirrors->button(1387)->click();
+    mirrors->button(1216)->click();
+    EXPECT_EQ(f.app->mirrors, (MirrorList{"/srv/a/hosts", "/srv/b/hosts"}));
+    WindowFixture::process(); // the closed editor goes away
+    EXPECT_TRUE(open(SimpleDialog::Mirrors).isEmpty());
+    f.window->runCommand(1369);
+    ASSERT_EQ(open(SimpleDialog::Mirrors).size(), 1);
+    EXPECT_EQ(open(SimpleDialog::Mirrors).front()->listBox()->count(), 2);
+    EXPECT_EQ(script.opened(), 0);
+}
+
+TEST(AboutCommand, ShowsTheVersionCentredOverTheWindow) {
+    WindowFixture f;
+    f.window->setGeometry(50, 40, 700, 520);
+    f.window->show();
+    f.start();
+    QString version;
+    QPoint at, expected;
+    ModalScript script;
+    script.then<SimpleDialog>([&](SimpleDialog* d) {
+        EXPECT_EQ(d->dialogId(), SimpleDialog::About);
+        version = d->findChild<QLabel*>("text1208")->text();
+        at = d->pos();
+        expected = centredOver(f.window, d->size());
+        d->reject(); // the frame's close control
+    });
+    f.window->runCommand(428);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(version, "Hostkite Version 1.01");
+    EXPECT_EQ(at, expected);
+    EXPECT_TRUE(f.window->findChildren<SimpleDialog*>().isEmpty()) << "destroyed when closed";
+}
+
+TEST(DialogPlacement, AGeometryNeverStoredCentresAndAnUnreachableOneIsPulledBack) {
+    WindowFixture f("192.0.2.1 alpha.test\n");
+    f.window->setGeometry(100, 80, 600, 400);
+    f.window->show();
+    f.start();
+    QPoint at, expected;
+    QRect shown;
+    ModalScript script;
+    script
+        .then<HostEntryDialog>([&](HostEntryDialog* d) {
+            at = d->pos();
+            expected = centredOver(f.window, d->size());
+            d->reject();
+        })
+        .then<HostEntryDialog>([&](HostEntryDialog* d) {
+            shown = d->frameGeometry();
+            d->reject();
+        });
+    f.window->runCommand(1344); // first run: no stored geometry
+    EXPECT_EQ(at, expected);
+    f.app->settings.entryGeometry = {5000, -3000, 400, 200}; // a screen that is gone
+    f.window->runCommand(1344);
+    EXPECT_TRUE(script.finished());
+    const QRect screen = f.window->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y();
+}
+
+} // namespace

@@ -27,6 +27,10 @@ public:
         std::ofstream(m_path / name, std::ios::binary) << content;
     }
     std::string read(const std::string& name) const { return readFile(m_path / name); }
+    bool exists(const std::string& name) const {
+        std::error_code ec;
+        return std::filesystem::exists(std::filesystem::symlink_status(m_path / name, ec));
+    }
     static std::string readFile(const std::filesystem::path& p) {
         std::ifstream in(p, std::ios::binary);
         std::stringstream s;

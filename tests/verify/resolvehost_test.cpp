@@ -2,7 +2,7 @@
 #include "hosts/hostentry.h"
 #include "hosts/lists.h"
 #include "hosts/setaside.h"
-#include "tempdir.h"
+#include "support/tempdir.h"
 #include "verify/verifyentry.h"
 
 #include <gmock/gmock.h>

@@ -4,7 +4,7 @@
 #include "hosts/lists.h"
 #include "hosts/setaside.h"
 #include "recordingrunui.h"
-#include "tempdir.h"
+#include "support/tempdir.h"
 #include "verify/verifyrun.h"
 
 #include <chrono>

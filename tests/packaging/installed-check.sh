@@ -90,7 +90,12 @@ sandbox=${2:-}
 [ -x "$prefix/bin/hostkite" ] || fail "no program $prefix/bin/hostkite"
 [ -x "$prefix/bin/hostkite-launch" ] || fail "no launcher $prefix/bin/hostkite-launch"
 [ -f "$prefix/share/hostkite/hostkite.html" ] || fail "no help page"
-[ -f "$prefix/share/doc/hostkite/README.md" ] || fail "no README, the Help menu's home page"
+readme="$prefix/share/doc/hostkite/README.md"
+[ -f "$readme" ] || fail "no README, the Help menu's home page"
+# Pictures the README links to by relative paths come along.
+while read -r picture; do
+    [ -f "$(dirname "$readme")/$picture" ] || fail "the README shows $picture, which is not installed"
+done < <(tr -d '\n' <"$readme" | grep -o '!\[[^]]*\]([^):]*)' | sed 's/.*(\(.*\))/\1/')
 
 entry="$prefix/share/applications/hostkite.desktop"
 [ -f "$entry" ] || fail "no desktop entry"

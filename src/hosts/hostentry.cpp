@@ -150,3 +150,12 @@ std::string joinAliases(const std::vector<std::string>& aliases) {
     }
     return text;
 }
+
+void HostEntryDelete::operator()(HostEntry* entry) const {
+    if (entry == nullptr)
+        return;
+    if (entry->m_inTableStore)
+        entry->~HostEntry(); // the table frees its storage as a whole
+    else
+        delete entry;
+}

@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class Resolver;
 class HostEntry;
+class HostTable;
 
 // Numbers matter: sorting by status orders by them, highest first.
 enum class HostState : std::int32_t { Ok = 0, InvalidHost = 1, InvalidAddress = 2, Unresolved = 3 };
@@ -105,6 +107,8 @@ public:
     static void removeObserver(HostEntryObserver* observer);
 
 private:
+    friend class HostTable;
+    friend struct HostEntryDelete;
     class Guard {
     public:
         explicit Guard(const HostEntry& e)
@@ -127,6 +131,7 @@ private:
     mutable std::atomic_flag m_textGuard;
     std::atomic<HostState> m_state{HostState::Ok};
     std::atomic<bool> m_removed{false};
+    bool m_inTableStore = false; // made in the table's own storage, not with new
     EntryText m_hostName;
     EntryText m_address;
     EntryText m_comments;
@@ -134,6 +139,12 @@ private:
     EntryText m_statusText;
     EntryText m_keptLines;
 };
+
+// Deletes an entry, whether it was made with new or in the table's own storage.
+struct HostEntryDelete {
+    void operator()(HostEntry* entry) const;
+};
+using HostEntryPtr = std::unique_ptr<HostEntry, HostEntryDelete>;
 
 // Skips leading spaces and returns the word up to the next space; a text of only spaces (or
 // the empty text) comes back unchanged.

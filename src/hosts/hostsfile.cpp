@@ -114,8 +114,10 @@ std::vector<HostEntry*> HostsFile::parseInto(HostTable& table, std::string fileT
                                              const Resolver* resolver) {
     // The entries point into the table's copy of the text instead of copying each field.
     const std::string_view text = table.keepText(std::move(fileText));
-    std::vector<std::unique_ptr<HostEntry>> read;
-    read.reserve(std::count(text.begin(), text.end(), '\n') + 1);
+    const std::size_t lines = std::count(text.begin(), text.end(), '\n') + 1;
+    std::vector<HostEntry*> read;
+    read.reserve(lines);
+    table.reserve(table.size() + lines);
     std::string kept; // lines since the last entry that are no entry themselves
     bool headTaken = !table.empty();
     std::size_t pos = 0;
@@ -161,20 +163,20 @@ std::vector<HostEntry*> HostsFile::parseInto(HostTable& table, std::string fileT
                 texts.aliasesText = table.keepText(std::move(joined));
             }
         }
-        auto entry = std::make_unique<HostEntry>(texts, resolver);
+        HostEntry* entry = table.emplaceBack(texts, resolver);
         if (!headTaken)
             table.headLines += kept;
         else if (!kept.empty())
             entry->setKeptLines(kept);
         headTaken = true;
         kept.clear();
-        read.push_back(std::move(entry));
+        read.push_back(entry);
     }
     if (!headTaken)
         table.headLines += kept;
     else
         table.tailLines += kept;
-    return table.appendAll(std::move(read));
+    return read;
 }
 
 std::string HostsFile::formatTable(const HostTable& table) {

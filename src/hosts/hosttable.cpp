@@ -2,13 +2,33 @@
 
 #include <algorithm>
 
+namespace {
+constexpr std::size_t kEntriesPerBlock = 4096;
+constexpr std::align_val_t kEntryAlignment{alignof(HostEntry)};
+} // namespace
+
+HostTable::~HostTable() {
+    m_entries.clear();
+    for (std::byte* block : m_blocks)
+        ::operator delete(block, kEntryAlignment);
+}
+
+void* HostTable::allocateEntry() {
+    if (m_blocks.empty() || m_usedInBlock == kEntriesPerBlock) {
+        m_blocks.push_back(static_cast<std::byte*>(
+            ::operator new(kEntriesPerBlock * sizeof(HostEntry), kEntryAlignment)));
+        m_usedInBlock = 0;
+    }
+    return m_blocks.back() + sizeof(HostEntry) * m_usedInBlock++;
+}
+
 HostEntry* HostTable::append(std::unique_ptr<HostEntry> entry) {
-    m_entries.push_back(std::move(entry));
+    m_entries.emplace_back(entry.release());
     return m_entries.back().get();
 }
 
 HostEntry* HostTable::prepend(std::unique_ptr<HostEntry> entry) {
-    m_entries.insert(m_entries.begin(), std::move(entry));
+    m_entries.insert(m_entries.begin(), HostEntryPtr(entry.release()));
     return m_entries.front().get();
 }
 
@@ -18,7 +38,7 @@ std::vector<HostEntry*> HostTable::appendAll(std::vector<std::unique_ptr<HostEnt
     m_entries.reserve(m_entries.size() + entries.size());
     for (auto& entry : entries) {
         added.push_back(entry.get());
-        m_entries.push_back(std::move(entry));
+        m_entries.emplace_back(entry.release());
     }
     return added;
 }

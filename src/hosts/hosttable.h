@@ -16,6 +16,7 @@
 class HostTable {
 public:
     HostTable() = default;
+    ~HostTable();
     HostTable(const HostTable&) = delete;
     HostTable& operator=(const HostTable&) = delete;
 
@@ -27,6 +28,16 @@ public:
     HostEntry* prepend(std::unique_ptr<HostEntry> entry);
     // Appends many at once; returns the new entries in order.
     std::vector<HostEntry*> appendAll(std::vector<std::unique_ptr<HostEntry>> entries);
+    // Makes an entry at the end in the table's own storage: a large HOSTS file makes
+    // hundreds of thousands of entries, and one allocation each would cost more than reading.
+    template <typename... Args> HostEntry* emplaceBack(Args&&... args) {
+        void* place = allocateEntry();
+        auto* entry = new (place) HostEntry(std::forward<Args>(args)...);
+        entry->m_inTableStore = true;
+        m_entries.emplace_back(entry);
+        return entry;
+    }
+    void reserve(std::size_t count) { m_entries.reserve(count); }
 
     // Reorders the sequence itself (sorting), keeping the entries.
     template <typename Less> void sort(Less less) {
@@ -60,6 +71,11 @@ public:
     auto end() const { return m_entries.end(); }
 
 private:
-    std::vector<std::unique_ptr<HostEntry>> m_entries;
+    void* allocateEntry();
+
+    // Declared first so that the entries are destroyed before their storage.
+    std::vector<std::byte*> m_blocks;
+    std::size_t m_usedInBlock = 0;
+    std::vector<HostEntryPtr> m_entries;
     std::vector<std::unique_ptr<std::string>> m_texts;
 };

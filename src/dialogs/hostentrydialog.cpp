@@ -64,6 +64,7 @@ HostEntryDialog::HostEntryDialog(int dialogId, QWidget* owner, HostEntry& entry,
     // Button row 1357: OK, Verify, Cancel, to the right under the fields.
     auto* buttons = new QHBoxLayout;
     buttons->setObjectName(QStringLiteral("grid1357"));
+    buttons->setSpacing(kDialogCell / 2);
     buttons->addStretch(1);
     m_ok = new QPushButton(text(1358));
     m_verify = new QPushButton(text(1359));

@@ -149,6 +149,8 @@ void SimpleDialog::buildListEditor() {
     setDialogGridSpacing(grid, {1, 3, 5, 9, 12}, {1, 5, 7});
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(6, 1);
+    // Add and Remove, and OK and Cancel, stand in neighbouring rows: keep them apart a little.
+    grid->setVerticalSpacing(kDialogCell / 3);
 
     auto* heading = new QLabel(text(mirrors ? 1386 : 1411));
     heading->setObjectName(QStringLiteral("text1208"));
@@ -157,7 +159,7 @@ void SimpleDialog::buildListEditor() {
     m_entry = new QLineEdit;
     m_entry->setObjectName(QStringLiteral("field1384"));
     m_entry->setMaxLength(kListEntryLimit);
-    m_entry->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
+    m_entry->setMinimumWidth(fontMetrics().averageCharWidth() * 50);
     grid->addWidget(m_entry, 4, 2, 1, 3);
     if (mirrors) {
         QPushButton* browse = addButton(1383);

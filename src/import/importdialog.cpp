@@ -47,7 +47,8 @@ ImportDialog::ImportDialog(App& app, HostTableModel& rows, QWidget* owner)
 
     auto* instruction = new QLabel(text(1025));
     instruction->setObjectName(QStringLiteral("text1025"));
-    grid->addWidget(instruction, 2, 2, 1, 2);
+    // Kept off the right margin column, where it would touch the dialog's edge.
+    grid->addWidget(instruction, 2, 2);
 
     m_sources = new QComboBox;
     m_sources->setObjectName(QStringLiteral("list1026"));

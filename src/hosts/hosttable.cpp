@@ -1,22 +1,42 @@
 #include "hosts/hosttable.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
+#include <sys/mman.h>
 
 namespace {
-constexpr std::size_t kEntriesPerBlock = 4096;
-constexpr std::align_val_t kEntryAlignment{alignof(HostEntry)};
+// Entries are made in blocks of 2 MiB, mapped so that the kernel may back them with one huge
+// page each: on many machines taking a fresh page costs more than making the entries on it.
+constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
+constexpr std::size_t kEntriesPerBlock = kBlockBytes / sizeof(HostEntry);
+
+std::byte* mapBlock() {
+    // Twice the size, so that a 2 MiB aligned block can be cut out of it.
+    void* raw = ::mmap(nullptr, 2 * kBlockBytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    auto* start = static_cast<std::byte*>(raw);
+    const auto address = reinterpret_cast<std::uintptr_t>(start);
+    const std::size_t lead = (kBlockBytes - address % kBlockBytes) % kBlockBytes;
+    if (lead > 0)
+        ::munmap(start, lead);
+    ::munmap(start + lead + kBlockBytes, kBlockBytes - lead);
+    ::madvise(start + lead, kBlockBytes, MADV_HUGEPAGE);
+    return start + lead;
+}
 } // namespace
 
 HostTable::~HostTable() {
     m_entries.clear();
     for (std::byte* block : m_blocks)
-        ::operator delete(block, kEntryAlignment);
+        ::munmap(block, kBlockBytes);
 }
 
 void* HostTable::allocateEntry() {
     if (m_blocks.empty() || m_usedInBlock == kEntriesPerBlock) {
-        m_blocks.push_back(static_cast<std::byte*>(
-            ::operator new(kEntriesPerBlock * sizeof(HostEntry), kEntryAlignment)));
+        m_blocks.push_back(mapBlock());
         m_usedInBlock = 0;
     }
     return m_blocks.back() + sizeof(HostEntry) * m_usedInBlock++;

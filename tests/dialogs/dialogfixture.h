@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <thread>
 
 // Notes, at every question, whether the HOSTS file it would read was there.
@@ -21,14 +22,20 @@ class SetAsideAwareResolver final : public FakeResolver {
 public:
     std::filesystem::path hostsFile;
     mutable std::vector<bool> hostsPresent;
+    // Called at every question, on the asking thread.
+    std::function<void()> duringLookup;
 
     std::optional<std::string> addressOf(const std::string& name,
                                          AddressFamily family) const override {
         hostsPresent.push_back(std::filesystem::exists(hostsFile));
+        if (duringLookup)
+            duringLookup();
         return FakeResolver::addressOf(name, family);
     }
     std::optional<std::string> nameOf(const std::string& address) const override {
         hostsPresent.push_back(std::filesystem::exists(hostsFile));
+        if (duringLookup)
+            duringLookup();
         return FakeResolver::nameOf(address);
     }
 };

@@ -44,6 +44,10 @@ struct OkCase {
     bool okEnabled;
 };
 
+void PrintTo(const OkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class OkEnabling : public testing::TestWithParam<OkCase> {};
 
 TEST_P(OkEnabling, FollowsOpeningLeavingAndVerify) {
@@ -242,8 +246,14 @@ TEST(HostEntryDialog, VerifyFillsTheAddressAndSetsTheStatusEvenWhenCancelled) {
     entry.setStatusText(StatusText::invalidHost);
     entry.setState(HostState::InvalidHost);
     HostEntryDialog dialog(1361, nullptr, entry, *f.app);
+    std::vector<bool> enabledDuringLookup;
+    f.dns.duringLookup = [&] {
+        for (QPushButton* b : {dialog.okButton(), dialog.verifyButton(), dialog.cancelButton()})
+            enabledDuringLookup.push_back(b->isEnabled());
+    };
     type(dialog, Field::HostName, "alpha.test");
     dialog.verifyButton()->click();
+    EXPECT_EQ(enabledDuringLookup, (std::vector<bool>{false, false, false}));
     EXPECT_EQ(dialog.field(Field::Address)->text(), "192.0.2.10");
     EXPECT_TRUE(f.prompter.asked.isEmpty());
     dialog.cancelButton()->click();
@@ -277,6 +287,10 @@ struct FailureCase {
     QStringList messages;
     int lookups;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class VerifyFailure : public testing::TestWithParam<FailureCase> {};
 

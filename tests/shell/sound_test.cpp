@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -340,6 +341,8 @@ TEST_F(SoundPlayback, FileThatCannotBePlayedEndsTheWaitSilently) {
 
 // A source that starts and then delivers nothing more: the wait ends on the stall rule.
 TEST_F(SoundPlayback, StalledSourceEndsTheWait) {
+    // The player may close its end before the writer below has written everything.
+    std::signal(SIGPIPE, SIG_IGN);
     const std::string fifo = (files / "stalled.wav").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::atomic<bool> release{false};

@@ -5,3 +5,15 @@ if(HOSTKITE_BUILD_GUI)
             ${CMAKE_CURRENT_SOURCE_DIR}/support/dns-sandbox)
   set_tests_properties(mainwin.batch_end_to_end PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 200)
 endif()
+
+# The window with the real resolver, inside the DNS sandbox.
+if(HOSTKITE_BUILD_GUI)
+  add_executable(mainwin_sandbox_tests ${CMAKE_CURRENT_SOURCE_DIR}/mainwin/sandbox/quickadd_e2e.cpp)
+  target_link_libraries(mainwin_sandbox_tests PRIVATE hostkite_gui Qt6::Test GTest::gtest)
+  target_include_directories(mainwin_sandbox_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  add_test(NAME mainwin.sandbox.QuickAddVerifiesAndRewrites
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/dns-sandbox --record new.test,198.51.100.9
+      -- $<TARGET_FILE:mainwin_sandbox_tests>)
+  set_tests_properties(mainwin.sandbox.QuickAddVerifiesAndRewrites PROPERTIES
+    SKIP_RETURN_CODE 77 TIMEOUT 120 ENVIRONMENT "RES_OPTIONS=timeout:1 attempts:1")
+endif()

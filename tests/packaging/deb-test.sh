@@ -39,11 +39,19 @@ for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6mult
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio; do
     grep -qxF "$package" <<<"$names" || fail "$package is not in Depends"
 done
-# Every dependency can be had on this system's distribution.
-while read -r package; do
-    apt-cache show "$package" >/dev/null 2>&1 || dpkg -s "$package" >/dev/null 2>&1 ||
-        fail "dependency $package is not known to apt here"
-done <<<"$names"
+# A clean system: apt, with this machine's package lists and nothing installed, must find
+# everything the package needs, all the way down.
+if compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null; then
+    : >"$out/empty-status"
+    if ! simulation=$(apt-get -s -o Dir::State::status="$out/empty-status" install "$deb" 2>&1); then
+        echo "$simulation" >&2
+        fail "apt cannot install the package on a system that has nothing yet"
+    fi
+    grep -q '^Inst hostkite ' <<<"$simulation" || fail "apt would not install hostkite: $simulation"
+    echo "on a clean system apt would install $(grep -c '^Inst ' <<<"$simulation") packages"
+else
+    echo "no apt package lists here (apt-get update): the clean-system check is left out"
+fi
 
 # Files: owned by root, programs 755, everything else 644, nothing outside /usr.
 listing=$(dpkg-deb -c "$deb")

@@ -35,6 +35,7 @@ int runHostkite(int argc, char** argv, const std::function<void(App&, MainWindow
     selectSoundBackend();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Hostkite"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("hostkite")); // ties windows to the entry
     installHostkiteStyle();
 
     // Never destroyed: verification threads are not joined and may outlive main().

@@ -7,6 +7,7 @@
 #include "mainwin/hosttablemodel.h"
 #include "shell/app.h"
 #include "shell/prompter.h"
+#include "support/eventwait.h"
 #include "support/fakeresolver.h"
 #include "support/qtprinters.h"
 #include "support/tempdir.h"
@@ -111,16 +112,7 @@ public:
     }
 
     // Processes events until `done` holds or five seconds pass.
-    template <typename Pred> static bool waitFor(Pred done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
+    template <typename Pred> static bool waitFor(Pred done) { return processEventsUntil(done); }
 
     TempDir dir;
     SetAsideAwareResolver dns;

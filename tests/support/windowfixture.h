@@ -7,6 +7,7 @@
 #include "mainwin/mainwindow.h"
 #include "mainwin/programevents.h"
 #include "shell/app.h"
+#include "support/eventwait.h"
 #include "support/fakeresolver.h"
 #include "support/qtprinters.h"
 #include "support/scriptedprompter.h"
@@ -51,16 +52,7 @@ public:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     // Processes events until `done` holds or five seconds pass.
-    template <typename Pred> static bool waitFor(Pred done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
+    template <typename Pred> static bool waitFor(Pred done) { return processEventsUntil(done); }
 
     TempDir dir;
     FakeResolver dns;

@@ -10,6 +10,7 @@
 #include "support/eventwait.h"
 #include "support/fakeresolver.h"
 #include "support/qtprinters.h"
+#include "support/scriptedprompter.h"
 #include "support/tempdir.h"
 
 #include <QCoreApplication>
@@ -38,51 +39,6 @@ public:
         if (duringLookup)
             duringLookup();
         return FakeResolver::nameOf(address);
-    }
-};
-
-// Like the scripted prompter of the window tests, and also keeps where each file dialog
-// started and what it filtered.
-class OfferingPrompter final : public Prompter {
-public:
-    std::deque<bool> answers;
-    std::deque<QString> files;
-    QStringList asked;
-    QStringList starts;
-    QStringList filters;
-
-    void inform(QWidget*, const QString& text) override { asked << text; }
-    bool askYesNo(QWidget*, const QString& text) override {
-        asked << text;
-        if (answers.empty())
-            return false;
-        const bool answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    QString chooseFileToOpen(QWidget*, const QString& title, const QString& start,
-                             const QString& filter) override {
-        filters << filter;
-        return next(title, start);
-    }
-    QString chooseFileToSave(QWidget*, const QString& title, const QString& start) override {
-        filters << QString();
-        return next(title, start);
-    }
-    QString chooseDirectory(QWidget*, const QString& title, const QString& start) override {
-        filters << QString();
-        return next(title, start);
-    }
-
-private:
-    QString next(const QString& title, const QString& start) {
-        asked << title;
-        starts << start;
-        if (files.empty())
-            return {};
-        QString f = files.front();
-        files.pop_front();
-        return f;
     }
 };
 
@@ -116,7 +72,7 @@ public:
 
     TempDir dir;
     SetAsideAwareResolver dns;
-    OfferingPrompter prompter;
+    ScriptedPrompter prompter;
     int beeps = 0;
     App* app = nullptr;
     HostTableModel* model = nullptr;

@@ -103,11 +103,19 @@ fs::path HostsFile::backupPath() const {
 std::vector<HostEntry*> HostsFile::readHostsFile(HostTable& table, const Resolver* resolver) {
     if (!m_etcDir)
         return {};
-    const auto text =
-        m_setAside.withCurrentFile([](const fs::path& p) { return readWholeFile(p); });
+    auto text = m_setAside.withCurrentFile([](const fs::path& p) { return readWholeFile(p); });
     if (!text)
         return {};
-    return parseInto(table, std::move(*text), resolver);
+    auto read = parseInto(table, std::move(*text), resolver);
+    // The table keeps the text it read for as long as it lives: the backup of the file as this
+    // start found it is written from that text in the background, so that the first save does
+    // not pay for two writes.
+    if (!m_backupTaken && !m_backupWriter.joinable()) {
+        const std::string_view original = table.lastKeptText();
+        m_backupWriter = std::thread(
+            [this, original] { m_backupWritten = replaceFile(backupPath(), original).ok; });
+    }
+    return read;
 }
 
 std::vector<HostEntry*> HostsFile::parseInto(HostTable& table, std::string fileText,

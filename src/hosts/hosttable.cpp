@@ -52,17 +52,6 @@ HostEntry* HostTable::prepend(std::unique_ptr<HostEntry> entry) {
     return m_entries.front().get();
 }
 
-std::vector<HostEntry*> HostTable::appendAll(std::vector<std::unique_ptr<HostEntry>> entries) {
-    std::vector<HostEntry*> added;
-    added.reserve(entries.size());
-    m_entries.reserve(m_entries.size() + entries.size());
-    for (auto& entry : entries) {
-        added.push_back(entry.get());
-        m_entries.emplace_back(entry.release());
-    }
-    return added;
-}
-
 bool HostTable::hostExists(const std::string& name) const {
     return std::any_of(m_entries.begin(), m_entries.end(), [&](const auto& entry) {
         return !entry->removed() && entry->hostName() == name;

@@ -26,8 +26,6 @@ public:
 
     HostEntry* append(std::unique_ptr<HostEntry> entry);
     HostEntry* prepend(std::unique_ptr<HostEntry> entry);
-    // Appends many at once; returns the new entries in order.
-    std::vector<HostEntry*> appendAll(std::vector<std::unique_ptr<HostEntry>> entries);
     // Makes an entry at the end in the table's own storage: a large HOSTS file makes
     // hundreds of thousands of entries, and one allocation each would cost more than reading.
     template <typename... Args> HostEntry* emplaceBack(Args&&... args) {

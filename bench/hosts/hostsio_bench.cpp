@@ -4,7 +4,6 @@
 //   hostsio_bench [lines] [directory]
 #include "hosts/hostsfile.h"
 #include "hosts/hosttable.h"
-#include "hosts/setaside.h"
 
 #include <chrono>
 #include <cstdio>
@@ -80,8 +79,7 @@ int main(int argc, char** argv) {
     std::printf("file: %s, %ld bytes, %d generated lines\n", (dir / "hosts").c_str(),
                 static_cast<long>(fs::file_size(dir / "hosts")), lines);
 
-    HostsSetAside setAside(dir);
-    HostsFile hosts(dir, setAside);
+    HostsFile hosts(dir);
     HostTable table;
     MirrorList mirrors;
 

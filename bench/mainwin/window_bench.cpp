@@ -35,10 +35,13 @@ namespace {
 // changes during the run.
 class InstantResolver final : public Resolver {
 public:
-    std::optional<std::string> addressOf(const std::string&, AddressFamily) const override {
-        return std::string("127.0.0.2");
+    std::optional<std::string> addressOf(const std::string&, AddressFamily,
+                                         LookupFailure*) const override {
+        return std::string("198.51.100.2");
     }
-    std::optional<std::string> nameOf(const std::string&) const override { return "x.test"; }
+    std::optional<std::string> nameOf(const std::string&, LookupFailure*) const override {
+        return "x.test";
+    }
 };
 
 class SilentPrompter final : public Prompter {
@@ -73,7 +76,8 @@ void writeHosts(const fs::path& path, int lines) {
         const int n = 6 + static_cast<int>(random() % 14);
         for (int k = 0; k < n; ++k)
             name.push_back("abcdefghijklmnopqrstuvwxyz0123456789-"[random() % 37]);
-        out << "0.0.0.0 " << name << (random() % 2 ? ".com\n" : ".example.net\n");
+        // Not the block list's 0.0.0.0, which is never looked up: every row is to change.
+        out << "203.0.113.7 " << name << (random() % 2 ? ".com\n" : ".example.net\n");
     }
 }
 
@@ -119,8 +123,7 @@ int main(int argc, char** argv) {
     paths.etcDir = dir;
     paths.workDir = dir;
     paths.useHostsFirst.assign(1, '1');
-    auto* app = new App(paths, CommandLine{}, resolver, &resolver, prompter);
-    app->lookup.resolverHostsFile = dir / "hosts";
+    auto* app = new App(paths, CommandLine{}, resolver, prompter);
     auto* window = new MainWindow(*app);
     new MainEventHandler(*window);
     window->resize(900, 700);

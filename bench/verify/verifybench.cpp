@@ -11,9 +11,7 @@
 #include "hosts/hostentry.h"
 #include "hosts/hosttable.h"
 #include "hosts/lists.h"
-#include "hosts/setaside.h"
 #include "verify/dnsresolver.h"
-#include "verify/systemresolver.h"
 #include "verify/verifyrun.h"
 
 #include <algorithm>
@@ -48,12 +46,10 @@ Outcome timeRun(int count, const std::string& domain, std::size_t window) {
         table.append(std::make_unique<HostEntry>(name + domain, "192.0.2.1", "",
                                                  std::vector<std::string>{}, nullptr));
     }
-    HostsSetAside setAside("/etc");
     IgnoreList ignores;
-    SystemResolver system;
     DnsResolver dns;
     NullRunUi ui;
-    const RunContext context{table, {setAside, ignores, system, &dns}, ui, false, false, window};
+    const RunContext context{table, {ignores, dns}, ui, false, false, window};
 
     const double cpuStart = cpuSeconds();
     const auto start = std::chrono::steady_clock::now();

@@ -13,8 +13,6 @@ struct AppPaths {
 
     static AppPaths fromEnvironment();
 
-    // The set-aside and Save As work on "hosts" in $ETC, or in the current directory without it.
-    std::filesystem::path hostsDir() const { return etcDir ? *etcDir : workDir; }
     std::filesystem::path dataFile() const { return workDir / "hostkite.dat"; }
     std::filesystem::path settingsFile() const { return workDir / "hostkite.ini"; }
 };

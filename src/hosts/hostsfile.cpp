@@ -2,7 +2,6 @@
 
 #include "hosts/hostentry.h"
 #include "hosts/hosttable.h"
-#include "hosts/setaside.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -75,9 +74,8 @@ void appendHostsLine(std::string& out, std::string_view address, std::string_vie
     out.append(aliasesText).append("     #").append(comments).push_back('\n');
 }
 
-HostsFile::HostsFile(std::optional<fs::path> etcDir, HostsSetAside& setAside)
-    : m_etcDir(std::move(etcDir))
-    , m_setAside(setAside) {}
+HostsFile::HostsFile(std::optional<fs::path> etcDir)
+    : m_etcDir(std::move(etcDir)) {}
 
 HostsFile::~HostsFile() {
     finishBackup();
@@ -86,8 +84,10 @@ HostsFile::~HostsFile() {
 void HostsFile::finishBackup() {
     if (m_backupWriter.joinable())
         m_backupWriter.join();
-    if (m_backupWritten)
+    if (m_backupWritten) {
         m_backupTaken = true;
+        m_original.reset();
+    }
 }
 
 std::optional<fs::path> HostsFile::path() const {
@@ -97,28 +97,39 @@ std::optional<fs::path> HostsFile::path() const {
 }
 
 fs::path HostsFile::backupPath() const {
-    return m_setAside.hostsPath().parent_path() / "hosts.hkbak";
+    return m_etcDir.value_or(fs::path()) / "hosts.hkbak";
+}
+
+bool HostsFile::backupTaken() {
+    finishBackup();
+    return m_backupTaken;
 }
 
 std::vector<HostEntry*> HostsFile::readHostsFile(HostTable& table, const Resolver* resolver) {
     if (!m_etcDir)
         return {};
-    auto text = m_setAside.withCurrentFile([](const fs::path& p) { return readWholeFile(p); });
-    if (!text)
+    auto read = readWholeFile(*path());
+    if (!read)
         return {};
-    auto read = parseInto(table, std::move(*text), resolver);
-    // The table keeps the text it read for as long as it lives: the backup of the file as this
-    // start found it is written from that text in the background, so that the first save does
-    // not pay for two writes.
-    if (!m_backupTaken && !m_backupWriter.joinable()) {
-        const std::string_view original = table.lastKeptText();
-        m_backupWriter = std::thread(
-            [this, original] { m_backupWritten = replaceFile(backupPath(), original).ok; });
+    auto text = std::make_shared<const std::string>(std::move(*read));
+    // The backup of the file as this start found it is written from the very text that was
+    // read, in the background, so that the first save does not pay for two writes.
+    if (!m_backupTaken && !m_backupWriter.joinable() && !m_original) {
+        m_original = text;
+        m_backupWriter = std::thread([this, text, target = backupPath()] {
+            m_backupWritten = replaceFile(target, *text).ok;
+        });
     }
-    return read;
+    return parseInto(table, std::move(text), resolver);
 }
 
 std::vector<HostEntry*> HostsFile::parseInto(HostTable& table, std::string fileText,
+                                             const Resolver* resolver) {
+    return parseInto(table, std::make_shared<const std::string>(std::move(fileText)), resolver);
+}
+
+std::vector<HostEntry*> HostsFile::parseInto(HostTable& table,
+                                             std::shared_ptr<const std::string> fileText,
                                              const Resolver* resolver) {
     // The entries point into the table's copy of the text instead of copying each field.
     const std::string_view text = table.keepText(std::move(fileText));
@@ -207,6 +218,15 @@ std::string HostsFile::formatTable(const HostTable& table) {
 }
 
 void HostsFile::makeBackup(const fs::path& current) {
+    // From the text this start read, so that a backup that failed at first and succeeds at a
+    // later write still holds the file as it was found, not as an earlier write left it.
+    if (m_original) {
+        if (replaceFile(backupPath(), *m_original).ok) {
+            m_backupTaken = true;
+            m_original.reset();
+        }
+        return;
+    }
     std::error_code ec;
     if (!fs::exists(current, ec))
         return;
@@ -220,14 +240,13 @@ HostsWriteResult HostsFile::writeHostsFile(const HostTable& table, const MirrorL
         return result;
     const std::string text = formatTable(table);
     finishBackup();
-    result.hosts = m_setAside.withCurrentFile([&](const fs::path& current) {
-        // One copy of the file as this start found it, before the first write.
+    const fs::path current = *path();
+    // One copy of the file as this start found it, before the first write.
+    if (!m_backupTaken)
+        makeBackup(current);
+    result.hosts = replaceFile(current, text, [&] {
         if (!m_backupTaken)
             makeBackup(current);
-        return replaceFile(current, text, [&] {
-            if (!m_backupTaken)
-                makeBackup(current);
-        });
     });
     if (!result.hosts.ok)
         return result; // the mirrors are copies of what was written: nothing was
@@ -255,9 +274,9 @@ std::optional<std::string> HostsFile::writeProblem() const {
 }
 
 FileResult HostsFile::copyHostsFileTo(const fs::path& target) {
-    return m_setAside.withCurrentFile([&](const fs::path& current) {
-        std::error_code ec;
-        const fs::path to = fs::is_directory(target, ec) ? target / "hosts" : target;
-        return copyFileTo(current, to);
-    });
+    // Without ETC the copy is of "hosts" in the current directory.
+    const fs::path current = path().value_or(fs::path("hosts"));
+    std::error_code ec;
+    const fs::path to = fs::is_directory(target, ec) ? target / "hosts" : target;
+    return copyFileTo(current, to);
 }

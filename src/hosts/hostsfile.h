@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,6 @@
 
 class HostEntry;
 class HostTable;
-class HostsSetAside;
 class Resolver;
 
 // One HOSTS line taken apart. The views point into the text that was parsed.
@@ -48,7 +48,7 @@ struct HostsWriteResult {
 // the mirrors. Without ETC it touches no file.
 class HostsFile {
 public:
-    HostsFile(std::optional<std::filesystem::path> etcDir, HostsSetAside& setAside);
+    explicit HostsFile(std::optional<std::filesystem::path> etcDir);
     ~HostsFile();
     HostsFile(const HostsFile&) = delete;
     HostsFile& operator=(const HostsFile&) = delete;
@@ -56,20 +56,24 @@ public:
     // Appends the file's entries to `table` and returns them, in file order, so that a view
     // can insert them in one go. Lines that are no entry are kept with the entries (or as the
     // table's head and tail) and written back unchanged. An address that is no number makes
-    // the host name be looked up through `resolver` (when given).
+    // the host name be looked up through `resolver` (when given). The first read also starts
+    // the backup of the file, byte for byte as it was read, in the background.
     std::vector<HostEntry*> readHostsFile(HostTable& table, const Resolver* resolver);
     // Parses HOSTS text into `table`; the reading half of readHostsFile.
     static std::vector<HostEntry*> parseInto(HostTable& table, std::string text,
                                              const Resolver* resolver);
+    static std::vector<HostEntry*>
+    parseInto(HostTable& table, std::shared_ptr<const std::string> text, const Resolver* resolver);
 
     // Rewrites the file from `table` (safely: see replaceFile) and copies it to every mirror,
-    // in their order. While the file is set aside the write goes to the set-aside copy, so
-    // that putting it back brings back the newest content.
+    // in their order. Before the first write of this start, "hosts.hkbak" holds the file as
+    // this start found it.
     HostsWriteResult writeHostsFile(const HostTable& table, const MirrorList& mirrors);
     // The HOSTS text `table` is written as.
     static std::string formatTable(const HostTable& table);
 
-    // Copies the HOSTS file as it is on disk to `target` (a directory receives "hosts").
+    // Copies the HOSTS file as it is on disk to `target` (a directory receives "hosts");
+    // without ETC, "hosts" of the current directory.
     FileResult copyHostsFileTo(const std::filesystem::path& target);
 
     // Why the file could not be written now ("no permission to write /etc/hosts"), or nothing
@@ -79,16 +83,19 @@ public:
     // Where the file is; nothing without ETC.
     std::optional<std::filesystem::path> path() const;
     std::filesystem::path backupPath() const;
+    // True once the backup of this start is on disk.
+    bool backupTaken();
 
 private:
     void makeBackup(const std::filesystem::path& current);
     void finishBackup();
 
     std::optional<std::filesystem::path> m_etcDir;
-    HostsSetAside& m_setAside;
     bool m_backupTaken = false;
     // The backup of the file as it was read is written in the background, so that the first
-    // save after start does not pay for two writes.
+    // save after start does not pay for two writes. The thread shares the text it writes.
     std::thread m_backupWriter;
     std::atomic<bool> m_backupWritten{false};
+    // The text as this start read it, until its backup is on disk.
+    std::shared_ptr<const std::string> m_original;
 };

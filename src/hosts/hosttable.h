@@ -6,7 +6,14 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// Host names as the name service compares them: ASCII letters in one case, every other byte
+// unchanged. Two names are the same host when their folded forms are equal, so the folded form
+// serves as a set's key.
+std::string foldHostName(std::string_view name);
+bool sameHostName(std::string_view a, std::string_view b);
 
 // The program's one ordered collection of entries. It owns them for the whole run: a removed
 // entry keeps its place with its removed flag set, so pointers handed out stay valid.
@@ -46,14 +53,16 @@ public:
     // Keeps a text for as long as the table lives (the entries read from a file point into it)
     // and returns a view of the kept copy.
     std::string_view keepText(std::string text);
-    std::string_view lastKeptText() const {
-        return m_texts.empty() ? std::string_view() : std::string_view(*m_texts.back());
-    }
+    // The same for a text that others may hold on to as well (the background backup writes
+    // the file's text while the table may already be gone).
+    std::string_view keepText(std::shared_ptr<const std::string> text);
 
     // Puts the entries in the order given, which must hold each of them once.
     void reorder(const std::vector<HostEntry*>& order);
 
-    // True when an entry that is not removed has exactly this host name.
+    // True when an entry that is not removed has this host name, its ASCII letters compared
+    // without regard to case: the name service answers "ALPHA.test" as "alpha.test", so a
+    // second entry would only shadow the first. Entries keep their letters as written.
     bool hostExists(const std::string& name) const;
 
     // Lines of the HOSTS file before its first entry and after its last one; each ends with
@@ -75,5 +84,5 @@ private:
     std::vector<std::byte*> m_blocks;
     std::size_t m_usedInBlock = 0;
     std::vector<HostEntryPtr> m_entries;
-    std::vector<std::unique_ptr<std::string>> m_texts;
+    std::vector<std::shared_ptr<const std::string>> m_texts;
 };

@@ -1,10 +1,8 @@
 #include "shell/app.h"
 
-App::App(AppPaths p, CommandLine c, const Resolver& resolver, const Resolver* dnsResolver,
-         Prompter& prompter)
+App::App(AppPaths p, CommandLine c, const Resolver& resolver, Prompter& prompter)
     : paths(std::move(p))
     , commandLine(std::move(c))
-    , setAside(paths.hostsDir())
-    , hostsFile(paths.etcDir, setAside)
-    , lookup{setAside, ignores, resolver, dnsResolver}
+    , hostsFile(paths.etcDir)
+    , lookup{ignores, resolver}
     , prompter(prompter) {}

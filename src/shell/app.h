@@ -4,7 +4,6 @@
 #include "hosts/hostsfile.h"
 #include "hosts/hosttable.h"
 #include "hosts/lists.h"
-#include "hosts/setaside.h"
 #include "shell/commandline.h"
 #include "shell/settings.h"
 #include "verify/verifyentry.h"
@@ -17,8 +16,8 @@ class Resolver;
 // The program's process-wide objects. They are created once at start and never destroyed:
 // verification threads are never joined and may still use them while the process ends.
 struct App {
-    App(AppPaths paths, CommandLine commandLine, const Resolver& resolver,
-        const Resolver* dnsResolver, Prompter& prompter);
+    // `resolver` asks the name service without the HOSTS file (DnsResolver in the program).
+    App(AppPaths paths, CommandLine commandLine, const Resolver& resolver, Prompter& prompter);
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
@@ -29,7 +28,6 @@ struct App {
     MirrorList mirrors;
     IgnoreList ignores;
     HostTable table;
-    HostsSetAside setAside;
     HostsFile hostsFile;
     LookupContext lookup;
     Prompter& prompter;
@@ -40,4 +38,7 @@ struct App {
     // Set when a write of the HOSTS file failed (batch mode then ends with status 1).
     bool hostsWriteFailed = false;
     std::string lastWriteError;
+    // What start-up found worth saying (a left-over copy of the HOSTS file tidied up); shown
+    // in the status line, or on stderr in batch mode.
+    std::string startupNotice;
 };

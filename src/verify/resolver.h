@@ -5,16 +5,22 @@
 
 enum class AddressFamily { IPv4, IPv6 };
 
+// Why a lookup gave no answer: the name service said there is no such name (or address, or no
+// record of the family asked for), or it gave no usable answer at all (a time-out, no server,
+// a refused or malformed reply).
+enum class LookupFailure { NotFound, NoAnswer };
+
 // The name service as the program uses it: forward lookups give the first address of a name,
 // reverse lookups the official name of an address. Implementations must be safe to call from
-// several threads at once.
+// several threads at once. When a lookup has no answer and `failure` is given, it says why.
 class Resolver {
 public:
     virtual ~Resolver() = default;
     // First address of `name` in `family`, as text (dotted IPv4 or IPv6); nothing when the
     // name service has no answer.
-    virtual std::optional<std::string> addressOf(const std::string& name,
-                                                 AddressFamily family) const = 0;
+    virtual std::optional<std::string> addressOf(const std::string& name, AddressFamily family,
+                                                 LookupFailure* failure = nullptr) const = 0;
     // Official host name of `address` (IPv4 or IPv6 text); nothing when there is no answer.
-    virtual std::optional<std::string> nameOf(const std::string& address) const = 0;
+    virtual std::optional<std::string> nameOf(const std::string& address,
+                                              LookupFailure* failure = nullptr) const = 0;
 };

@@ -3,12 +3,8 @@
 #include "hosts/address.h"
 #include "hosts/hostentry.h"
 #include "hosts/lists.h"
-#include "hosts/setaside.h"
-#include "verify/resolver.h"
 
 #include <arpa/inet.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -20,47 +16,14 @@ bool isGlobalUnicastIPv6(const std::string& address) {
     return inet_pton(AF_INET6, bare.c_str(), &v6) == 1 && (v6.s6_addr[0] & 0xe0) == 0x20;
 }
 
-fs::path normalPath(const fs::path& path) {
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(path, ec);
-    return (ec ? path : absolute).lexically_normal();
+bool skipsLookup(const std::string& name, const std::string& address,
+                 const LookupContext& context) {
+    return !name.empty() && (isUnverifiedAddress(address) || context.ignoreList.matches(address));
 }
 
-// The system's resolver only while the very file it reads is set aside; otherwise it would
-// answer from the HOSTS file and every entry would "verify".
-const Resolver& nameService(const LookupContext& context) {
-    if (context.dnsResolver == nullptr)
-        return context.resolver;
-    if (context.setAside.hostsHidden() &&
-        normalPath(context.setAside.hostsPath()) == normalPath(context.resolverHostsFile))
-        return context.resolver;
-    return *context.dnsResolver;
-}
-
-bool lookUp(std::string& name, std::string& address, const LookupContext& context) {
-    if (!name.empty()) {
-        if (isUnverifiedAddress(address) || context.ignoreList.matches(address))
-            return true;
-        const auto family = isIPv6Address(address) ? AddressFamily::IPv6 : AddressFamily::IPv4;
-        auto found = nameService(context).addressOf(name, family);
-        if (!found)
-            return false;
-        address = std::move(*found);
-        return address != kAllOnes;
-    }
-    if (address.empty())
-        return false;
-    std::optional<std::string> found;
-    if (const auto v4 = parseDottedAddress(address))
-        found = nameService(context).nameOf(dottedText(*v4));
-    else if (isIPv6Address(address))
-        found = nameService(context).nameOf(address);
-    else
-        return false;
-    if (!found)
-        return false;
-    name = std::move(*found);
-    return true;
+void setFailure(LookupFailure* failure, LookupFailure value) {
+    if (failure)
+        *failure = value;
 }
 
 } // namespace
@@ -68,27 +31,60 @@ bool lookUp(std::string& name, std::string& address, const LookupContext& contex
 bool isUnverifiedAddress(const std::string& address) {
     if (address.starts_with("192.168.") || address.starts_with("10.0."))
         return true;
+    // The empty text parses as 0.0.0.0 but is no address at all: it is looked up.
+    if (const auto v4 = address.empty() ? std::nullopt : parseDottedAddress(address)) {
+        const std::uint32_t firstByte = *v4 >> 24;
+        return firstByte == 0 || firstByte == 127;
+    }
     return isIPv6Address(address) && !isGlobalUnicastIPv6(address);
 }
 
-bool resolveHost(std::string& name, std::string& address, bool setAside,
-                 const LookupContext& context) {
-    if (setAside)
-        context.setAside.setAsideHosts();
-    const bool verified = lookUp(name, address, context);
-    if (setAside)
-        context.setAside.restoreHosts();
-    return verified;
+bool resolveHost(std::string& name, std::string& address, const LookupContext& context,
+                 LookupFailure* failure) {
+    if (!name.empty()) {
+        if (skipsLookup(name, address, context))
+            return true;
+        const auto family = isIPv6Address(address) ? AddressFamily::IPv6 : AddressFamily::IPv4;
+        auto found = context.resolver.addressOf(name, family, failure);
+        if (!found)
+            return false;
+        address = std::move(*found);
+        if (address == kAllOnes) {
+            setFailure(failure, LookupFailure::NotFound);
+            return false;
+        }
+        return true;
+    }
+    std::optional<std::string> found;
+    if (const auto v4 = address.empty() ? std::nullopt : parseDottedAddress(address))
+        found = context.resolver.nameOf(dottedText(*v4), failure);
+    else if (isIPv6Address(address))
+        found = context.resolver.nameOf(address, failure);
+    else {
+        setFailure(failure, LookupFailure::NotFound);
+        return false;
+    }
+    if (!found)
+        return false;
+    name = std::move(*found);
+    return true;
 }
 
 EntryLookup lookupFor(const HostEntry& entry) {
     return {firstWord(entry.hostName()), entry.address(), false};
 }
 
-void runLookup(EntryLookup& lookup, bool setAside, const LookupContext& context) {
+bool decideWithoutLookup(EntryLookup& lookup, const LookupContext& context) {
+    if (!skipsLookup(lookup.name, lookup.address, context))
+        return false;
+    lookup.verified = true;
+    return true;
+}
+
+void runLookup(EntryLookup& lookup, const LookupContext& context) {
     // The reverse lookup's name is not kept: it only decides between Ok and InvalidHost.
     std::string name = lookup.name;
-    lookup.verified = resolveHost(name, lookup.address, setAside, context);
+    lookup.verified = resolveHost(name, lookup.address, context);
 }
 
 void applyLookup(HostEntry& entry, const EntryLookup& lookup) {
@@ -105,8 +101,8 @@ void applyLookup(HostEntry& entry, const EntryLookup& lookup) {
     }
 }
 
-void verifyEntry(HostEntry& entry, bool setAside, const LookupContext& context) {
+void verifyEntry(HostEntry& entry, const LookupContext& context) {
     EntryLookup lookup = lookupFor(entry);
-    runLookup(lookup, setAside, context);
+    runLookup(lookup, context);
     applyLookup(entry, lookup);
 }

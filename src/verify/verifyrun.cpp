@@ -2,7 +2,6 @@
 
 #include "hosts/hostentry.h"
 #include "hosts/hosttable.h"
-#include "hosts/setaside.h"
 #include "verify/lookuppool.h"
 #include "verify/runui.h"
 
@@ -43,9 +42,9 @@ struct Lookup {
     EntryLookup data;
     std::atomic<bool> done{false};
 
-    void run(bool setAside, const LookupContext& context) {
+    void run(const LookupContext& context) {
         try {
-            runLookup(data, setAside, context);
+            runLookup(data, context);
         } catch (...) {
             // A lookup that could not be made (out of memory) has no answer.
             data.verified = false;
@@ -64,9 +63,8 @@ struct Lookup {
 // for a time-out holds up neither the lookups behind it nor the pool.
 class OrderedWalk {
 public:
-    OrderedWalk(const RunContext& context, bool setAsideEach)
+    explicit OrderedWalk(const RunContext& context)
         : m_context(context)
-        , m_setAsideEach(setAsideEach)
         , m_window(context.lookupsInFlight > 0 ? context.lookupsInFlight : 1)
         , m_maxPending(4 * m_window) {
         if (m_window > 1)
@@ -82,7 +80,7 @@ public:
                 m_context.ui.moveProgressArm(tick);
             if (entry != nullptr) {
                 EntryLookup lookup = lookupFor(*entry);
-                runLookup(lookup, m_setAsideEach, m_context.lookup);
+                runLookup(lookup, m_context.lookup);
                 finishEntry(*entry, lookup);
             }
             return;
@@ -90,8 +88,14 @@ public:
         Pending pending{entry, tick, nullptr};
         if (entry != nullptr) {
             pending.lookup = std::make_shared<Lookup>(lookupFor(*entry));
-            m_pool->post([lookup = pending.lookup, setAsideEach = m_setAsideEach,
-                          &context = m_context.lookup] { lookup->run(setAsideEach, context); });
+            // Sinkhole, private and ignored addresses need no answer: deciding them here
+            // spares the pool a hand-over per entry, which on a block list is nearly all.
+            if (decideWithoutLookup(pending.lookup->data, m_context.lookup))
+                pending.lookup->done.store(true, std::memory_order_relaxed);
+            else
+                m_pool->post([lookup = pending.lookup, &context = m_context.lookup] {
+                    lookup->run(context);
+                });
         }
         m_pending.push_back(std::move(pending));
         retireReady();
@@ -148,7 +152,6 @@ private:
     }
 
     const RunContext& m_context;
-    const bool m_setAsideEach;
     const std::size_t m_window;
     const std::size_t m_maxPending;
     std::deque<Pending> m_pending;
@@ -183,10 +186,9 @@ void verifyRun(VerifyMode mode, const RunContext& context) {
         ui.showProgressSlider();
     ui.disableMenuItems();
 
-    context.lookup.setAside.setAsideHosts();
     Counts counts;
     {
-        OrderedWalk walk(context, false);
+        OrderedWalk walk(context);
         for (std::size_t i = 0; i < count; ++i) {
             HostEntry* entry = table.at(i);
             int tick = -1;
@@ -200,7 +202,6 @@ void verifyRun(VerifyMode mode, const RunContext& context) {
         walk.finish();
         counts = walk.counts();
     }
-    context.lookup.setAside.restoreHosts();
 
     if (!context.batchMode) {
         ui.setStatusLine(kDoneVerifying);
@@ -236,7 +237,7 @@ void verifySelectedRun(const std::vector<HostEntry*>& selected, const RunContext
 
     const std::unordered_set<const HostEntry*> chosen(selected.begin(), selected.end());
     {
-        OrderedWalk walk(context, true);
+        OrderedWalk walk(context);
         for (std::size_t i = 0, count = table.size(); i < count; ++i) {
             HostEntry* entry = table.at(i);
             if (entry->removed() || !chosen.contains(entry) || !entry->entryLock.tryLock())

@@ -14,8 +14,7 @@ enum class VerifyMode { All = 0, UnresolvedOnly = 1 };
 
 // Everything a verification run works with. A run holds on to it until it returns, and runs
 // are never joined: the objects it refers to must live until the process ends (allocate them
-// once and never destroy them), and the program's exit must go through
-// HostsSetAside::shutdown() so that it never leaves the HOSTS file set aside.
+// once and never destroy them).
 struct RunContext {
     HostTable& table;
     LookupContext lookup;
@@ -30,14 +29,14 @@ struct RunContext {
 // single-precision ticks * position / count, truncated, less one when above 0.
 int progressTick(int ticks, std::int32_t position, std::size_t count);
 
-// Verifies every entry (All) or the Unresolved ones (UnresolvedOnly) of the table with the
-// HOSTS file set aside once for the whole run, then has the HOSTS file written. Returns at
+// Verifies every entry (All) or the Unresolved ones (UnresolvedOnly) of the table, then has
+// the HOSTS file written. Returns at
 // once, after a beep, when runLock is taken. In batch mode it ends with the notice and the
 // close request and keeps runLock.
 void verifyRun(VerifyMode mode, const RunContext& context);
 
 // Verifies the entries of `selected` (the rows selected when the command started), in table
-// order, setting the HOSTS file aside around each lookup.
+// order.
 void verifySelectedRun(const std::vector<HostEntry*>& selected, const RunContext& context);
 
 // Start the runs on a thread of their own and return at once; the thread is detached. When no

@@ -1,7 +1,7 @@
 #pragma once
 
 // The process-wide objects over a temporary ETC directory, with a name service from a table
-// that notes whether the HOSTS file was set aside when it was asked, and a prompter that
+// that notes whether the HOSTS file was in its place when it was asked, and a prompter that
 // answers from a script and records what it was asked and offered. No main window.
 
 #include "mainwin/hosttablemodel.h"
@@ -19,7 +19,7 @@
 #include <functional>
 #include <thread>
 
-// Notes, at every question, whether the HOSTS file it would read was there.
+// Notes, at every question, whether the HOSTS file was there: lookups must never move it.
 class SetAsideAwareResolver final : public FakeResolver {
 public:
     std::filesystem::path hostsFile;
@@ -27,18 +27,19 @@ public:
     // Called at every question, on the asking thread.
     std::function<void()> duringLookup;
 
-    std::optional<std::string> addressOf(const std::string& name,
-                                         AddressFamily family) const override {
+    std::optional<std::string> addressOf(const std::string& name, AddressFamily family,
+                                         LookupFailure* failure = nullptr) const override {
         hostsPresent.push_back(std::filesystem::exists(hostsFile));
         if (duringLookup)
             duringLookup();
-        return FakeResolver::addressOf(name, family);
+        return FakeResolver::addressOf(name, family, failure);
     }
-    std::optional<std::string> nameOf(const std::string& address) const override {
+    std::optional<std::string> nameOf(const std::string& address,
+                                      LookupFailure* failure = nullptr) const override {
         hostsPresent.push_back(std::filesystem::exists(hostsFile));
         if (duringLookup)
             duringLookup();
-        return FakeResolver::nameOf(address);
+        return FakeResolver::nameOf(address, failure);
     }
 };
 
@@ -52,8 +53,7 @@ public:
         paths.useHostsFirst = "1";
         dns.hostsFile = dir / "hosts";
         // Leaked on purpose, like the program's own.
-        app = new App(paths, CommandLine{}, dns, &dns, prompter);
-        app->lookup.resolverHostsFile = dir / "hosts";
+        app = new App(paths, CommandLine{}, dns, prompter);
         app->beep = [this] { ++beeps; };
         model = new HostTableModel(app->table);
     }

@@ -1,7 +1,6 @@
 #include "hosts/address.h"
 #include "hosts/hostsfile.h"
 #include "hosts/hosttable.h"
-#include "hosts/setaside.h"
 #include "support/fakeresolver.h"
 #include "support/tempdir.h"
 
@@ -191,12 +190,11 @@ TEST(HostsFormat, AnIPv6LineStaysIPv6) {
               "::1     localhost     ip6-localhost      #\nff02::1     ip6-allnodes          #\n");
 }
 
-// The file on disk: reading, writing, mirrors, the set-aside copy and safe replacement.
+// The file on disk: reading, writing, mirrors, the backup and safe replacement.
 class HostsFileOnDisk : public testing::Test {
 protected:
     TempDir dir;
-    HostsSetAside setAside{dir.path()};
-    HostsFile hosts{dir.path(), setAside};
+    HostsFile hosts{dir.path()};
     HostTable table;
     MirrorList mirrors;
 
@@ -213,7 +211,7 @@ TEST_F(HostsFileOnDisk, ReadsAppendsAndHandsOverTheNewEntries) {
 
 TEST_F(HostsFileOnDisk, WithoutEtcNoFileIsTouched) {
     dir.write("hosts", "192.0.2.1 a\n");
-    HostsFile noEtc(std::nullopt, setAside);
+    HostsFile noEtc(std::nullopt);
     EXPECT_TRUE(noEtc.readHostsFile(table, nullptr).empty());
     table.append(
         std::make_unique<HostEntry>("x", "192.0.2.9", "", std::vector<std::string>{}, nullptr));
@@ -305,6 +303,88 @@ TEST_F(HostsFileOnDisk, BacksUpTheFileAsItWasBeforeTheFirstWriteOnly) {
     EXPECT_NE(hostsText().find(" c "), std::string::npos);
 }
 
+// Files as people have them. The backup must be the file, byte for byte, whatever the table
+// keeps of it (the table keeps joined alias texts beside the file's text, for instance).
+std::string blockList(int lines) {
+    std::string text = "# a block list\n127.0.0.1 localhost\n::1 localhost ip6-localhost\n";
+    std::mt19937 random(7);
+    for (int i = 0; i < lines; ++i) {
+        text += "0.0.0.0 ad" + std::to_string(random() % 100000) + ".example";
+        text += i % 7 == 0 ? "\ttracker" + std::to_string(i) + ".example  # block\n" : "\n";
+    }
+    return text;
+}
+
+struct BackupCase {
+    const char* name;
+    std::string text;
+};
+
+const std::string kDebianHosts = "127.0.0.1\tlocalhost\n"
+                                 "127.0.1.1\tworkstation.example.org\tworkstation\n"
+                                 "\n"
+                                 "# The following lines are desirable for IPv6 capable hosts\n"
+                                 "::1     localhost ip6-localhost ip6-loopback\n"
+                                 "ff02::1 ip6-allnodes\n"
+                                 "ff02::2 ip6-allrouters\n";
+
+class StartupBackup : public testing::TestWithParam<BackupCase> {};
+
+TEST_P(StartupBackup, IsTheFileByteForByte) {
+    const std::string& original = GetParam().text;
+    TempDir dir;
+    dir.write("hosts", original);
+    MirrorList mirrors;
+    {
+        // The table goes before the backup writer is done with the text it read.
+        HostsFile hosts(dir.path());
+        {
+            HostTable table;
+            hosts.readHostsFile(table, nullptr);
+        }
+        EXPECT_TRUE(hosts.backupTaken());
+    }
+    ASSERT_EQ(dir.read("hosts.hkbak"), original);
+
+    // A later start that changes the file keeps the backup of that start, taken before its
+    // first write.
+    HostsFile hosts(dir.path());
+    HostTable table;
+    hosts.readHostsFile(table, nullptr);
+    table.append(std::make_unique<HostEntry>("added.test", "192.0.2.1", "",
+                                             std::vector<std::string>{}, nullptr));
+    ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
+    EXPECT_EQ(dir.read("hosts.hkbak"), original);
+    EXPECT_NE(dir.read("hosts"), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealisticFiles, StartupBackup,
+    testing::Values(BackupCase{"DebianStock", kDebianHosts},
+                    BackupCase{"CrLf", "127.0.0.1 localhost\r\n192.0.2.1 a b c\r\n"},
+                    BackupCase{"AliasesAtLineEnds", "192.0.2.1 a  b\tc \n192.0.2.2 d e f\n"},
+                    BackupCase{"NoFinalLineEnd", "192.0.2.1 a b\n192.0.2.2 c d"},
+                    BackupCase{"Empty", ""},
+                    BackupCase{"BlockListOf170000Lines", blockList(170000)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostsFileOnDisk, ABackupThatFailedIsNotCountedAndLaterHoldsTheFileAsFound) {
+    const std::string original = kDebianHosts;
+    dir.write("hosts", original);
+    fs::create_directory(dir / "hosts.hkbak"); // in the way of the backup
+    hosts.readHostsFile(table, nullptr);
+    EXPECT_FALSE(hosts.backupTaken());
+    table.at(0)->setHostName("first-change");
+    ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
+    EXPECT_FALSE(hosts.backupTaken());
+
+    fs::remove(dir / "hosts.hkbak");
+    table.at(0)->setHostName("second-change");
+    ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
+    EXPECT_TRUE(hosts.backupTaken());
+    EXPECT_EQ(dir.read("hosts.hkbak"), original) << "not the file as the first write left it";
+}
+
 TEST_F(HostsFileOnDisk, AFailedWriteIsReportedWithItsReason) {
     fs::create_directory(dir / "hosts"); // a directory where the file should be
     table.append(
@@ -315,21 +395,6 @@ TEST_F(HostsFileOnDisk, AFailedWriteIsReportedWithItsReason) {
     EXPECT_NE(result.hosts.error.find((dir / "hosts").string()), std::string::npos)
         << result.hosts.error;
     EXPECT_FALSE(fs::exists(dir / "mirror")) << "nothing was written, so nothing is mirrored";
-}
-
-TEST_F(HostsFileOnDisk, WhileSetAsideTheWriteGoesToTheSetAsideCopy) {
-    dir.write("hosts", "192.0.2.1 a\n");
-    hosts.readHostsFile(table, nullptr);
-    setAside.setAsideHosts();
-    ASSERT_FALSE(fs::exists(dir / "hosts"));
-    table.at(0)->setHostName("changed");
-    ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
-    EXPECT_FALSE(fs::exists(dir / "hosts")) << "the resolver must not see the file during a run";
-    EXPECT_EQ(hosts.copyHostsFileTo(dir / "saved").ok, true);
-    setAside.restoreHosts();
-    EXPECT_EQ(hostsText(), "192.0.2.1     changed          #\n");
-    EXPECT_EQ(dir.read("saved"), hostsText());
-    EXPECT_FALSE(fs::exists(dir / "hosts.HKB"));
 }
 
 TEST_F(HostsFileOnDisk, SaveAsIntoADirectoryWritesAFileNamedHosts) {
@@ -346,10 +411,9 @@ namespace {
 TEST(HostsFileWriteProblem, NamesTheMissingPermission) {
     TempDir dir;
     dir.write("hosts", "192.0.2.1 a\n");
-    HostsSetAside setAside(dir.path());
-    HostsFile hosts(dir.path(), setAside);
+    HostsFile hosts(dir.path());
     EXPECT_FALSE(hosts.writeProblem().has_value());
-    EXPECT_FALSE(HostsFile(std::nullopt, setAside).writeProblem().has_value());
+    EXPECT_FALSE(HostsFile(std::nullopt).writeProblem().has_value());
 
     // A user who may not write the file (as root, a child process gives up its rights).
     ::chmod((dir / "hosts").c_str(), 0444);

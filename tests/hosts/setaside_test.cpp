@@ -2,92 +2,74 @@
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
-#include <thread>
+#include <regex>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class SetAside : public testing::Test {
-protected:
-    TempDir dir;
-    HostsSetAside setAside{dir.path()};
-    bool inPlace() const { return fs::exists(dir / "hosts") && !fs::exists(dir / "hosts.HKB"); }
-    bool aside() const { return !fs::exists(dir / "hosts") && fs::exists(dir / "hosts.HKB"); }
+using Outcome = SetAsideRecovery::Outcome;
+
+// What an earlier version's crash may have left in the directory, and what must be there after
+// the start-up tidy-up. A left-over copy is never deleted: it either becomes the HOSTS file
+// again or is kept under a dated name.
+struct LeftoverCase {
+    const char* name;
+    const char* hosts; // nullptr: no "hosts"
+    const char* aside; // nullptr: no "hosts.HKB"
+    Outcome outcome;
+    const char* hostsAfter; // nullptr: still no "hosts"
+    const char* keptCopy;   // content of "hosts.HKB.<stamp>", nullptr: none
 };
 
-TEST_F(SetAside, OnlyTheOutermostCallMovesTheFile) {
-    dir.write("hosts", "x");
-    setAside.setAsideHosts();
-    EXPECT_TRUE(aside());
-    EXPECT_TRUE(setAside.hostsHidden());
-    setAside.setAsideHosts(); // a lookup from the entry dialog during a run
-    setAside.restoreHosts();
-    EXPECT_TRUE(aside()) << "the inner restore must not put the file back early";
-    EXPECT_EQ(setAside.depth(), 1);
-    setAside.restoreHosts();
-    EXPECT_TRUE(inPlace());
-    EXPECT_EQ(dir.read("hosts"), "x");
-    setAside.restoreHosts(); // unbalanced: nothing happens
-    EXPECT_EQ(setAside.depth(), 0);
-    EXPECT_TRUE(inPlace());
+class LeftoverCopy : public testing::TestWithParam<LeftoverCase> {};
+
+TEST_P(LeftoverCopy, IsPutBackOrKeptNeverDeleted) {
+    const auto& c = GetParam();
+    TempDir dir;
+    if (c.hosts)
+        dir.write("hosts", c.hosts);
+    if (c.aside)
+        dir.write("hosts.HKB", c.aside);
+    const auto result = recoverSetAsideCopy(dir.path(), "20261215-101500");
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_FALSE(dir.exists("hosts.HKB"));
+    if (c.hostsAfter)
+        EXPECT_EQ(dir.read("hosts"), c.hostsAfter);
+    else
+        EXPECT_FALSE(dir.exists("hosts"));
+    if (c.keptCopy) {
+        EXPECT_EQ(result.keptAs, dir / "hosts.HKB.20261215-101500");
+        EXPECT_EQ(dir.read("hosts.HKB.20261215-101500"), c.keptCopy);
+        EXPECT_NE(result.message.find("hosts.HKB.20261215-101500"), std::string::npos);
+    }
+    EXPECT_EQ(result.message.empty(), c.outcome == Outcome::Nothing);
 }
 
-TEST_F(SetAside, ReplacesAStaleCopyLeftByAnEarlierRun) {
-    dir.write("hosts", "new");
-    dir.write("hosts.HKB", "old");
-    setAside.setAsideHosts();
-    setAside.restoreHosts();
-    EXPECT_EQ(dir.read("hosts"), "new");
-    EXPECT_FALSE(fs::exists(dir / "hosts.HKB"));
+INSTANTIATE_TEST_SUITE_P(
+    Start, LeftoverCopy,
+    testing::Values(
+        LeftoverCase{"NothingLeft", "mine\n", nullptr, Outcome::Nothing, "mine\n", nullptr},
+        LeftoverCase{"NothingAtAll", nullptr, nullptr, Outcome::Nothing, nullptr, nullptr},
+        LeftoverCase{"FileMissingSinceTheCrash", nullptr, "the user's file\n", Outcome::MovedBack,
+                     "the user's file\n", nullptr},
+        LeftoverCase{"NewFileWrittenSince", "new\n", "old, with an entry only here\n",
+                     Outcome::KeptAside, "new\n", "old, with an entry only here\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LeftoverCopy, ACopyKeptEarlierTheSameSecondIsNotOverwritten) {
+    TempDir dir;
+    dir.write("hosts", "now\n");
+    dir.write("hosts.HKB.20261215-101500", "kept before\n");
+    dir.write("hosts.HKB", "older\n");
+    const auto result = recoverSetAsideCopy(dir.path(), "20261215-101500");
+    ASSERT_EQ(result.outcome, Outcome::KeptAside);
+    EXPECT_EQ(dir.read("hosts.HKB.20261215-101500"), "kept before\n");
+    EXPECT_EQ(TempDir::readFile(result.keptAs), "older\n");
 }
 
-TEST_F(SetAside, WithoutAHostsFileNothingIsMovedOrDeleted) {
-    setAside.setAsideHosts();
-    EXPECT_FALSE(setAside.hostsHidden());
-    setAside.restoreHosts();
-    EXPECT_FALSE(fs::exists(dir / "hosts"));
-    EXPECT_FALSE(fs::exists(dir / "hosts.HKB"));
-}
-
-TEST_F(SetAside, RecoversTheFileOfARunThatDiedWhileItWasSetAside) {
-    dir.write("hosts.HKB", "the user's file");
-    setAside.recoverInterrupted();
-    EXPECT_TRUE(inPlace());
-    EXPECT_EQ(dir.read("hosts"), "the user's file");
-
-    // The same recovery happens before a set-aside, instead of deleting the only copy.
-    fs::rename(dir / "hosts", dir / "hosts.HKB");
-    setAside.setAsideHosts();
-    setAside.restoreHosts();
-    EXPECT_EQ(dir.read("hosts"), "the user's file");
-}
-
-TEST_F(SetAside, ShutdownPutsTheFileBackAndStopsLaterSetAsides) {
-    dir.write("hosts", "x");
-    setAside.setAsideHosts();
-    setAside.shutdown();
-    EXPECT_TRUE(inPlace());
-    std::thread([&] { setAside.setAsideHosts(); }).join(); // a run still going after exit
-    EXPECT_TRUE(inPlace());
-    EXPECT_FALSE(setAside.hostsHidden());
-}
-
-TEST_F(SetAside, ConcurrentCallersKeepOneSetAsideInForce) {
-    dir.write("hosts", "x");
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < 500; ++i) {
-                setAside.setAsideHosts();
-                EXPECT_FALSE(fs::exists(dir / "hosts"));
-                setAside.restoreHosts();
-            }
-        });
-    for (auto& t : threads)
-        t.join();
-    EXPECT_TRUE(inPlace());
-    EXPECT_EQ(dir.read("hosts"), "x");
+TEST(LeftoverCopy, TheTimeStampIsADateAndATime) {
+    EXPECT_TRUE(std::regex_match(fileTimeStamp(), std::regex(R"(\d{8}-\d{6})"))) << fileTimeStamp();
 }
 
 } // namespace

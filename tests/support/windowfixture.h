@@ -35,8 +35,7 @@ public:
         CommandLine commandLine;
         commandLine.batchMode = batch;
         // Leaked on purpose, like the program's own: a run may still hold on to them.
-        app = new App(paths, commandLine, dns, &dns, prompter);
-        app->lookup.resolverHostsFile = dir.path() / "hosts";
+        app = new App(paths, commandLine, dns, prompter);
         app->beep = [this] { ++beeps; };
         window = new MainWindow(*app);
         new MainEventHandler(*window);

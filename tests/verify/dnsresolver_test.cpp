@@ -181,3 +181,32 @@ TEST(DnsAnswer, ReverseLookupNames) {
 }
 
 } // namespace
+
+namespace {
+
+// systemd-resolved's stub would answer from /etc/hosts; the servers behind it are read from
+// the list it keeps, in the format of resolv.conf.
+TEST(StubUpstream, ReadsTheNameServersOfAResolvConf) {
+    const char* text =
+        "# This is /run/systemd/resolve/resolv.conf managed by man:systemd-resolved(8).\n"
+        "nameserver 192.0.2.53\n"
+        "  nameserver\t2001:db8::53 # second\n"
+        "nameserver fe80::1%eth0\n"
+        "nameservers 198.51.100.1\n"
+        "#nameserver 198.51.100.2\n"
+        "nameserver\n"
+        "search example.test\n"
+        "nameserver 203.0.113.53";
+    EXPECT_EQ(nameServersOf(text), (std::vector<std::string>{"192.0.2.53", "2001:db8::53",
+                                                             "fe80::1%eth0", "203.0.113.53"}));
+    EXPECT_TRUE(nameServersOf("").empty());
+}
+
+TEST(StubUpstream, KnowsTheStubListeners) {
+    for (const char* stub : {"127.0.0.53", "127.0.0.54"})
+        EXPECT_TRUE(isResolvedStubAddress(stub)) << stub;
+    for (const char* other : {"127.0.0.1", "127.0.0.5", "127.0.0.530", "::1", ""})
+        EXPECT_FALSE(isResolvedStubAddress(other)) << other;
+}
+
+} // namespace

@@ -28,9 +28,10 @@ set(HOSTKITE_SANDBOX_RECORDS
   --record infile.test,198.51.100.30
   --silent slow.test)
 
-foreach(case IsSealed ResolversAnswer LookupWithTheFileSetAsideAsksTheNameServer
-        FileThatCannotBeSetAsideStillLeavesTheAnswerToDns VerifyAllOverAHostsFile
-        SilentNamesDoNotHoldUpTheOthers ExitDuringARunLeavesTheHostsFileInPlaceWithTheNewestContent)
+foreach(case IsSealed ResolversAnswer LookupAsksTheNameServerAndLeavesTheFileInPlace
+        NameResolutionNeverBreaksDuringARun ResolvedStubThatAnswersFromTheFileIsNotBelieved
+        VerifyAllOverAHostsFile SilentNamesDoNotHoldUpTheOthers
+        ExitDuringARunLeavesTheHostsFileInPlaceWithTheNewestContent)
   add_test(NAME verify.sandbox.${case}
     COMMAND ${HOSTKITE_DNS_SANDBOX} ${HOSTKITE_SANDBOX_RECORDS}
       -- $<TARGET_FILE:verify_sandbox_tests> --gtest_filter=Sandbox.${case})

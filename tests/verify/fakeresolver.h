@@ -27,16 +27,21 @@ public:
 
     std::function<void(const std::string& query)> during;
 
-    std::optional<std::string> addressOf(const std::string& name,
-                                         AddressFamily family) const override {
+    std::optional<std::string> addressOf(const std::string& name, AddressFamily family,
+                                         LookupFailure* failure = nullptr) const override {
         const std::string query = (family == AddressFamily::IPv6 ? "AAAA " : "A ") + name;
         asked(query);
         const auto it = m_forward.find({name, family});
+        if (it == m_forward.end() && failure)
+            *failure = LookupFailure::NotFound;
         return it == m_forward.end() ? std::nullopt : std::optional(it->second);
     }
-    std::optional<std::string> nameOf(const std::string& address) const override {
+    std::optional<std::string> nameOf(const std::string& address,
+                                      LookupFailure* failure = nullptr) const override {
         asked("PTR " + address);
         const auto it = m_reverse.find(address);
+        if (it == m_reverse.end() && failure)
+            *failure = LookupFailure::NotFound;
         return it == m_reverse.end() ? std::nullopt : std::optional(it->second);
     }
 

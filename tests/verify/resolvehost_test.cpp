@@ -1,7 +1,6 @@
 #include "fakeresolver.h"
 #include "hosts/hostentry.h"
 #include "hosts/lists.h"
-#include "hosts/setaside.h"
 #include "support/tempdir.h"
 #include "verify/verifyentry.h"
 
@@ -226,97 +225,73 @@ const std::vector<ResolveCase> kResolveCases = {
 TEST(ResolveHost, FollowsTheRulesOfEachCase) {
     for (const auto& c : kResolveCases) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
-        dir.write("hosts", "192.0.2.1 moved.test\n");
-        HostsSetAside setAside(dir.path());
         IgnoreList ignores;
         fillIgnoreList(ignores, c.ignore);
-        FakeResolver system;
         FakeResolver dns;
-        addRecords(system);
-        const LookupContext context{setAside, ignores, system, &dns, dir / "hosts"};
-        bool asideDuringLookup = true;
-        system.during = [&](const std::string&) {
-            asideDuringLookup =
-                asideDuringLookup && !dir.exists("hosts") && dir.exists("hosts.HKB");
-        };
+        addRecords(dns);
+        const LookupContext context{ignores, dns};
 
         std::string name = c.name;
         std::string address = c.address;
-        EXPECT_EQ(resolveHost(name, address, true, context), c.verified);
+        EXPECT_EQ(resolveHost(name, address, context), c.verified);
         EXPECT_EQ(name, c.nameAfter);
         EXPECT_EQ(address, c.addressAfter);
-        EXPECT_THAT(system.queries(), ElementsAreArray(c.queries));
-        EXPECT_THAT(dns.queries(), IsEmpty());
-        EXPECT_TRUE(asideDuringLookup);
-        EXPECT_TRUE(dir.exists("hosts"));
-        EXPECT_FALSE(dir.exists("hosts.HKB"));
-        EXPECT_EQ(setAside.depth(), 0);
+        EXPECT_THAT(dns.queries(), ElementsAreArray(c.queries));
     }
 }
 
-TEST(ResolveHost, WithoutSetAsideLeavesTheFileAlone) {
-    TempDir dir;
-    dir.write("hosts", "192.0.2.1 moved.test\n");
-    HostsSetAside setAside(dir.path());
-    IgnoreList ignores;
-    FakeResolver system;
-    addRecords(system);
-    bool inPlace = false;
-    system.during = [&](const std::string&) { inPlace = dir.exists("hosts"); };
-    const LookupContext context{setAside, ignores, system};
-    std::string name = "moved.test";
-    std::string address = "192.0.2.1";
-    EXPECT_TRUE(resolveHost(name, address, false, context));
-    EXPECT_TRUE(inPlace);
-    EXPECT_EQ(setAside.depth(), 0);
+// Block lists point names at 0.0.0.0, and the machine's own names sit on 127.x: no name
+// server's answer for a name is ever such an address, so asking would only undo the file.
+// The value counts, however the classic parser spells it; the two private prefixes stay text.
+TEST(ResolveHost, NeverLooksUpSinkholeOrLoopbackAddresses) {
+    struct Case {
+        const char* address;
+        bool lookedUp;
+    };
+    const Case cases[] = {
+        {"0.0.0.0", false},    {"0.1.2.3", false},
+        {"0", false},          {"127.0.0.1", false},
+        {"127.0.1.1", false},  {"127.255.255.254", false},
+        {"0x7f.1", false},     {"0177.0.0.1", false},
+        {"2130706433", false}, {"128.0.0.1", true},
+        {"1.0.0.0", true},     {"126.255.255.255", true},
+        {"10.1.2.3", true},    {"", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        IgnoreList ignores;
+        FakeResolver dns;
+        dns.add("ads.test", "203.0.113.66");
+        const LookupContext context{ignores, dns};
+        std::string name = "ads.test";
+        std::string address = c.address;
+        EXPECT_TRUE(resolveHost(name, address, context));
+        EXPECT_EQ(dns.queries().size(), c.lookedUp ? 1u : 0u);
+        EXPECT_EQ(address, c.lookedUp ? "203.0.113.66" : c.address);
+    }
 }
 
-// Whenever the file the system's resolver reads is not out of the way, its answers could come
-// from the HOSTS file itself; the lookups must go to DNS instead.
-struct FallbackCase {
-    const char* what;
-    std::function<void(TempDir&, HostsSetAside&)> arrange;
-    std::string resolverHostsFile; // relative to the directory
-    bool dnsAsked;
-};
-
-const std::vector<FallbackCase> kFallbackCases = {
-    {"file set aside", [](TempDir&, HostsSetAside&) {}, "hosts", false},
-    {"rename refused",
-     [](TempDir& dir, HostsSetAside&) {
-         // rename() cannot put a file in place of a directory that is not empty
-         std::filesystem::create_directories(dir / "hosts.HKB/x");
-     },
-     "hosts", true},
-    {"no HOSTS file", [](TempDir& dir, HostsSetAside&) { std::filesystem::remove(dir / "hosts"); },
-     "hosts", true},
-    {"resolver reads another file", [](TempDir&, HostsSetAside&) {}, "other/hosts", true},
-    {"after shutdown", [](TempDir&, HostsSetAside& setAside) { setAside.shutdown(); }, "hosts",
-     true},
-};
-
-TEST(ResolveHost, AsksDnsDirectlyWhenTheFileIsNotSetAside) {
-    for (const auto& c : kFallbackCases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        dir.write("hosts", "192.0.2.1 moved.test\n");
-        HostsSetAside setAside(dir.path());
-        c.arrange(dir, setAside);
-        IgnoreList ignores;
-        FakeResolver system;
-        FakeResolver dns;
-        system.add("moved.test", "192.0.2.1"); // what the HOSTS file would say
-        dns.add("moved.test", "198.51.100.7");
-        const LookupContext context{setAside, ignores, system, &dns, dir / c.resolverHostsFile};
-
-        std::string name = "moved.test";
-        std::string address = "192.0.2.1";
-        EXPECT_TRUE(resolveHost(name, address, true, context));
-        EXPECT_EQ(address, c.dnsAsked ? "198.51.100.7" : "192.0.2.1");
-        EXPECT_EQ(dns.queries().size(), c.dnsAsked ? 1u : 0u);
-        EXPECT_EQ(system.queries().size(), c.dnsAsked ? 0u : 1u);
-        EXPECT_EQ(setAside.depth(), 0);
+TEST(ResolveHost, SaysWhyThereIsNoAnswer) {
+    IgnoreList ignores;
+    FakeResolver dns;
+    addRecords(dns);
+    const LookupContext context{ignores, dns};
+    struct Case {
+        const char* name;
+        const char* address;
+        LookupFailure failure;
+    };
+    const Case cases[] = {{"gone.test", "192.0.2.1", LookupFailure::NotFound},
+                          {"broadcast.test", "192.0.2.1", LookupFailure::NotFound},
+                          {"", "192.0.2.77", LookupFailure::NotFound},
+                          {"", "not-a-number", LookupFailure::NotFound}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.address);
+        std::string name = c.name;
+        std::string address = c.address;
+        LookupFailure failure = LookupFailure::NoAnswer;
+        EXPECT_FALSE(resolveHost(name, address, context, &failure));
+        EXPECT_EQ(failure, c.failure);
     }
 }
 
@@ -362,20 +337,17 @@ const std::vector<EntryCase> kEntryCases = {
 TEST(VerifyEntry, BringsTheEntryUpToDate) {
     for (const auto& c : kEntryCases) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
-        dir.write("hosts", "");
-        HostsSetAside setAside(dir.path());
         IgnoreList ignores;
         FakeResolver system;
         addRecords(system);
-        const LookupContext context{setAside, ignores, system};
+        const LookupContext context{ignores, system};
         HostEntry entry(c.hostName, c.address, "", std::vector<std::string>{}, nullptr);
         entry.setState(c.stateBefore);
         entry.setStatusText(c.statusBefore);
 
         CountingObserver observer;
         HostEntry::setObserver(&observer);
-        verifyEntry(entry, false, context);
+        verifyEntry(entry, context);
         HostEntry::setObserver(nullptr);
 
         EXPECT_EQ(entry.state(), c.stateAfter);
@@ -387,14 +359,12 @@ TEST(VerifyEntry, BringsTheEntryUpToDate) {
 }
 
 TEST(VerifyEntry, LooksUpOnlyTheFirstWordOfTheHostName) {
-    TempDir dir;
-    HostsSetAside setAside(dir.path());
     IgnoreList ignores;
     FakeResolver system;
     addRecords(system);
-    const LookupContext context{setAside, ignores, system};
+    const LookupContext context{ignores, system};
     HostEntry entry("  moved.test second", "192.0.2.1", "", std::vector<std::string>{}, nullptr);
-    verifyEntry(entry, false, context);
+    verifyEntry(entry, context);
     EXPECT_THAT(system.queries(), ElementsAreArray({"A moved.test"}));
 }
 

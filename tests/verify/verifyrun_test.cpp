@@ -2,7 +2,6 @@
 #include "hosts/hostentry.h"
 #include "hosts/hosttable.h"
 #include "hosts/lists.h"
-#include "hosts/setaside.h"
 #include "recordingrunui.h"
 #include "support/tempdir.h"
 #include "verify/verifyrun.h"
@@ -35,8 +34,9 @@ public:
         IgnorePattern pattern;
         splitPattern("203.0.113.*", pattern);
         ignores.append(pattern);
-        // Each call notes whether the HOSTS file is set aside at that moment.
-        ui.note = [this] { return aside() ? " aside" : ""; };
+        // The HOSTS file is the machine's: a run never moves or changes it (the window writes
+        // it afterwards). Each call notes it if the file is not as it was at that moment.
+        ui.note = [this] { return moved() ? " moved" : ""; };
     }
 
     void fill(const std::vector<Row>& rows) {
@@ -51,18 +51,14 @@ public:
     }
 
     RunContext context(bool batch = false, bool sound = false, std::size_t window = 32) {
-        return RunContext{table, LookupContext{setAside, ignores, resolver, dns, dir / "hosts"},
-                          ui,    batch,
-                          sound, window};
+        return RunContext{table, LookupContext{ignores, resolver}, ui, batch, sound, window};
     }
 
-    bool aside() const { return !dir.exists("hosts") && dir.exists("hosts.HKB"); }
+    bool moved() const { return !dir.exists("hosts") || dir.read("hosts") != "original\n"; }
 
     TempDir dir;
-    HostsSetAside setAside{dir.path()};
     IgnoreList ignores;
     FakeResolver resolver;
-    const Resolver* dns = nullptr;
     RecordingRunUi ui;
     HostTable table;
 };
@@ -94,8 +90,8 @@ const std::vector<OrderCase> kOrderCases = {
      false,
      false,
      kThreeRows,
-     {"quick-add off", "slider in", "menu off", "arm 2 aside", "arm 5 aside", "arm 9 aside",
-      "status Done Verifying", "slider out", "save", "message 1395", "menu on", "quick-add on"},
+     {"quick-add off", "slider in", "menu off", "arm 2", "arm 5", "arm 9", "status Done Verifying",
+      "slider out", "save", "message 1395", "menu on", "quick-add on"},
      {"A moved.test", "A gone.test"},
      false},
     {"all, interactive, private and ignored only",
@@ -103,8 +99,8 @@ const std::vector<OrderCase> kOrderCases = {
      false,
      false,
      {{"nowhere.test", "192.168.0.9"}, {"x.test", "203.0.113.5"}},
-     {"quick-add off", "slider in", "menu off", "arm 4 aside", "arm 9 aside",
-      "status Done Verifying", "slider out", "save", "menu on", "quick-add on"},
+     {"quick-add off", "slider in", "menu off", "arm 4", "arm 9", "status Done Verifying",
+      "slider out", "save", "menu on", "quick-add on"},
      {},
      false},
     {"unresolved only, failures shown nowhere",
@@ -122,8 +118,8 @@ const std::vector<OrderCase> kOrderCases = {
      true,
      true,
      kThreeRows,
-     {"quick-add off", "slider in", "menu off", "arm 2 aside", "arm 5 aside", "arm 9 aside", "save",
-      "sound", "close", "quick-add on"},
+     {"quick-add off", "slider in", "menu off", "arm 2", "arm 5", "arm 9", "save", "sound", "close",
+      "quick-add on"},
      {"A moved.test", "A gone.test"},
      true},
     {"batch without sound",
@@ -131,8 +127,8 @@ const std::vector<OrderCase> kOrderCases = {
      true,
      false,
      kThreeRows,
-     {"quick-add off", "slider in", "menu off", "arm 2 aside", "arm 5 aside", "arm 9 aside", "save",
-      "message 1388", "close", "quick-add on"},
+     {"quick-add off", "slider in", "menu off", "arm 2", "arm 5", "arm 9", "save", "message 1388",
+      "close", "quick-add on"},
      {"A moved.test", "A gone.test"},
      true},
     {"batch over an empty table",
@@ -160,7 +156,7 @@ TEST(VerifyRun, TalksToTheWindowInOrder) {
             SCOPED_TRACE(std::string(c.what) + ", lookups in flight " + std::to_string(window));
             RunBench bench;
             bench.fill(c.rows);
-            // A copy left from an earlier start: the run's one set-aside deletes it.
+            // A copy left by an older version's crash is start-up's business, not a run's.
             bench.dir.write("hosts.HKB", "stale\n");
             bool lockHeldWhileWaiting = false;
             bench.ui.whileWaiting = [&] {
@@ -175,8 +171,7 @@ TEST(VerifyRun, TalksToTheWindowInOrder) {
             EXPECT_FALSE(lockHeldWhileWaiting);
             EXPECT_EQ(bench.table.runLock.isHeld(), c.runLockKept);
             EXPECT_EQ(bench.dir.read("hosts"), "original\n");
-            EXPECT_FALSE(bench.dir.exists("hosts.HKB"));
-            EXPECT_EQ(bench.setAside.depth(), 0);
+            EXPECT_EQ(bench.dir.read("hosts.HKB"), "stale\n");
         }
     }
 }
@@ -219,7 +214,6 @@ TEST(VerifyRun, BusyRunLockOnlyBeeps) {
         RunBench bench;
         bench.fill({{"moved.test", "192.0.2.1", HostState::Unresolved},
                     {"gone.test", "192.0.2.2", HostState::Unresolved}});
-        bench.dir.write("hosts.HKB", "stale\n");
         ASSERT_TRUE(bench.table.runLock.tryLock()); // an Add dialog is open
         const RunContext context = bench.context();
         onOtherThread([&] { c.start(context, bench.table); });
@@ -228,7 +222,6 @@ TEST(VerifyRun, BusyRunLockOnlyBeeps) {
         EXPECT_THAT(bench.ui.calls(), ElementsAre("beep"));
         EXPECT_THAT(bench.resolver.queries(), IsEmpty());
         EXPECT_EQ(bench.table.at(0)->state(), HostState::Unresolved);
-        EXPECT_EQ(bench.dir.read("hosts.HKB"), "stale\n"); // no set-aside happened
     }
 }
 
@@ -272,7 +265,7 @@ TEST(VerifyRun, RemovedEntryAdvancesTheArmButIsNotVerified) {
     onOtherThread([&] { verifyRun(VerifyMode::All, bench.context()); });
     const auto calls = bench.ui.calls();
     EXPECT_THAT(std::vector(calls.begin() + 3, calls.begin() + 6),
-                ElementsAre("arm 2 aside", "arm 5 aside", "arm 9 aside"));
+                ElementsAre("arm 2", "arm 5", "arm 9"));
     EXPECT_THAT(bench.resolver.queries(),
                 testing::UnorderedElementsAre("A moved.test", "A gone.test"));
     EXPECT_EQ(bench.table.at(1)->address(), "192.0.2.8");
@@ -416,7 +409,7 @@ TEST(VerifyRun, ALookupWaitingForATimeOutDoesNotHoldUpTheOthers) {
     EXPECT_EQ(bench.table.at(9)->address(), "198.51.100.7");
 }
 
-TEST(VerifySelectedRun, VerifiesTheSelectionInTableOrderWithTheFileSetAsideEachTime) {
+TEST(VerifySelectedRun, VerifiesTheSelectionInTableOrderWithTheFileInPlace) {
     RunBench bench;
     bench.fill({{"moved.test", "192.0.2.1"},
                 {"gone.test", "192.0.2.2"},
@@ -424,7 +417,7 @@ TEST(VerifySelectedRun, VerifiesTheSelectionInTableOrderWithTheFileSetAsideEachT
                 {"far.test", "192.0.2.4"}});
     std::vector<std::string> fileDuringLookups;
     bench.resolver.during = [&](const std::string&) {
-        fileDuringLookups.push_back(bench.aside() ? "aside" : "in place");
+        fileDuringLookups.push_back(bench.moved() ? "moved" : "in place");
     };
     const auto& t = bench.table;
     onOtherThread([&] {
@@ -435,7 +428,7 @@ TEST(VerifySelectedRun, VerifiesTheSelectionInTableOrderWithTheFileSetAsideEachT
                 ElementsAre("menu off", "status Verifying selected...", "quick-add off",
                             "status Done Verifying", "save", "quick-add on", "menu on"));
     EXPECT_THAT(bench.resolver.queries(), ElementsAre("A gone.test", "A far.test"));
-    EXPECT_THAT(fileDuringLookups, ElementsAre("aside", "aside"));
+    EXPECT_THAT(fileDuringLookups, ElementsAre("in place", "in place"));
     EXPECT_EQ(t.at(0)->address(), "192.0.2.1"); // not selected
     EXPECT_EQ(t.at(1)->state(), HostState::InvalidHost);
     EXPECT_EQ(t.at(2)->address(), "192.0.2.3"); // removed
@@ -443,39 +436,25 @@ TEST(VerifySelectedRun, VerifiesTheSelectionInTableOrderWithTheFileSetAsideEachT
     EXPECT_FALSE(t.runLock.isHeld());
 }
 
-TEST(VerifyRun, ALookupFromTheEntryDialogSharesTheSetAside) {
-    RunBench bench;
-    bench.fill({{"moved.test", "192.0.2.1"}, {"far.test", "192.0.2.3"}});
-    const RunContext context = bench.context();
-    bool asideAfterDialog = false;
-    bench.resolver.during = [&](const std::string& query) {
-        if (query != "A moved.test")
-            return;
-        onOtherThread([&] {
-            std::string name = "far.test";
-            std::string address = "192.0.2.3";
-            resolveHost(name, address, true, context.lookup);
-        });
-        asideAfterDialog = bench.aside();
-    };
-    onOtherThread([&] { verifyRun(VerifyMode::All, context); });
-    EXPECT_TRUE(asideAfterDialog);
-    EXPECT_EQ(bench.dir.read("hosts"), "original\n");
-    EXPECT_FALSE(bench.dir.exists("hosts.HKB"));
-}
-
-TEST(VerifyRun, AsksDnsDirectlyWhenTheFileCannotBeSetAside) {
-    RunBench bench;
-    FakeResolver dns;
-    dns.add("moved.test", "198.51.100.99");
-    bench.dns = &dns;
-    std::filesystem::create_directories(bench.dir / "hosts.HKB/busy");
-    bench.fill({{"moved.test", "192.0.2.1"}, {"gone.test", "192.0.2.2"}});
-    onOtherThread([&] { verifyRun(VerifyMode::All, bench.context()); });
-    EXPECT_THAT(bench.resolver.queries(), IsEmpty());
-    EXPECT_THAT(dns.queries(), testing::UnorderedElementsAre("A moved.test", "A gone.test"));
-    EXPECT_EQ(bench.table.at(0)->address(), "198.51.100.99");
-    EXPECT_EQ(bench.dir.read("hosts"), "original\n");
+// Block lists: a run decides 0.0.0.0 and 127.x entries without asking, whatever else the
+// table holds, so the file's sinkholes survive Verify All.
+TEST(VerifyRun, LeavesSinkholeAndLoopbackEntriesAsTheyAre) {
+    for (std::size_t window : {1u, 32u}) {
+        SCOPED_TRACE(window);
+        RunBench bench;
+        bench.resolver.add("ads.test", "198.51.100.66");
+        bench.resolver.add("localhost", "198.51.100.67");
+        bench.fill({{"localhost", "127.0.0.1"},
+                    {"ads.test", "0.0.0.0", HostState::InvalidHost},
+                    {"moved.test", "192.0.2.1"}});
+        onOtherThread([&] { verifyRun(VerifyMode::All, bench.context(false, false, window)); });
+        EXPECT_THAT(bench.resolver.queries(), ElementsAre("A moved.test"));
+        EXPECT_EQ(bench.table.at(0)->address(), "127.0.0.1");
+        EXPECT_EQ(bench.table.at(0)->state(), HostState::Ok);
+        EXPECT_EQ(bench.table.at(1)->address(), "0.0.0.0");
+        EXPECT_EQ(bench.table.at(1)->statusText(), "OK");
+        EXPECT_EQ(bench.table.at(2)->address(), "198.51.100.7");
+    }
 }
 
 } // namespace

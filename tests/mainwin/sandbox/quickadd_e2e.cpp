@@ -5,7 +5,6 @@
 #include "support/windowfixture.h"
 #include "verify/dnsresolver.h"
 #include "verify/sandbox/sandboxguard.h"
-#include "verify/systemresolver.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -27,14 +26,13 @@ std::string readEtcHosts() {
 TEST(QuickAddInTheSandbox, TheNewHostIsVerifiedAndTheFileRewritten) {
     // The sandbox's /etc is a throw-away copy; the program works on it as on a real system.
     { std::ofstream("/etc/hosts") << "# a workstation\n192.0.2.1 old.test\n"; }
-    static SystemResolver system;
     static DnsResolver dns;
     ScriptedPrompter prompter;
     AppPaths paths;
     paths.etcDir = "/etc";
     paths.workDir = std::filesystem::temp_directory_path();
     paths.useHostsFirst = "1";
-    auto* app = new App(paths, CommandLine{}, system, &dns, prompter);
+    auto* app = new App(paths, CommandLine{}, dns, prompter);
     auto* window = new MainWindow(*app);
     new MainEventHandler(*window);
     QCoreApplication::postEvent(window, new QEvent(ProgramEvent::Startup));

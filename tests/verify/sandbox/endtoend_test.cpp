@@ -5,18 +5,19 @@
 #include "hosts/hostsfile.h"
 #include "hosts/hosttable.h"
 #include "hosts/lists.h"
-#include "hosts/setaside.h"
 #include "nullrunui.h"
 #include "sandboxguard.h"
 #include "verify/dnsresolver.h"
-#include "verify/systemresolver.h"
 #include "verify/verifyrun.h"
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <spawn.h>
+#include <sstream>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
@@ -55,9 +56,26 @@ protected:
         writeFile(kHosts, "192.0.2.30 infile.test\n");
     }
 
-    SystemResolver system;
     DnsResolver dns;
 };
+
+// What any other program of the machine gets: glibc's getaddrinfo, HOSTS file first.
+std::optional<std::string> systemAddressOf(const std::string& name, int family = AF_INET) {
+    addrinfo hints{};
+    hints.ai_family = family;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
+        return std::nullopt;
+    char text[INET6_ADDRSTRLEN] = "";
+    const void* raw =
+        found->ai_family == AF_INET
+            ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr)
+            : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(found->ai_addr)->sin6_addr);
+    inet_ntop(found->ai_family, raw, text, sizeof text);
+    freeaddrinfo(found);
+    return std::string(text);
+}
 
 // The arguments of the sandbox's dnsmasq (the PID namespace holds only the sandbox's
 // processes).
@@ -91,98 +109,202 @@ TEST_F(Sandbox, IsSealed) {
 
 struct AnswerCase {
     const char* query;
-    std::function<std::optional<std::string>(const Resolver&)> ask;
-    std::optional<std::string> systemAnswer;
-    std::optional<std::string> dnsAnswer;
+    std::function<std::optional<std::string>(const Resolver&, LookupFailure*)> ask;
+    std::optional<std::string> answer;
+    LookupFailure failure = LookupFailure::NotFound;
 };
 
 const std::vector<AnswerCase> kAnswerCases = {
     {"A moved.test",
-     [](const Resolver& r) { return r.addressOf("moved.test", AddressFamily::IPv4); },
-     "198.51.100.10", "198.51.100.10"},
+     [](const Resolver& r, LookupFailure* f) {
+         return r.addressOf("moved.test", AddressFamily::IPv4, f);
+     },
+     "198.51.100.10"},
     {"AAAA v6moved.test",
-     [](const Resolver& r) { return r.addressOf("v6moved.test", AddressFamily::IPv6); },
-     "2001:db8::99", "2001:db8::99"},
+     [](const Resolver& r, LookupFailure* f) {
+         return r.addressOf("v6moved.test", AddressFamily::IPv6, f);
+     },
+     "2001:db8::99"},
     {"A of a name with only AAAA",
-     [](const Resolver& r) { return r.addressOf("v6only.test", AddressFamily::IPv4); },
-     std::nullopt, std::nullopt},
-    {"A unknown", [](const Resolver& r) { return r.addressOf("nobody.test", AddressFamily::IPv4); },
-     std::nullopt, std::nullopt},
-    {"PTR 192.0.2.18", [](const Resolver& r) { return r.nameOf("192.0.2.18"); }, "reverse.test",
-     "reverse.test"},
-    {"PTR 2001:db8::18", [](const Resolver& r) { return r.nameOf("2001:db8::18"); },
-     "reverse6.test", "reverse6.test"},
-    {"PTR without record", [](const Resolver& r) { return r.nameOf("198.51.100.19"); },
-     std::nullopt, std::nullopt},
-    // The HOSTS file has infile.test: the system's resolver reads it, DNS does not.
+     [](const Resolver& r, LookupFailure* f) {
+         return r.addressOf("v6only.test", AddressFamily::IPv4, f);
+     },
+     std::nullopt},
+    {"A unknown",
+     [](const Resolver& r, LookupFailure* f) {
+         return r.addressOf("nobody.test", AddressFamily::IPv4, f);
+     },
+     std::nullopt},
+    {"A that never gets an answer",
+     [](const Resolver& r, LookupFailure* f) {
+         return r.addressOf("x.slow.test", AddressFamily::IPv4, f);
+     },
+     std::nullopt, LookupFailure::NoAnswer},
+    {"PTR 192.0.2.18",
+     [](const Resolver& r, LookupFailure* f) { return r.nameOf("192.0.2.18", f); }, "reverse.test"},
+    {"PTR 2001:db8::18",
+     [](const Resolver& r, LookupFailure* f) { return r.nameOf("2001:db8::18", f); },
+     "reverse6.test"},
+    {"PTR without record",
+     [](const Resolver& r, LookupFailure* f) { return r.nameOf("198.51.100.19", f); },
+     std::nullopt},
+    // The HOSTS file has infile.test at 192.0.2.30; DNS is asked, never the file.
     {"A infile.test",
-     [](const Resolver& r) { return r.addressOf("infile.test", AddressFamily::IPv4); },
-     "192.0.2.30", "198.51.100.30"},
+     [](const Resolver& r, LookupFailure* f) {
+         return r.addressOf("infile.test", AddressFamily::IPv4, f);
+     },
+     "198.51.100.30"},
 };
 
 TEST_F(Sandbox, ResolversAnswer) {
+    ASSERT_EQ(systemAddressOf("infile.test"), "192.0.2.30") << "the file is what others see";
     for (const auto& c : kAnswerCases) {
         SCOPED_TRACE(c.query);
-        EXPECT_EQ(c.ask(system), c.systemAnswer);
-        EXPECT_EQ(c.ask(dns), c.dnsAnswer);
+        LookupFailure failure = c.failure == LookupFailure::NotFound ? LookupFailure::NoAnswer
+                                                                     : LookupFailure::NotFound;
+        EXPECT_EQ(c.ask(dns, &failure), c.answer);
+        if (!c.answer) {
+            EXPECT_EQ(failure, c.failure);
+        }
     }
 }
 
-TEST_F(Sandbox, LookupWithTheFileSetAsideAsksTheNameServer) {
-    ASSERT_EQ(system.addressOf("infile.test", AddressFamily::IPv4), "192.0.2.30");
-    HostsSetAside setAside(kEtc);
+TEST_F(Sandbox, LookupAsksTheNameServerAndLeavesTheFileInPlace) {
     IgnoreList ignores;
-    const LookupContext context{setAside, ignores, system, &dns};
+    const LookupContext context{ignores, dns};
     std::string name = "infile.test";
     std::string address = "192.0.2.30";
-    EXPECT_TRUE(resolveHost(name, address, true, context));
+    bool fileThere = false;
+    std::thread watcher([&] { fileThere = onDisk(kHosts); });
+    EXPECT_TRUE(resolveHost(name, address, context));
+    watcher.join();
     EXPECT_EQ(address, "198.51.100.30");
     EXPECT_EQ(readFile(kHosts), "192.0.2.30 infile.test\n");
+    EXPECT_TRUE(fileThere);
     EXPECT_FALSE(onDisk(kAside));
 }
 
-// Binds the HOSTS file over itself, as a container's runtime does: it cannot be renamed.
-class PinnedHostsFile {
+// Another process of the machine keeps resolving through the HOSTS file for the whole of a
+// Verify All over names that wait for a time-out: not one of its lookups may fail.
+TEST_F(Sandbox, NameResolutionNeverBreaksDuringARun) {
+    writeFile(kHosts, "127.0.0.1 localhost\n192.0.2.30 infile.test\n"
+                      "192.0.2.41 a.slow.test\n192.0.2.42 b.slow.test\n192.0.2.43 c.slow.test\n"
+                      "192.0.2.44 d.slow.test\n192.0.2.45 e.slow.test\n");
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        long lookups = 0, failures = 0;
+        static volatile std::sig_atomic_t stop = 0;
+        std::signal(SIGTERM, [](int) { stop = 1; });
+        while (!stop) {
+            failures += systemAddressOf("localhost") != "127.0.0.1";
+            failures += systemAddressOf("infile.test") != "192.0.2.30";
+            lookups += 2;
+        }
+        const std::string report = std::to_string(lookups) + " " + std::to_string(failures);
+        (void)!write(pipeFds[1], report.data(), report.size());
+        _exit(0);
+    }
+    close(pipeFds[1]);
+
+    HostsFile hostsFile(kEtc);
+    HostTable table;
+    hostsFile.readHostsFile(table, &dns);
+    ASSERT_EQ(table.size(), 7u);
+    IgnoreList ignores;
+    NullRunUi ui;
+    verifyRun(VerifyMode::All, RunContext{table, {ignores, dns}, ui, false, false, 2});
+
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+    char buffer[64] = {};
+    ASSERT_GT(read(pipeFds[0], buffer, sizeof buffer - 1), 0);
+    close(pipeFds[0]);
+    long lookups = 0, failures = 0;
+    std::istringstream(buffer) >> lookups >> failures;
+    EXPECT_GT(lookups, 100);
+    EXPECT_EQ(failures, 0) << "of " << lookups << " lookups during the run";
+    EXPECT_EQ(table.at(0)->address(), "127.0.0.1") << "loopback is never looked up";
+    EXPECT_EQ(table.at(1)->address(), "198.51.100.30");
+    EXPECT_EQ(table.at(2)->state(), HostState::InvalidHost);
+}
+
+// systemd-resolved's stub answers from /etc/hosts itself. Here a second dnsmasq plays it: on
+// 127.0.0.53, serving the HOSTS file and forwarding the rest to the real server, with
+// resolv.conf naming only it and the stub's upstream list naming the real server.
+class ResolvedStub {
 public:
-    PinnedHostsFile() {
-        pinned = mount(kHosts.c_str(), kHosts.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    explicit ResolvedStub(const fs::path& upstreamList) {
+        const std::string hosts = "--addn-hosts=" + kHosts.string();
+        const char* argv[] = {"dnsmasq",
+                              "--keep-in-foreground",
+                              "--conf-file=/dev/null",
+                              "--no-resolv",
+                              "--no-hosts",
+                              hosts.c_str(),
+                              "--listen-address=127.0.0.53",
+                              "--bind-interfaces",
+                              "--port=53",
+                              "--user=root",
+                              "--cache-size=0",
+                              "--pid-file=",
+                              "--server=127.0.0.1",
+                              nullptr};
+        if (posix_spawnp(&pid, "dnsmasq", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+            pid = 0;
+        writeFile(upstreamList, "# upstream of the stub\nnameserver 127.0.0.1\n");
+        m_resolvConf = readFile("/etc/resolv.conf");
+        // Not only the stub: nothing is redirected, the stub is asked first, and the real
+        // server answers while the stub is not up yet. Ready when the file's address comes.
+        writeFile("/etc/resolv.conf", "nameserver 127.0.0.53\nnameserver 127.0.0.1\n");
+        for (int i = 0; i < 100 && !(ready = answersFromTheFile()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        writeFile("/etc/resolv.conf", "nameserver 127.0.0.53\noptions edns0 trust-ad\n");
     }
-    ~PinnedHostsFile() {
-        if (pinned)
-            umount2(kHosts.c_str(), 0);
+    ~ResolvedStub() {
+        writeFile("/etc/resolv.conf", m_resolvConf);
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
     }
-    bool pinned = false;
+    static bool answersFromTheFile() {
+        return DnsResolver("/nonexistent").addressOf("infile.test", AddressFamily::IPv4) ==
+               "192.0.2.30";
+    }
+    pid_t pid = 0;
+    bool ready = false;
+
+private:
+    std::string m_resolvConf;
 };
 
-TEST_F(Sandbox, FileThatCannotBeSetAsideStillLeavesTheAnswerToDns) {
-    PinnedHostsFile pin;
-    ASSERT_TRUE(pin.pinned);
-    HostsSetAside setAside(kEtc);
-    IgnoreList ignores;
+TEST_F(Sandbox, ResolvedStubThatAnswersFromTheFileIsNotBelieved) {
+    const fs::path upstream = "/tmp/hostkite-stub-upstream.conf";
+    ResolvedStub stub(upstream);
+    ASSERT_GT(stub.pid, 0);
+    ASSERT_TRUE(stub.ready) << "the stub never answered from the HOSTS file";
 
-    // What verification would believe through the system's resolver: the file's own line.
-    const LookupContext trusting{setAside, ignores, system};
-    std::string name = "infile.test";
-    std::string address = "192.0.2.30";
-    EXPECT_TRUE(resolveHost(name, address, true, trusting));
-    EXPECT_EQ(address, "192.0.2.30");
-
-    const LookupContext context{setAside, ignores, system, &dns};
-    address = "192.0.2.30";
-    EXPECT_TRUE(resolveHost(name, address, true, context));
-    EXPECT_EQ(address, "198.51.100.30");
-
+    const DnsResolver resolver(upstream);
     HostTable table;
     table.append(std::make_unique<HostEntry>("infile.test", "192.0.2.30", "",
                                              std::vector<std::string>{}, nullptr));
-    table.append(std::make_unique<HostEntry>("gone.test", "192.0.2.12", "",
-                                             std::vector<std::string>{}, nullptr));
+    IgnoreList ignores;
     NullRunUi ui;
-    verifyRun(VerifyMode::All, RunContext{table, context, ui});
-    EXPECT_EQ(table.at(0)->address(), "198.51.100.30");
+    verifyRun(VerifyMode::All, RunContext{table, {ignores, resolver}, ui});
+    EXPECT_EQ(table.at(0)->address(), "198.51.100.30") << "the DNS address, not the file's";
     EXPECT_EQ(table.at(0)->state(), HostState::Ok);
-    EXPECT_EQ(table.at(1)->state(), HostState::InvalidHost);
-    EXPECT_EQ(readFile(kHosts), "192.0.2.30 infile.test\n");
+
+    // Without the upstream list there is no answer rather than the file's.
+    LookupFailure failure = LookupFailure::NotFound;
+    EXPECT_EQ(DnsResolver("/nonexistent/resolv.conf")
+                  .addressOf("infile.test", AddressFamily::IPv4, &failure),
+              std::nullopt);
+    EXPECT_EQ(failure, LookupFailure::NoAnswer);
+    fs::remove(upstream);
 }
 
 // Records the run's calls and, on SaveHostsEvent, writes the HOSTS file as the
@@ -193,7 +315,7 @@ public:
         : m_record(record)
         , m_file(file)
         , m_table(table) {}
-    bool asideAtSave = true;
+    bool movedAtSave = true;
 
     void setStatusLine(const std::string& text) override { m_record.setStatusLine(text); }
     void showProgressSlider() override { m_record.showProgressSlider(); }
@@ -207,7 +329,7 @@ public:
     void playSound() override { m_record.playSound(); }
     void beep() override { m_record.beep(); }
     void postSaveHosts() override {
-        asideAtSave = onDisk(kAside);
+        movedAtSave = onDisk(kAside) || !onDisk(kHosts);
         m_file.writeHostsFile(m_table, {});
         m_record.postSaveHosts();
     }
@@ -229,10 +351,9 @@ struct EntryAfter {
 TEST_F(Sandbox, VerifyAllOverAHostsFile) {
     fs::copy_file(HOSTKITE_TEST_DATA "/sandbox-hosts", kHosts,
                   fs::copy_options::overwrite_existing);
-    HostsSetAside setAside(kEtc);
-    HostsFile hostsFile(kEtc, setAside);
+    HostsFile hostsFile(kEtc);
     HostTable table;
-    hostsFile.readHostsFile(table, &system);
+    hostsFile.readHostsFile(table, &dns);
     ASSERT_EQ(table.size(), 18u);
     for (const auto& entry : table) {
         if (entry->hostName() == "removed.test")
@@ -246,9 +367,9 @@ TEST_F(Sandbox, VerifyAllOverAHostsFile) {
     RecordingRunUi ui;
     SavingRunUi saving(ui, hostsFile, table);
     std::thread([&] {
-        verifyRun(VerifyMode::All, RunContext{table, {setAside, ignores, system, &dns}, saving});
+        verifyRun(VerifyMode::All, RunContext{table, {ignores, dns}, saving});
     }).join();
-    EXPECT_FALSE(saving.asideAtSave);
+    EXPECT_FALSE(saving.movedAtSave);
 
     const std::vector<EntryAfter> expected = {
         {"localhost", HostState::Ok, "OK", "::1"},
@@ -285,7 +406,6 @@ TEST_F(Sandbox, VerifyAllOverAHostsFile) {
 }
 
 TEST_F(Sandbox, SilentNamesDoNotHoldUpTheOthers) {
-    HostsSetAside setAside(kEtc);
     IgnoreList ignores;
     HostTable table;
     const std::vector<std::string> names = {
@@ -297,7 +417,7 @@ TEST_F(Sandbox, SilentNamesDoNotHoldUpTheOthers) {
     }
     NullRunUi ui;
     const auto start = std::chrono::steady_clock::now();
-    verifyRun(VerifyMode::All, RunContext{table, {setAside, ignores, system, &dns}, ui});
+    verifyRun(VerifyMode::All, RunContext{table, {ignores, dns}, ui});
     const auto took = std::chrono::steady_clock::now() - start;
 
     // RES_OPTIONS gives a time-out of one second; one after the other, eight silent names take

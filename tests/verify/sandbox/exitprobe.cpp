@@ -1,15 +1,12 @@
 // Starts a verification run over the sandbox's HOSTS file and ends the program while the run
 // still waits for its lookups, the way the program's exit does: the close-time write of the
-// HOSTS file, then the set-aside's shutdown. Prints what it saw; exit status 0 when the run was
-// still going at the exit.
+// HOSTS file. Prints what it saw; exit status 0 when the run was still going at the exit.
 #include "hosts/hostsfile.h"
 #include "hosts/hosttable.h"
 #include "hosts/lists.h"
-#include "hosts/setaside.h"
 #include "nullrunui.h"
 #include "sandboxguard.h"
 #include "verify/dnsresolver.h"
-#include "verify/systemresolver.h"
 #include "verify/verifyrun.h"
 
 #include <chrono>
@@ -22,26 +19,24 @@ int main() {
         return 2;
     }
     // A run is never joined, so what it uses is never destroyed.
-    auto* setAside = new HostsSetAside("/etc");
-    auto* hostsFile = new HostsFile(std::filesystem::path("/etc"), *setAside);
+    auto* hostsFile = new HostsFile(std::filesystem::path("/etc"));
     auto* table = new HostTable;
     auto* ignores = new IgnoreList;
-    auto* system = new SystemResolver;
     auto* dns = new DnsResolver;
     auto* ui = new NullRunUi;
-    hostsFile->readHostsFile(*table, system);
+    hostsFile->readHostsFile(*table, dns);
     if (table->empty()) {
         std::puts("no entries");
         return 4;
     }
-    const RunContext context{*table, LookupContext{*setAside, *ignores, *system, dns}, *ui};
+    const RunContext context{*table, LookupContext{*ignores, *dns}, *ui};
     startVerifyRun(VerifyMode::All, context);
 
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (setAside->depth() == 0 && std::chrono::steady_clock::now() < until)
+    while (!table->runLock.isHeld() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!setAside->hostsHidden()) {
-        std::puts("the run did not set the HOSTS file aside");
+    if (!std::filesystem::exists("/etc/hosts")) {
+        std::puts("the HOSTS file was moved during the run");
         return 5;
     }
 
@@ -49,7 +44,6 @@ int main() {
     table->at(0)->setComments(" written at exit");
     const bool running = table->runLock.isHeld();
     hostsFile->writeHostsFile(*table, {});
-    setAside->shutdown();
     std::puts(running ? "exit during the run" : "the run had ended");
     return running ? 0 : 3;
 }

@@ -21,8 +21,10 @@ struct RunContext {
     RunUi& ui;
     bool batchMode = false;
     bool soundEnabled = false;
-    // Lookups in flight at once; 1 looks up one entry after the other on the run's thread.
-    std::size_t lookupsInFlight = 32;
+    // Most lookups in flight at once; 1 looks up one entry after the other on the run's
+    // thread. The pool behind it adds threads only while answers are slow, so a server that
+    // answers at once keeps one or two busy, and one that takes 20 ms keeps hundreds waiting.
+    std::size_t lookupsInFlight = 256;
 };
 
 // Where the progress slider's arm stands at table position `position` (1 to `count`):

@@ -17,8 +17,35 @@ std::string_view dropPrefixAnyCase(std::string_view url, std::string_view prefix
     return url;
 }
 
+// The part of a URL's rest that names the server: up to its first "/", "?" or "#".
+std::string_view authorityOf(std::string_view rest) {
+    return rest.substr(0, rest.find_first_of("/?#"));
+}
+
+// A user name and password before the host ("user:pw@host") are no part of the host: they go
+// up to the first "@" of the server part. An "@" in the path or query leaves the host alone.
+std::string_view dropUserInfo(std::string_view rest) {
+    if (const auto at = authorityOf(rest).find('@'); at != std::string_view::npos)
+        rest.remove_prefix(at + 1);
+    return rest;
+}
+
+// An IPv6 literal ("[2001:db8::1]:8080"): the address without its brackets. Its colons would
+// otherwise end the host at the first one.
+std::optional<std::string> bracketedHost(std::string_view rest) {
+    if (!rest.starts_with('['))
+        return std::nullopt;
+    const auto close = authorityOf(rest).find(']');
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    return std::string(rest.substr(1, close - 1));
+}
+
 // Steps 2 to 4 of the http rule, on the URL without its prefix.
 std::string httpHostOfRest(std::string_view rest) {
+    rest = dropUserInfo(rest);
+    if (auto literal = bracketedHost(rest))
+        return std::move(*literal);
     std::string_view host;
     std::string_view scan = rest;
     if (const auto colon = rest.find(':'); colon != std::string_view::npos) {
@@ -32,8 +59,9 @@ std::string httpHostOfRest(std::string_view rest) {
 
 // Steps 2 to 4 of the ftp rule.
 std::string ftpHostOfRest(std::string_view rest) {
-    if (const auto at = rest.find('@'); at != std::string_view::npos)
-        rest.remove_prefix(at + 1);
+    rest = dropUserInfo(rest);
+    if (auto literal = bracketedHost(rest))
+        return std::move(*literal);
     if (const auto colon = rest.find(':'); colon != std::string_view::npos)
         return std::string(rest.substr(0, colon));
     return std::string(rest.substr(0, rest.find('/')));

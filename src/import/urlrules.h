@@ -10,7 +10,8 @@
 std::optional<std::string> hostOfUrl(std::string_view url);
 
 // The scheme rules on their own. Each removes its own "scheme://" prefix when present (in
-// any case) and keeps the host's letters as written.
+// any case) and keeps the host's letters as written. A user name and password before an "@"
+// in the server part are dropped; an IPv6 literal is given without its brackets.
 std::string hostOfHttpUrl(std::string_view url);
 std::string hostOfFtpUrl(std::string_view url);
 // Empty when the URL names no host.

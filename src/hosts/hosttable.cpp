@@ -26,7 +26,23 @@ std::byte* mapBlock() {
     ::madvise(start + lead, kBlockBytes, MADV_HUGEPAGE);
     return start + lead;
 }
+
+char foldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 } // namespace
+
+std::string foldHostName(std::string_view name) {
+    std::string folded(name);
+    std::transform(folded.begin(), folded.end(), folded.begin(), foldAscii);
+    return folded;
+}
+
+bool sameHostName(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return foldAscii(x) == foldAscii(y); });
+}
 
 HostTable::~HostTable() {
     m_entries.clear();
@@ -54,7 +70,7 @@ HostEntry* HostTable::prepend(std::unique_ptr<HostEntry> entry) {
 
 bool HostTable::hostExists(const std::string& name) const {
     return std::any_of(m_entries.begin(), m_entries.end(), [&](const auto& entry) {
-        return !entry->removed() && entry->hostName() == name;
+        return !entry->removed() && sameHostName(entry->hostName(), name);
     });
 }
 

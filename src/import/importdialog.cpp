@@ -219,10 +219,12 @@ void ImportDialog::addSelections() {
         m_app.beep();
         return;
     }
+    // Keyed by the folded name: "Alpha.test" is already there when "alpha.test" is, whether in
+    // the table or earlier in this selection.
     std::unordered_set<std::string> present;
     for (const auto& entry : table) {
         if (!entry->removed())
-            present.insert(entry->hostName());
+            present.insert(foldHostName(entry->hostName()));
     }
     bool duplicates = false;
     std::vector<HostEntry*> added;
@@ -230,7 +232,8 @@ void ImportDialog::addSelections() {
         if (!m_list->item(i)->isSelected())
             continue;
         const ImportedSite& site = m_importList[static_cast<std::size_t>(i)];
-        if (present.contains(site.hostName)) {
+        std::string key = foldHostName(site.hostName);
+        if (present.contains(key)) {
             duplicates = true;
             continue;
         }
@@ -239,7 +242,7 @@ void ImportDialog::addSelections() {
         entry->setStatusText(StatusText::unresolved);
         entry->setState(HostState::Unresolved);
         added.push_back(table.append(std::move(entry)));
-        present.insert(site.hostName);
+        present.insert(std::move(key));
         m_hostsAdded = true;
     }
     m_rows.appendEntries(added);

@@ -133,6 +133,17 @@ TEST_F(ImportDialogTest, OnlyDuplicatesAddNothingAndLeaveHostsAddedClear) {
     EXPECT_EQ(f.app->table.size(), 2u);
 }
 
+TEST_F(ImportDialogTest, NamesDifferingOnlyInLetterCaseAreDuplicates) {
+    f.addEntry("alpha.test", "192.0.2.1");
+    ImportDialog dialog(*f.app, *f.model, nullptr);
+    readFile(dialog, kNetscape, QStringLiteral(HOSTKITE_TEST_DATA "/mixedcase.htm"));
+    dialog.button(1034)->click(); // Select All
+    dialog.button(1033)->click();
+    // "Alpha.Test" is in the table already, "BETA.TEST" earlier in the same selection.
+    EXPECT_EQ(f.prompter.asked, QStringList{text(1403)});
+    EXPECT_EQ(rowNames(f), (QStringList{"alpha.test", "Beta.test", "gamma.test"}));
+}
+
 TEST_F(ImportDialogTest, ARemovedEntryIsNoDuplicate) {
     f.addEntry("gamma.test", "192.0.2.3").setRemoved(true);
     ImportDialog dialog(*f.app, *f.model, nullptr);

@@ -3,6 +3,7 @@
 #include "support/fakeresolver.h"
 
 #include <gtest/gtest.h>
+#include <set>
 #include <thread>
 
 namespace {
@@ -126,15 +127,45 @@ TEST(FirstWord, SkipsLeadingSpacesAndStopsAtTheNextSpace) {
     EXPECT_EQ(firstWord("a\tb c"), "a\tb");
 }
 
-TEST(HostTable, HostExistsSkipsRemovedEntriesAndIsCaseSensitive) {
+struct HostExistsCase {
+    const char* name;
+    bool exists;
+};
+
+class HostExists : public testing::TestWithParam<HostExistsCase> {};
+
+// ASCII letters in any case name the same host; removed entries and other bytes do not match.
+TEST_P(HostExists, ComparesLettersInAnyCaseAndSkipsRemovedEntries) {
+    HostTable table;
+    table.append(entry("alpha.test", "192.0.2.1"));
+    table.append(entry("Mixed.Case.TEST", "192.0.2.2"));
+    table.append(entry("gone.test", "192.0.2.3"))->setRemoved(true);
+    table.append(entry("\xE4rger.test", "192.0.2.4")); // Latin-1 a umlaut
+    EXPECT_EQ(table.hostExists(GetParam().name), GetParam().exists);
+    EXPECT_EQ(table.at(1)->hostName(), "Mixed.Case.TEST") << "the entry keeps its letters";
+    // The folded name as a set's key (as the import uses it) must agree.
+    std::set<std::string> keys;
+    for (const auto& e : table) {
+        if (!e->removed())
+            keys.insert(foldHostName(e->hostName()));
+    }
+    EXPECT_EQ(keys.contains(foldHostName(GetParam().name)), GetParam().exists);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostExists,
+    testing::Values(HostExistsCase{"alpha.test", true}, HostExistsCase{"ALPHA.test", true},
+                    HostExistsCase{"Alpha.Test", true}, HostExistsCase{"mixed.case.test", true},
+                    HostExistsCase{"MIXED.CASE.TEST", true}, HostExistsCase{"gone.test", false},
+                    HostExistsCase{"GONE.TEST", false}, HostExistsCase{"alpha.test.", false},
+                    HostExistsCase{"alpha.tes", false}, HostExistsCase{"", false},
+                    HostExistsCase{"\xE4rger.test", true}, HostExistsCase{"\xC4rger.test", false}));
+
+TEST(HostTable, HostExistsFollowsARename) {
     HostTable table;
     HostEntry* a = table.append(entry("alpha.test", "192.0.2.1"));
-    table.append(entry("gone.test", "192.0.2.2"))->setRemoved(true);
-    EXPECT_TRUE(table.hostExists("alpha.test"));
-    EXPECT_FALSE(table.hostExists("ALPHA.test"));
-    EXPECT_FALSE(table.hostExists("gone.test"));
     a->setHostName("beta.test");
-    EXPECT_TRUE(table.hostExists("beta.test"));
+    EXPECT_TRUE(table.hostExists("Beta.test"));
     EXPECT_FALSE(table.hostExists("alpha.test"));
 }
 

@@ -117,8 +117,12 @@ INSTANTIATE_TEST_SUITE_P(Table, QuickAdd,
                                          QuickAddCase{"https://b.test/x", "b.test", false},
                                          QuickAddCase{"FTP://user:pw@b.test:21/", "b.test", false},
                                          QuickAddCase{"gopher://b.test:70/1", "b.test", false},
+                                         QuickAddCase{"B.Test", "B.Test", false},
                                          QuickAddCase{"a.test", nullptr, true},
+                                         QuickAddCase{"A.TEST", nullptr, true},
                                          QuickAddCase{"http://a.test/", nullptr, true},
+                                         QuickAddCase{"http://A.Test/x@y", nullptr, true},
+                                         QuickAddCase{"http://jo:pw@a.test/", nullptr, true},
                                          QuickAddCase{"", nullptr, false}));
 
 TEST(RemoveCommand, RemovesTheSelectedRowsAfterYesOnly) {

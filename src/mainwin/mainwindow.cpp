@@ -432,9 +432,11 @@ void MainWindow::reportWriteFailure(const QString& why) {
     m_writeFailureShown = true;
     m_app.prompter.inform(
         this, tr("Hostkite could not save your Hosts file:\n%1\n\n"
-                 "Your changes are kept in the window but not in the file. To edit the "
-                 "system's Hosts file, run Hostkite as a user who may write it (for example "
-                 "as root) or give your user write access to the file and its directory.")
+                 "Your changes are kept in the window but not in the file. To change the "
+                 "system's Hosts file, end Hostkite and start it as root:\n\n"
+                 "sudo env ETC=/etc USE_HOSTS_FIRST=1 hostkite-launch\n\n"
+                 "or work on a copy of the file in a directory of your own and put it in place "
+                 "yourself.")
                   .arg(why));
 }
 

@@ -139,6 +139,7 @@ TEST_P(ResolverCheck, RefusesAnythingButExactlyOne) {
     f.start();
     ASSERT_EQ(f.prompter.asked.size(), 1);
     EXPECT_EQ(f.prompter.asked[0], text(1406));
+    EXPECT_EQ(f.prompter.owners[0], f.window) << "the box is centred on the window";
     EXPECT_FALSE(f.window->isVisible()) << "the close request closed the window";
     EXPECT_EQ(f.dir.read("hosts"), original) << "the file is read but not written";
     EXPECT_FALSE(std::filesystem::exists(f.dir / "hostkite.ini"));
@@ -242,10 +243,19 @@ TEST(MainWindow, AFailedWriteIsShownOnceAndInTheStatusLine) {
     std::filesystem::create_directory(f.dir / "hosts"); // cannot be written as a file
     f.window->saveHosts();
     f.window->saveHosts();
-    EXPECT_EQ(f.prompter.asked.size(), 1);
+    ASSERT_EQ(f.prompter.asked.size(), 1);
     EXPECT_TRUE(f.window->statusLine()->text().contains((f.dir / "hosts").c_str()))
         << f.window->statusLine()->text().toStdString();
     EXPECT_TRUE(f.app->hostsWriteFailed);
+    // The way out is root's rights for this program or a copy, never /etc opened to a user.
+    const QString& advice = f.prompter.asked[0];
+    EXPECT_TRUE(
+        advice.contains(QStringLiteral("sudo env ETC=/etc USE_HOSTS_FIRST=1 hostkite-launch")))
+        << advice.toStdString();
+    EXPECT_TRUE(advice.contains(QStringLiteral("copy"))) << advice.toStdString();
+    EXPECT_FALSE(advice.contains(QStringLiteral("write access"), Qt::CaseInsensitive))
+        << advice.toStdString();
+    EXPECT_FALSE(advice.contains(QStringLiteral("chmod"))) << advice.toStdString();
 }
 
 TEST(MainWindow, PopupMenuOpensOnlyOverARow) {

@@ -35,8 +35,10 @@ const TextCase kTexts[] = {
     {1403, "Some of the selected hosts are already in your Hosts file."},
     {1404, "You haven't defined a web browser yet.  Do you want to specify one now?"},
     {1405, "Web Browser"},
-    {1406, "Your config.sys file must include the line 'SET USE_HOSTS_FIRST=1' for Hostkite to "
-           "work correctly.  Please add this line and restart your system."},
+    {1406, "USE_HOSTS_FIRST must be 1 for Hostkite to work correctly: it is your statement that "
+           "the resolver reads the Hosts file before it asks the name server.  Check that the "
+           "hosts: line of /etc/nsswitch.conf names files before dns, then start Hostkite again "
+           "with USE_HOSTS_FIRST=1 in its environment."},
     {1328, "~File"},
     {1366, "Save ~As"},
     {1336, "~Import"},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,3 +17,18 @@ struct CommandLine {
 // Nothing else is read, and nothing is an error.
 CommandLine parseCommandLine(const std::vector<std::string>& args,
                              const std::function<bool(const std::string&)>& fileExists);
+
+// An end of the program before it starts: what to print on each stream (whole lines) and the
+// exit status.
+struct EarlyExit {
+    int status = 0;
+    std::string standardOutput;
+    std::string standardError;
+};
+
+// Decided before anything is read or written. "--help" or "-h" as argument 1 gives the usage,
+// "--version" gives "hostkite" and the version; both end with status 0, display or not.
+// Otherwise a start without a window system to show the window on (`windowSystem` false) ends
+// with a one-line reason and status 2, unless it is a batch run, which needs no window.
+// Nothing when the program is to start.
+std::optional<EarlyExit> earlyExit(const std::vector<std::string>& args, bool windowSystem);

@@ -7,6 +7,7 @@
 #include "mainwin/style.h"
 #include "shell/app.h"
 #include "shell/beeper.h"
+#include "shell/commandline.h"
 #include "shell/prompter.h"
 #include "shell/settings.h"
 #include "shell/sound.h"
@@ -15,22 +16,35 @@
 
 #include <QApplication>
 #include <QTreeView>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
+// A display to show the window on, or a Qt platform the user chose.
+bool windowSystemNamed() {
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+           !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 // Batch mode from cron or a service has no display: run on Qt's offscreen platform.
 void chooseHeadlessPlatform() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    if (!windowSystemNamed())
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 } // namespace
 
 int runHostkite(int argc, char** argv, const std::function<void(App&, MainWindow&)>& prepare) {
+    // Help, the version and a start without a display end here, before any file is touched.
+    if (const auto early = earlyExit({argv, argv + argc}, windowSystemNamed())) {
+        std::fputs(early->standardOutput.c_str(), stdout);
+        std::fputs(early->standardError.c_str(), stderr);
+        return early->status;
+    }
     chooseHeadlessPlatform();
     selectSoundBackend();
     QApplication application(argc, argv);

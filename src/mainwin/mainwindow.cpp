@@ -455,8 +455,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         saveSettings(s, m_app.paths.settingsFile());
     }
     if (!m_closeRequested) {
-        // A run that holds runLock has the HOSTS file set aside and will not reach its own
-        // write before the process ends: write it now. A free runLock stays taken until
+        // A run that holds runLock will not reach its own write before the process ends:
+        // write what it has verified so far now. A free runLock stays taken until
         // exit, so that nothing starts during shutdown.
         if (!m_app.table.runLock.tryLock())
             saveHosts();

@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include "hosts/datafile.h"
+#include "hosts/setaside.h"
 #include "mainwin/maineventhandler.h"
 #include "mainwin/mainwindow.h"
 #include "mainwin/programevents.h"
@@ -12,7 +13,6 @@
 #include "shell/settings.h"
 #include "shell/sound.h"
 #include "verify/dnsresolver.h"
-#include "verify/systemresolver.h"
 
 #include <QApplication>
 #include <QTreeView>
@@ -53,7 +53,6 @@ int runHostkite(int argc, char** argv, const std::function<void(App&, MainWindow
     installHostkiteStyle();
 
     // Never destroyed: verification threads are not joined and may outlive main().
-    static SystemResolver systemResolver;
     static DnsResolver dnsResolver;
     static DialogPrompter dialogPrompter;
     static ConsolePrompter consolePrompter;
@@ -64,10 +63,11 @@ int runHostkite(int argc, char** argv, const std::function<void(App&, MainWindow
     // A batch run without a display prints its notice instead of waiting in a message box.
     const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen") &&
                           args.size() >= 2 && args[1] == "/batch";
-    auto* app = new App(paths, CommandLine{}, systemResolver, &dnsResolver,
+    auto* app = new App(paths, CommandLine{}, dnsResolver,
                         headless ? static_cast<Prompter&>(consolePrompter) : dialogPrompter);
     readDataFile(app->paths.dataFile(), app->mirrors, app->ignores);
-    app->setAside.recoverInterrupted();
+    if (app->paths.etcDir)
+        app->startupNotice = recoverSetAsideCopy(*app->paths.etcDir, fileTimeStamp()).message;
     app->commandLine = parseCommandLine(args, [](const std::string& path) {
         std::error_code ec;
         return std::filesystem::exists(path, ec);
@@ -105,7 +105,6 @@ int runHostkite(int argc, char** argv, const std::function<void(App&, MainWindow
     application.exec();
 
     writeDataFile(app->paths.dataFile(), app->mirrors, app->ignores);
-    app->setAside.shutdown();
     const bool failed = batch && app->hostsWriteFailed;
     delete window;
     return failed ? 1 : 0;

@@ -153,7 +153,7 @@ void HostEntryDialog::verify() {
 
     // The lookup blocks this thread; the dialog shows it is busy meanwhile.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool verified = resolveHost(name, address, true, m_app.lookup);
+    const bool verified = resolveHost(name, address, m_app.lookup);
     QApplication::restoreOverrideCursor();
 
     if (verified) {

@@ -261,8 +261,8 @@ TEST(HostEntryDialog, VerifyFillsTheAddressAndSetsTheStatusEvenWhenCancelled) {
     EXPECT_EQ(entry.state(), HostState::InvalidHost) << "the state is not touched";
     EXPECT_EQ(entry.hostName(), "old.test");
     EXPECT_EQ(entry.address(), "192.0.2.1");
-    // The lookup was answered with the HOSTS file set aside, and the file is back.
-    EXPECT_EQ(f.dns.hostsPresent, std::vector<bool>{false});
+    // The lookup asked DNS with the HOSTS file where it is.
+    EXPECT_EQ(f.dns.hostsPresent, std::vector<bool>{true});
     EXPECT_TRUE(std::filesystem::exists(f.dir / "hosts"));
 }
 

@@ -1,18 +1,25 @@
 #include "dialogs/hostentrydialog.h"
 
 #include "dialogs/dialoggrid.h"
+#include "dialogs/offthread.h"
+#include "hosts/address.h"
 #include "hosts/hostentry.h"
+#include "hosts/lists.h"
 #include "resources/strings.h"
 #include "shell/app.h"
 #include "shell/prompter.h"
+#include "verify/verifyentry.h"
 
-#include <QApplication>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cctype>
+#include <cstring>
 
 namespace {
 
@@ -29,7 +36,45 @@ constexpr FieldCell kFieldCells[HostEntryDialog::FieldCount] = {
     {1355, 1356, 8, 1024},
 };
 
+QString askingText() {
+    return HostEntryDialog::tr("Asking\u2026");
+}
+
+// The same address however it is written: "192.0.2.010" is 192.0.2.8, as the resolver and the
+// HOSTS file read it.
+bool sameAddress(const std::string& a, const std::string& b) {
+    if (a == b)
+        return true;
+    const auto a4 = parseDottedAddress(a);
+    const auto b4 = parseDottedAddress(b);
+    if (a4 && b4)
+        return *a4 == *b4;
+    in6_addr a6;
+    in6_addr b6;
+    return inet_pton(AF_INET6, a.c_str(), &a6) == 1 && inet_pton(AF_INET6, b.c_str(), &b6) == 1 &&
+           std::memcmp(&a6, &b6, sizeof a6) == 0;
+}
+
+// Verify All compares an entry's address with the patterns as text, part by part, so the
+// address goes on the list exactly as typed: an IPv4 address of four parts, without blanks, and
+// starting with a digit as hostkite.dat needs to read it back as a pattern.
+bool fitsIgnoreList(const std::string& address, IgnorePattern& pattern) {
+    return !address.empty() && std::isdigit(static_cast<unsigned char>(address[0])) &&
+           address.find_first_of(" \t") == std::string::npos &&
+           parseDottedAddress(address).has_value() && splitPattern(address, pattern);
+}
+
 } // namespace
+
+// What Verify asked and what the name service answered.
+struct HostEntryDialog::Lookup {
+    std::string typedName;
+    std::string typedAddress;
+    std::string name;
+    std::string address;
+    bool verified = false;
+    LookupFailure failure = LookupFailure::NotFound;
+};
 
 HostEntryDialog::HostEntryDialog(int dialogId, QWidget* owner, HostEntry& entry, App& app)
     : QDialog(owner)
@@ -74,6 +119,10 @@ HostEntryDialog::HostEntryDialog(int dialogId, QWidget* owner, HostEntry& entry,
         buttons->addWidget(button);
     }
     grid->addLayout(buttons, 10, 2, 1, 2);
+    // Wide enough for both of its texts, so that the row does not jump while Verify asks.
+    m_verify->setText(askingText());
+    m_verify->setMinimumWidth(m_verify->sizeHint().width());
+    m_verify->setText(text(1359));
 
     connect(m_ok, &QPushButton::clicked, this, &HostEntryDialog::confirm);
     connect(m_verify, &QPushButton::clicked, this, &HostEntryDialog::verify);
@@ -143,34 +192,126 @@ void HostEntryDialog::confirm() {
 }
 
 void HostEntryDialog::verify() {
+    if (m_asking)
+        return;
     // Pressing Verify leaves the field it was pressed from, even when Enter pressed it.
     noteLeft(HostName);
     noteLeft(Address);
-    QWidget* focused = focusWidget();
-    setButtonsEnabled(false);
-    std::string name = m_bytes[HostName].bytes(m_fields[HostName]);
-    std::string address = m_bytes[Address].bytes(m_fields[Address]);
+    m_focusBeforeAsking = focusWidget();
 
-    // The lookup blocks this thread; the dialog shows it is busy meanwhile.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool verified = resolveHost(name, address, m_app.lookup);
-    QApplication::restoreOverrideCursor();
+    // The lookup works on copies: the entry and the fields are touched only here, with its
+    // answer, on this thread.
+    Lookup lookup;
+    lookup.typedName = m_bytes[HostName].bytes(m_fields[HostName]);
+    lookup.typedAddress = m_bytes[Address].bytes(m_fields[Address]);
+    const LookupContext context = m_app.lookup;
+    auto* watcher = new QFutureWatcher<Lookup>(this);
+    m_asking = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        m_asking = nullptr;
+        watcher->deleteLater();
+        if (watcher->future().resultCount() > 0)
+            takeAnswer(watcher->result());
+        else
+            showAsking(false);
+    });
+    showAsking(true);
+    watcher->setFuture(runOffThread([lookup, context]() mutable {
+        lookup.name = lookup.typedName;
+        lookup.address = lookup.typedAddress;
+        lookup.verified = resolveHost(lookup.name, lookup.address, context, &lookup.failure);
+        return lookup;
+    }));
+}
 
-    if (verified) {
-        m_bytes[HostName].show(m_fields[HostName], std::move(name));
-        m_bytes[Address].show(m_fields[Address], std::move(address));
+void HostEntryDialog::takeAnswer(const Lookup& lookup) {
+    showAsking(false);
+    if (lookup.verified) {
+        // Only a name lookup can answer with another address than the one typed.
+        const bool differs = !lookup.typedName.empty() && !lookup.typedAddress.empty() &&
+                             !sameAddress(lookup.typedAddress, lookup.address);
+        m_bytes[HostName].show(m_fields[HostName], lookup.name);
+        if (!differs || !keepsTypedAddress(lookup))
+            m_bytes[Address].show(m_fields[Address], lookup.address);
         m_entry.setStatusText(StatusText::ok);
         m_remembered = {m_fields[HostName]->text(), m_fields[Address]->text()};
     } else {
-        if (!name.empty())
-            m_app.prompter.inform(this, text(1363));
-        if (!address.empty())
-            m_app.prompter.inform(this, text(1364));
+        tellFailure(lookup);
     }
-    setButtonsEnabled(true);
     setOkEnabled(true);
-    if (focused)
-        focused->setFocus(Qt::OtherFocusReason);
+    if (m_focusBeforeAsking && m_focusBeforeAsking->isEnabled())
+        m_focusBeforeAsking->setFocus(Qt::OtherFocusReason);
+}
+
+bool HostEntryDialog::keepsTypedAddress(const Lookup& lookup) {
+    IgnorePattern pattern;
+    const bool listable = fitsIgnoreList(lookup.typedAddress, pattern);
+    QString question =
+        tr("The name service has %1 at %2, not at %3.\n\nUse the address from the name service?")
+            .arg(fromBytes(lookup.typedName), QString::fromStdString(lookup.address),
+                 fromBytes(lookup.typedAddress));
+    question += QStringLiteral("\n\n");
+    question += listable ? tr("No keeps your address and adds it to the ignore list, so that "
+                              "Verify All keeps it too.")
+                         : tr("No keeps your address for this entry only: the ignore list "
+                              "holds only IPv4 addresses of four parts, so Verify All may "
+                              "change it.");
+    if (m_app.prompter.askYesNo(this, question))
+        return false;
+    if (listable) {
+        const auto patterns = m_app.ignores.patterns();
+        const bool listed =
+            std::any_of(patterns.begin(), patterns.end(),
+                        [&](const IgnorePattern& p) { return p.text == pattern.text; });
+        if (!listed)
+            m_app.ignores.append(std::move(pattern));
+    }
+    return true;
+}
+
+void HostEntryDialog::tellFailure(const Lookup& lookup) {
+    if (lookup.failure == LookupFailure::NoAnswer) {
+        m_app.prompter.inform(this, tr("The name service did not answer in time. Check the "
+                                       "network connection, or press Verify again later."));
+    } else if (!lookup.typedName.empty()) {
+        m_app.prompter.inform(this, text(1363));
+    } else if (!lookup.typedAddress.empty()) {
+        // Without a host name the address is looked up in reverse, which takes a number.
+        m_app.prompter.inform(this, addressParses(lookup.typedAddress)
+                                        ? text(1364)
+                                        : tr("The address you entered is not an IP address. "
+                                             "Type a host name to look it up, or a numeric "
+                                             "address."));
+    }
+}
+
+void HostEntryDialog::done(int result) {
+    stopAsking();
+    QDialog::done(result);
+}
+
+void HostEntryDialog::stopAsking() {
+    if (!m_asking)
+        return;
+    // The lookup's thread ends on its own; without its watcher, its answer goes nowhere.
+    delete m_asking;
+    m_asking = nullptr;
+    showAsking(false);
+}
+
+void HostEntryDialog::showAsking(bool asking) {
+    // OK follows the answer.
+    if (asking)
+        m_ok->setEnabled(false);
+    m_verify->setEnabled(!asking);
+    m_verify->setText(asking ? askingText() : text(1359));
+    // The answer is for the texts asked about.
+    m_fields[HostName]->setReadOnly(asking);
+    m_fields[Address]->setReadOnly(asking);
+    if (asking)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }
 
 void HostEntryDialog::setOkEnabled(bool enabled) {
@@ -178,9 +319,4 @@ void HostEntryDialog::setOkEnabled(bool enabled) {
     // Enter confirms when it can, and verifies while OK waits for a Verify.
     m_ok->setDefault(enabled);
     m_verify->setDefault(!enabled);
-}
-
-void HostEntryDialog::setButtonsEnabled(bool enabled) {
-    for (QPushButton* button : {m_ok, m_verify, m_cancel})
-        button->setEnabled(enabled);
 }

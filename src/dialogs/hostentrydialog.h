@@ -3,6 +3,8 @@
 #include "dialogs/bytetext.h"
 
 #include <QDialog>
+#include <QFutureWatcher>
+#include <QPointer>
 #include <array>
 
 struct App;
@@ -12,8 +14,10 @@ class QPushButton;
 
 // The modal dialog in which the user types or edits the four texts of one host entry, for
 // Add (id 1370) and Change (id 1361). OK stores the fields that differ from the entry; Verify
-// looks the typed name (or, without one, the address) up with the HOSTS file set aside. An
-// edit of the host name or the address disables OK until Verify has been pressed.
+// looks the typed name (or, without one, the address) up in DNS, never in the HOSTS file, on a
+// thread of its own; when DNS has the name at another address than the one typed, the user
+// chooses which to keep. An edit of the host name or the address disables OK until Verify has
+// been pressed.
 class HostEntryDialog final : public QDialog {
     Q_OBJECT
 public:
@@ -28,20 +32,32 @@ public:
     QPushButton* okButton() const { return m_ok; }
     QPushButton* verifyButton() const { return m_verify; }
     QPushButton* cancelButton() const { return m_cancel; }
+    // True while Verify waits for the name service.
+    bool isAsking() const { return m_asking != nullptr; }
 
+    void done(int result) override;
     void reject() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Lookup;
+
     void confirm();
     void verify();
+    void takeAnswer(const Lookup& lookup);
+    // Stops waiting for the name service; its answer, when it comes, goes nowhere.
+    void stopAsking();
+    void showAsking(bool asking);
+    void tellFailure(const Lookup& lookup);
+    // The name service has the typed name at another address than the typed one: true when the
+    // user keeps the typed address (then on the ignore list, where it fits).
+    bool keepsTypedAddress(const Lookup& lookup);
     // The host name or address field was left: a text other than the remembered one becomes
     // the remembered text and disables OK. True when it did.
     bool noteLeft(Field which);
     void setOkEnabled(bool enabled);
-    void setButtonsEnabled(bool enabled);
 
     HostEntry& m_entry;
     App& m_app;
@@ -52,4 +68,7 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_verify = nullptr;
     QPushButton* m_cancel = nullptr;
+    QFutureWatcher<Lookup>* m_asking = nullptr;
+    // Where the focus was when Verify was pressed; it goes back there with the answer.
+    QPointer<QWidget> m_focusBeforeAsking;
 };

@@ -10,8 +10,8 @@ constexpr std::array kStrings = std::to_array<StringEntry>({
     {713, "Hostkite"},
 
     // Messages.
-    {1363, "The host name you entered is not valid."},
-    {1364, "The address you entered is not valid."},
+    {1363, "The name service does not know the host name you entered."},
+    {1364, "The name service knows no host name for the address you entered."},
     {1368, "Do you want to add this file name to the list of mirrors?"},
     {1372, "Are you sure you want to remove the selected hosts?"},
     {1388, "Hostkite has updated your Hosts file(s)."},

@@ -55,6 +55,12 @@ QPoint centredOver(const QWidget* owner, QSize size) {
             frame.y() + (frame.height() - size.height()) / 2};
 }
 
+// Presses Verify and waits for the name service's answer.
+void verify(HostEntryDialog* d) {
+    d->verifyButton()->click();
+    EXPECT_TRUE(WindowFixture::waitFor([d] { return !d->isAsking(); }));
+}
+
 void holdOnAnotherThread(TryLock& lock) {
     std::thread([&] { ASSERT_TRUE(lock.tryLock()); }).join();
 }
@@ -73,7 +79,7 @@ TEST(AddCommand, ConfirmedPutsTheEntryFirstAndWritesTheFile) {
         EXPECT_FALSE(d->okButton()->isEnabled());
         d->field(Field::HostName)->setText("new.test");
         d->field(Field::Comments)->setText("# added by hand");
-        d->verifyButton()->click();
+        verify(d);
         d->okButton()->click();
     });
     f.window->runCommand(1343);
@@ -137,12 +143,12 @@ TEST(AddCommand, AddsAHostThatIsAlreadyThere) {
     script.then<HostEntryDialog>([](HostEntryDialog* d) {
         d->field(Field::HostName)->setText("alpha.test");
         d->field(Field::Address)->setText("192.0.2.9");
-        d->verifyButton()->click(); // fails: the fake name service does not know it
+        verify(d); // fails: the fake name service does not know it
         d->okButton()->click();
     });
     f.window->runCommand(1343);
     EXPECT_EQ(rowNames(*f.window), (QStringList{"alpha.test", "alpha.test"}));
-    EXPECT_EQ(f.prompter.asked, (QStringList{text(1363), text(1364)}));
+    EXPECT_EQ(f.prompter.asked, QStringList{text(1363)});
 }
 
 TEST(ChangeCommand, WithTwoRowsSelectedBeeps) {

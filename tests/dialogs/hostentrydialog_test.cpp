@@ -1,6 +1,7 @@
 #include "dialogfixture.h"
 #include "dialogs/hostentrydialog.h"
 #include "hosts/hostentry.h"
+#include "hosts/lists.h"
 #include "resources/strings.h"
 
 #include <QApplication>
@@ -9,8 +10,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <deque>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -34,6 +37,23 @@ void leave(HostEntryDialog& dialog, Field which) {
 void type(HostEntryDialog& dialog, Field which, const QString& text) {
     dialog.field(which)->clear();
     QTest::keyClicks(dialog.field(which), text);
+}
+
+// Presses Verify and waits for its answer, and for the question it asks, if any.
+void verify(HostEntryDialog& dialog) {
+    dialog.verifyButton()->click();
+    EXPECT_TRUE(DialogFixture::waitFor([&] { return !dialog.isAsking(); })) << "no answer";
+}
+
+int lookups(const DialogFixture& f) {
+    return f.dns.forwardCalls + f.dns.reverseCalls;
+}
+
+std::vector<std::string> ignored(const DialogFixture& f) {
+    std::vector<std::string> texts;
+    for (const IgnorePattern& pattern : f.app->ignores.patterns())
+        texts.push_back(pattern.text);
+    return texts;
 }
 
 struct OkCase {
@@ -102,27 +122,27 @@ const OkCase kOkCases[] = {
      [](HostEntryDialog& d) {
          type(d, Field::HostName, "alpha.test ");
          leave(d, Field::HostName);
-         d.verifyButton()->click();
+         verify(d);
      },
      true},
     {"VerifyThatFailedStillEnables", "", "",
      [](HostEntryDialog& d) {
          type(d, Field::HostName, "nowhere.test");
          leave(d, Field::HostName);
-         d.verifyButton()->click();
+         verify(d);
      },
      true},
     {"LeavingAgainAfterAFailedVerify", "", "",
      [](HostEntryDialog& d) {
          type(d, Field::HostName, "nowhere.test");
-         d.verifyButton()->click();
+         verify(d);
          leave(d, Field::HostName);
      },
      true},
     {"LeavingAfterASuccessfulVerify", "", "",
      [](HostEntryDialog& d) {
          type(d, Field::HostName, "alpha.test");
-         d.verifyButton()->click();
+         verify(d);
          leave(d, Field::HostName);
          leave(d, Field::Address);
      },
@@ -204,6 +224,7 @@ TEST(HostEntryDialog, OkStoresOnlyTheEditedFieldsExactlyAsTyped) {
 TEST(HostEntryDialog, EnterAfterEditingTheNameAsksForVerifyInsteadOfConfirming) {
     DialogFixture f;
     f.dns.add("beta.test", "192.0.2.20");
+    f.prompter.answers = {true}; // the address from the name service
     HostEntry& entry = f.addEntry("alpha.test", "192.0.2.1");
     HostEntryDialog dialog(1361, nullptr, entry, *f.app);
     dialog.show();
@@ -215,6 +236,7 @@ TEST(HostEntryDialog, EnterAfterEditingTheNameAsksForVerifyInsteadOfConfirming) 
     EXPECT_EQ(entry.hostName(), "alpha.test");
 
     QTest::keyClick(dialog.field(Field::HostName), Qt::Key_Return); // Verify
+    ASSERT_TRUE(f.waitFor([&] { return !dialog.isAsking(); }));
     EXPECT_EQ(dialog.field(Field::Address)->text(), "192.0.2.20");
     QTest::keyClick(dialog.field(Field::HostName), Qt::Key_Return); // OK
     EXPECT_FALSE(dialog.isVisible());
@@ -242,20 +264,15 @@ TEST(HostEntryDialog, CancelAndEscapeEndWithTwoAndStoreNothing) {
 TEST(HostEntryDialog, VerifyFillsTheAddressAndSetsTheStatusEvenWhenCancelled) {
     DialogFixture f;
     f.dns.add("alpha.test", "192.0.2.10");
+    f.prompter.answers = {true}; // the address from the name service
     HostEntry& entry = f.addEntry("old.test", "192.0.2.1");
     entry.setStatusText(StatusText::invalidHost);
     entry.setState(HostState::InvalidHost);
     HostEntryDialog dialog(1361, nullptr, entry, *f.app);
-    std::vector<bool> enabledDuringLookup;
-    f.dns.duringLookup = [&] {
-        for (QPushButton* b : {dialog.okButton(), dialog.verifyButton(), dialog.cancelButton()})
-            enabledDuringLookup.push_back(b->isEnabled());
-    };
     type(dialog, Field::HostName, "alpha.test");
-    dialog.verifyButton()->click();
-    EXPECT_EQ(enabledDuringLookup, (std::vector<bool>{false, false, false}));
+    verify(dialog);
     EXPECT_EQ(dialog.field(Field::Address)->text(), "192.0.2.10");
-    EXPECT_TRUE(f.prompter.asked.isEmpty());
+    EXPECT_EQ(f.prompter.asked.size(), 1) << "which address to keep";
     dialog.cancelButton()->click();
     EXPECT_EQ(entry.statusText(), "OK");
     EXPECT_EQ(entry.state(), HostState::InvalidHost) << "the state is not touched";
@@ -263,7 +280,6 @@ TEST(HostEntryDialog, VerifyFillsTheAddressAndSetsTheStatusEvenWhenCancelled) {
     EXPECT_EQ(entry.address(), "192.0.2.1");
     // The lookup asked DNS with the HOSTS file where it is.
     EXPECT_EQ(f.dns.hostsPresent, std::vector<bool>{true});
-    EXPECT_TRUE(std::filesystem::exists(f.dir / "hosts"));
 }
 
 TEST(HostEntryDialog, VerifyWithOnlyAnAddressFillsInTheNameFound) {
@@ -272,7 +288,7 @@ TEST(HostEntryDialog, VerifyWithOnlyAnAddressFillsInTheNameFound) {
     HostEntry fresh("", "", "", std::vector<std::string>{}, nullptr);
     HostEntryDialog dialog(1370, nullptr, fresh, *f.app);
     type(dialog, Field::Address, "192.0.2.7");
-    dialog.verifyButton()->click();
+    verify(dialog);
     EXPECT_EQ(dialog.field(Field::HostName)->text(), "seven.test");
     EXPECT_TRUE(f.prompter.asked.isEmpty());
     dialog.okButton()->click();
@@ -280,11 +296,129 @@ TEST(HostEntryDialog, VerifyWithOnlyAnAddressFillsInTheNameFound) {
     EXPECT_EQ(fresh.address(), "192.0.2.7");
 }
 
+// alpha.test typed with an address; the name service has it at `found`.
+struct ChoiceCase {
+    const char* name;
+    QString typed;
+    std::string found;
+    AddressFamily family;
+    std::deque<bool> answers; // to "Use the address from the name service?"
+    QString says;             // what the question says No does; empty: no question
+    int questions;            // over two presses of Verify
+    QString stored;           // the address OK stores
+    std::vector<std::string> ignored;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AddressChoice : public testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(AddressChoice, AsksOnlyWhenTheAddressesDifferAndKeepsWhatTheUserChose) {
+    const ChoiceCase& c = GetParam();
+    DialogFixture f;
+    f.dns.add("alpha.test", c.found, c.family);
+    f.prompter.answers = c.answers;
+    HostEntry fresh("", "", "", std::vector<std::string>{}, nullptr);
+    HostEntryDialog dialog(1370, nullptr, fresh, *f.app);
+    type(dialog, Field::HostName, "alpha.test");
+    type(dialog, Field::Address, c.typed);
+    verify(dialog);
+    if (c.says.isEmpty()) {
+        EXPECT_TRUE(f.prompter.asked.isEmpty());
+    } else {
+        ASSERT_FALSE(f.prompter.asked.isEmpty());
+        const QString question = f.prompter.asked.front();
+        for (const QString& part :
+             {QStringLiteral("alpha.test"), QString::fromStdString(c.found), c.typed, c.says})
+            EXPECT_TRUE(question.contains(part))
+                << question.toStdString() << " lacks " << part.toStdString();
+    }
+    EXPECT_EQ(dialog.field(Field::Address)->text(), c.stored);
+    EXPECT_TRUE(dialog.okButton()->isEnabled());
+
+    // A second Verify keeps the choice: a kept IPv4 address is ignored from now on, so it is
+    // neither asked about nor listed again.
+    verify(dialog);
+    EXPECT_EQ(f.prompter.asked.size(), c.questions);
+    EXPECT_EQ(dialog.field(Field::Address)->text(), c.stored);
+    EXPECT_EQ(ignored(f), c.ignored);
+
+    dialog.okButton()->click();
+    EXPECT_EQ(dialog.result(), HostEntryDialog::Confirmed);
+    EXPECT_EQ(fresh.address(), c.stored.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AddressChoice,
+    testing::Values(
+        ChoiceCase{"TheNameServicesAddress",
+                   "198.51.100.7",
+                   "192.0.2.10",
+                   AddressFamily::IPv4,
+                   {true},
+                   "ignore list",
+                   1,
+                   "192.0.2.10",
+                   {}},
+        ChoiceCase{"OnesOwnIPv4Address",
+                   "198.51.100.7",
+                   "192.0.2.10",
+                   AddressFamily::IPv4,
+                   {false},
+                   "ignore list",
+                   1,
+                   "198.51.100.7",
+                   {"198.51.100.7"}},
+        ChoiceCase{"OnesOwnIPv6AddressForThisEntryOnly",
+                   "2001:db8::7",
+                   "2001:db8::10",
+                   AddressFamily::IPv6,
+                   {false, false},
+                   "Verify All may change it",
+                   2,
+                   "2001:db8::7",
+                   {}},
+        ChoiceCase{"TheSameAddressWrittenOtherwise",
+                   "192.0.2.010",
+                   "192.0.2.8",
+                   AddressFamily::IPv4,
+                   {},
+                   {},
+                   0,
+                   "192.0.2.8",
+                   {}},
+        ChoiceCase{
+            "NoAddressTyped", "", "192.0.2.10", AddressFamily::IPv4, {}, {}, 0, "192.0.2.10", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HostEntryDialog, KeepingAnAddressListedWhileVerifyAskedListsItOnce) {
+    DialogFixture f;
+    f.dns.add("alpha.test", "192.0.2.10");
+    f.dns.hold();
+    HostEntry fresh("", "", "", std::vector<std::string>{}, nullptr);
+    HostEntryDialog dialog(1370, nullptr, fresh, *f.app);
+    type(dialog, Field::HostName, "alpha.test");
+    type(dialog, Field::Address, "198.51.100.7");
+    dialog.verifyButton()->click();
+    ASSERT_TRUE(f.waitFor([&] { return f.dns.heldBack() == 1; }));
+    IgnorePattern pattern; // as the ignore-list dialog would add it meanwhile
+    ASSERT_TRUE(splitPattern("198.51.100.7", pattern));
+    f.app->ignores.append(pattern);
+    f.dns.release();
+    ASSERT_TRUE(f.waitFor([&] { return !dialog.isAsking(); }));
+    EXPECT_EQ(f.prompter.asked.size(), 1);
+    EXPECT_EQ(ignored(f), std::vector<std::string>{"198.51.100.7"});
+    EXPECT_EQ(dialog.field(Field::Address)->text(), "198.51.100.7");
+}
+
 struct FailureCase {
     const char* name;
     QString hostName;
     QString address;
-    QStringList messages;
+    std::string silent; // a name or address the name service never answers for
+    QString says;       // the one message; empty: none
     int lookups;
 };
 
@@ -294,29 +428,41 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
 
 class VerifyFailure : public testing::TestWithParam<FailureCase> {};
 
-TEST_P(VerifyFailure, TellsWhichTextFailedAndChangesNothing) {
+TEST_P(VerifyFailure, SaysWhatHappenedOnceAndChangesNothing) {
+    const FailureCase& c = GetParam();
     DialogFixture f;
+    if (!c.silent.empty())
+        f.dns.silent.insert(c.silent);
     HostEntry fresh("", "", "", std::vector<std::string>{}, nullptr);
     HostEntryDialog dialog(1370, nullptr, fresh, *f.app);
-    type(dialog, Field::HostName, GetParam().hostName);
-    type(dialog, Field::Address, GetParam().address);
-    dialog.verifyButton()->click();
-    EXPECT_EQ(f.prompter.asked, GetParam().messages);
-    EXPECT_EQ(dialog.field(Field::HostName)->text(), GetParam().hostName);
-    EXPECT_EQ(dialog.field(Field::Address)->text(), GetParam().address);
+    type(dialog, Field::HostName, c.hostName);
+    type(dialog, Field::Address, c.address);
+    verify(dialog);
+    ASSERT_EQ(f.prompter.asked.size(), c.says.isEmpty() ? 0 : 1)
+        << f.prompter.asked.join(" | ").toStdString();
+    if (!c.says.isEmpty()) {
+        EXPECT_TRUE(f.prompter.asked.front().contains(c.says))
+            << f.prompter.asked.front().toStdString();
+    }
+    EXPECT_EQ(dialog.field(Field::HostName)->text(), c.hostName);
+    EXPECT_EQ(dialog.field(Field::Address)->text(), c.address);
     EXPECT_EQ(fresh.statusText(), "OK") << "untouched: it was OK from the start";
-    EXPECT_EQ(static_cast<int>(f.dns.hostsPresent.size()), GetParam().lookups);
+    EXPECT_EQ(lookups(f), c.lookups);
     EXPECT_TRUE(dialog.okButton()->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VerifyFailure,
-    testing::Values(
-        FailureCase{"NameAndAddress", "nowhere.test", "192.0.2.1", {text(1363), text(1364)}, 1},
-        FailureCase{"NameOnly", "nowhere.test", "", {text(1363)}, 1},
-        FailureCase{"AddressWithoutAName", "", "192.0.2.99", {text(1364)}, 1},
-        FailureCase{"NothingAtAll", "", "", {}, 0},
-        FailureCase{"AnAddressThatIsAName", "", "somewhere", {text(1364)}, 0}),
+    testing::Values(FailureCase{"UnknownName", "nowhere.test", "198.51.100.1", {}, text(1363), 1},
+                    FailureCase{"UnknownNameWithoutAddress", "nowhere.test", "", {}, text(1363), 1},
+                    FailureCase{"NameNotAnswered", "slow.test", "198.51.100.1", "slow.test",
+                                "did not answer in time", 1},
+                    FailureCase{"AddressWithoutAName", "", "192.0.2.99", {}, text(1364), 1},
+                    FailureCase{"AddressNotAnswered", "", "192.0.2.98", "192.0.2.98",
+                                "did not answer in time", 1},
+                    FailureCase{
+                        "AnAddressThatIsAName", "", "somewhere", {}, "not an IP address", 0},
+                    FailureCase{"NothingAtAll", "", "", {}, {}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HostEntryDialog, VerifyOfAPrivateAddressSucceedsWithoutALookup) {
@@ -325,11 +471,72 @@ TEST(HostEntryDialog, VerifyOfAPrivateAddressSucceedsWithoutALookup) {
     HostEntryDialog dialog(1370, nullptr, fresh, *f.app);
     type(dialog, Field::HostName, "printer.lan");
     type(dialog, Field::Address, "192.168.1.5");
-    dialog.verifyButton()->click();
+    verify(dialog);
     EXPECT_TRUE(f.prompter.asked.isEmpty());
-    EXPECT_TRUE(f.dns.hostsPresent.empty());
+    EXPECT_EQ(lookups(f), 0);
     EXPECT_EQ(dialog.field(Field::Address)->text(), "192.168.1.5");
     EXPECT_TRUE(dialog.okButton()->isEnabled());
+}
+
+// Counts the paints of a widget.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST(HostEntryDialog, StaysResponsiveWhileTheNameServiceIsSlowAndCanStopWaiting) {
+    // Cancel ends the dialog at once; the lookup's late answer then changes nothing, whether
+    // the dialog is still there or already gone.
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "cancelled");
+        DialogFixture f;
+        f.dns.add("alpha.test", "192.0.2.10");
+        f.dns.hold();
+        HostEntry& entry = f.addEntry("old.test", "198.51.100.1");
+        entry.setStatusText(StatusText::invalidHost);
+        auto dialog = std::make_unique<HostEntryDialog>(1361, nullptr, entry, *f.app);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        type(*dialog, Field::HostName, "alpha.test");
+        dialog->verifyButton()->click();
+        ASSERT_TRUE(f.waitFor([&] { return f.dns.heldBack() == 1; }))
+            << "the lookup ran on the window's thread";
+
+        PaintCounter painted;
+        dialog->installEventFilter(&painted);
+        dialog->update();
+        EXPECT_TRUE(f.waitFor([&] { return painted.paints > 0; })) << "no repaint while asking";
+        EXPECT_TRUE(dialog->isAsking());
+        EXPECT_FALSE(dialog->okButton()->isEnabled());
+        EXPECT_FALSE(dialog->verifyButton()->isEnabled());
+        EXPECT_TRUE(dialog->cancelButton()->isEnabled());
+        EXPECT_TRUE(dialog->verifyButton()->text().contains("Asking"));
+        EXPECT_TRUE(dialog->field(Field::HostName)->isReadOnly());
+        EXPECT_TRUE(dialog->field(Field::Address)->isReadOnly());
+
+        if (destroy) {
+            dialog.reset();
+        } else {
+            dialog->cancelButton()->click();
+            EXPECT_EQ(dialog->result(), HostEntryDialog::Cancelled);
+            EXPECT_FALSE(dialog->isVisible());
+            EXPECT_FALSE(dialog->isAsking());
+        }
+        f.dns.release();
+        ASSERT_TRUE(f.waitFor([&] { return f.dns.busy() == 0; }));
+        QTest::qWait(50); // the time a late answer would take to arrive
+        EXPECT_TRUE(f.prompter.asked.isEmpty()) << "the late answer asked which address to keep";
+        EXPECT_EQ(entry.statusText(), "Invalid Host");
+        EXPECT_EQ(entry.address(), "198.51.100.1");
+        if (dialog) {
+            EXPECT_EQ(dialog->field(Field::Address)->text(), "198.51.100.1");
+        }
+    }
 }
 
 TEST(HostEntryDialog, UsesTheFontOfTheSettings) {

@@ -39,8 +39,14 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"/m\n/m\n", {"/m"}, {}}, DataCase{"192.168\n*.*.*.*\n", {}, {"*.*.*.*"}},
         // CR LF line ends; a missing final line end.
         DataCase{"/m\r\n1.2.3.4", {"/m"}, {"1.2.3.4"}},
-        // A line longer than a read is handled as several lines.
-        DataCase{std::string(1022, 'x') + "1.2.3.4\n", {std::string(1022, 'x')}, {"1.2.3.4"}},
+        // A line as long as one read (its line end read apart) is still one record ...
+        DataCase{std::string(1022, 'x') + "\n", {std::string(1022, 'x')}, {}},
+        DataCase{std::string(1022, 'x') + "\r\n", {std::string(1022, 'x')}, {}},
+        // ... a longer one is none: its pieces would be a cut path or pattern and bogus ones.
+        DataCase{std::string(1022, 'x') + "1.2.3.4\n", {}, {}},
+        DataCase{"/a\n/" + std::string(1022, 'x') + "\n/b\n", {"/a", "/b"}, {}},
+        DataCase{"1.2.3." + std::string(100 << 10, '4') + "\n10.*.*.*\n", {}, {"10.*.*.*"}},
+        DataCase{std::string(100 << 10, '/'), {}, {}},
         DataCase{std::string("/a\0b\n", 5), {std::string("/a\0b", 4)}, {}}));
 
 TEST(DataFile, WritesPathsInByteOrderThenPatternsInFileOrder) {
@@ -51,6 +57,20 @@ TEST(DataFile, WritesPathsInByteOrderThenPatternsInFileOrder) {
     readDataFile(dir / "hostkite.dat", mirrors, ignores);
     ASSERT_TRUE(writeDataFile(dir / "hostkite.dat", mirrors, ignores).ok);
     EXPECT_EQ(dir.read("hostkite.dat"), "/srv/B\n/srv/z\n10.0.*.*\n127.0.0.1\n");
+}
+
+TEST(DataFile, WritesOnlyWhatReadsBackAsTheSameRecord) {
+    TempDir dir;
+    const std::string longest = "/" + std::string(1021, 'x'); // one read with its line end
+    MirrorList mirrors{"/fits", longest, "/" + std::string(1022, 'y'), "/two\nlines"};
+    IgnoreList ignores;
+    for (const std::string& text : {std::string("1.2.3.4"), "1.2.3." + std::string(1020, '5')}) {
+        IgnorePattern pattern;
+        splitPattern(text, pattern);
+        ignores.append(pattern);
+    }
+    ASSERT_TRUE(writeDataFile(dir / "hostkite.dat", mirrors, ignores).ok);
+    EXPECT_EQ(dir.read("hostkite.dat"), "/fits\n" + longest + "\n1.2.3.4\n");
 }
 
 TEST(DataFile, MissingFileLeavesBothListsEmptyAndAFailedWriteIsReported) {

@@ -2,10 +2,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <deque>
+#include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <variant>
 
 namespace fs = std::filesystem;
 
@@ -14,10 +20,25 @@ namespace {
 // Closes a descriptor at the end of a scope.
 struct Fd {
     int fd = -1;
-    ~Fd() {
+    Fd() = default;
+    explicit Fd(int descriptor)
+        : fd(descriptor) {}
+    Fd(Fd&& other) noexcept
+        : fd(std::exchange(other.fd, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd = std::exchange(other.fd, -1);
+        }
+        return *this;
+    }
+    ~Fd() { reset(); }
+    void reset() {
         if (fd >= 0)
             ::close(fd);
+        fd = -1;
     }
+    explicit operator bool() const { return fd >= 0; }
 };
 
 bool writeAll(int fd, std::string_view data) {
@@ -33,80 +54,304 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
-// Follows a chain of symbolic links to the file they name; the file need not exist.
-fs::path resolveLinks(fs::path path) {
-    std::error_code ec;
-    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, ec)); ++hops) {
-        fs::path target = fs::read_symlink(path, ec);
-        if (ec)
-            break;
-        path = target.is_absolute() ? target : path.parent_path() / target;
+bool writeAllAt(int fd, std::string_view data, off_t offset) {
+    while (!data.empty()) {
+        const ssize_t n = ::pwrite(fd, data.data(), data.size(), offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+        offset += n;
     }
-    return path;
+    return true;
 }
 
-fs::path temporaryName(const fs::path& target) {
+// Root's links are as trusted as the program's own; anybody else's could point a write of
+// root's at any file.
+bool trustedLinkOwner(uid_t owner) {
+    return owner == ::geteuid() || owner == 0;
+}
+
+std::optional<std::string> readLinkAt(int dir, const char* name) {
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlinkat(dir, name, target.data(), target.size());
+        if (n < 0)
+            return std::nullopt;
+        if (static_cast<std::size_t>(n) < target.size()) {
+            target.resize(static_cast<std::size_t>(n));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
+std::deque<std::string> namesOf(const fs::path& path) {
+    std::deque<std::string> names;
+    for (const auto& part : path.relative_path())
+        names.push_back(part.string());
+    return names;
+}
+
+// The directory of the file to write, held open, and the file's name in it. Everything after
+// the walk works relative to the directory, so what was checked is what gets written.
+struct Location {
+    Fd dir; // O_PATH
+    std::string name;
+    fs::path shown; // the file's path with the links followed, for messages
+};
+
+// Walks `path` one name at a time without letting the kernel follow links: a link is followed
+// only when its owner is trusted.
+std::variant<Location, FileResult> locate(const fs::path& path) {
+    std::deque<std::string> names = namesOf(path);
+    fs::path shown = path.is_absolute() ? fs::path("/") : fs::path();
+    Fd dir{::open(path.is_absolute() ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC)};
+    if (!dir)
+        return FileResult::failure(describeError(errno, "write", path));
+    int hops = 0;
+    while (!names.empty()) {
+        std::string name = std::move(names.front());
+        names.pop_front();
+        const bool last = names.empty();
+        if (name.empty() || name == ".") {
+            if (last) // "dir/" or "dir/.": no file name
+                return FileResult::failure(describeError(EISDIR, "write", shown));
+            continue;
+        }
+        struct stat st {};
+        if (::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT && last)
+                return Location{std::move(dir), name, shown / name};
+            return FileResult::failure(describeError(errno, "write", shown / name));
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (!trustedLinkOwner(st.st_uid))
+                return FileResult::failure("refused: " + (shown / name).string() +
+                                           " is a symbolic link owned by another user");
+            const auto target = readLinkAt(dir.fd, name.c_str());
+            if (++hops > 40 || !target)
+                return FileResult::failure(
+                    describeError(target ? ELOOP : errno, "write", shown / name));
+            const fs::path to(*target);
+            auto more = namesOf(to);
+            if (to.is_absolute()) {
+                dir = Fd{::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)};
+                shown = "/";
+                if (!dir)
+                    return FileResult::failure(describeError(errno, "write", path));
+            }
+            if (more.empty())
+                more.push_back("."); // a link to "/" names a directory
+            names.insert(names.begin(), more.begin(), more.end());
+            continue;
+        }
+        if (last)
+            return Location{std::move(dir), name, shown / name};
+        // A link put here since the check above makes this fail instead of being followed.
+        Fd next{::openat(dir.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+        if (!next)
+            return FileResult::failure(describeError(errno, "write", shown / name));
+        dir = std::move(next);
+        shown = name == ".." && shown.has_filename() ? shown.parent_path() : shown / name;
+    }
+    return FileResult::failure(describeError(EISDIR, "write", path));
+}
+
+fs::path directoryShown(const Location& where) {
+    return where.shown.has_parent_path() ? where.shown.parent_path() : fs::path(".");
+}
+
+std::string temporaryName(const std::string& target) {
     static std::atomic<unsigned> counter{0};
-    const std::string name = "." + target.filename().string() + ".hk" + std::to_string(::getpid()) +
-                             "-" + std::to_string(++counter);
-    return target.parent_path() / name;
+    return "." + target + ".hk" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
 }
 
-FileResult writeInPlace(const fs::path& target, std::string_view data) {
-    Fd out{::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-    if (out.fd < 0)
-        return FileResult::failure(describeError(errno, "write", target));
+// The directory takes no new files at all, so the file can only be written where it is. Any
+// other failure (disk full, too many open files) would only be made worse by that.
+bool cannotCreateHere(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+enum class Atomic { Done, Impossible, Failed, NoNamelessFiles };
+
+// The attributes the new version of the file gets; `mustKeep` when they are the old file's,
+// which a replacement has to keep.
+struct Wanted {
+    mode_t mode = 0666;
+    bool setMode = false;
+    std::optional<std::pair<uid_t, gid_t>> owner;
+    bool mustKeep = false;
+};
+
+Wanted wantedAttributes(const struct stat* old, const ReplaceOptions& options) {
+    Wanted wanted;
+    if (old && !(options.replaceAttributes && options.newFile)) {
+        wanted.mode = old->st_mode & 07777;
+        wanted.setMode = true;
+        wanted.owner = std::pair{old->st_uid, old->st_gid};
+        wanted.mustKeep = true;
+    } else if (options.newFile) {
+        wanted.mode = options.newFile->mode & 0777;
+        wanted.setMode = true;
+        wanted.owner = std::pair{options.newFile->uid, options.newFile->gid};
+    }
+    return wanted;
+}
+
+// Gives a file just created its owner and permission bits. Errno when one that had to be kept
+// could not be; a new file's owner is given only where the writer may.
+int applyAttributes(int fd, const Wanted& wanted) {
+    struct stat mine {};
+    if (::fstat(fd, &mine) != 0)
+        return errno;
+    if (wanted.owner &&
+        (mine.st_uid != wanted.owner->first || mine.st_gid != wanted.owner->second) &&
+        ::fchown(fd, wanted.owner->first, wanted.owner->second) != 0 && wanted.mustKeep)
+        return errno;
+    // After the owner: a change of owner clears the set-user-ID bits.
+    if (wanted.setMode && ::fchmod(fd, wanted.mode) != 0 && wanted.mustKeep)
+        return errno;
+    return 0;
+}
+
+// Writes `data` to a new file in the target's directory and renames it over the target. A
+// nameless file (O_TMPFILE) gets a name only once it is complete, just before the rename, so
+// that a write cut short leaves nothing behind; without `nameless` it has a name throughout.
+Atomic writeAtomically(const Location& where, std::string_view data, const ReplaceOptions& options,
+                       bool nameless, std::string& error) {
+    struct stat old {};
+    const bool exists = ::fstatat(where.dir.fd, where.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists) {
+        struct stat dir {};
+        // A file mounted over (a container's /etc/hosts) cannot be renamed over.
+        if (::fstat(where.dir.fd, &dir) != 0 || dir.st_dev != old.st_dev)
+            return Atomic::Impossible;
+    }
+    const Wanted wanted = wantedAttributes(exists ? &old : nullptr, options);
+
+    std::string temp;
+    Fd out;
+    if (nameless) {
+        out = Fd{::openat(where.dir.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, wanted.mode & 0777)};
+        if (!out && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+            return Atomic::NoNamelessFiles;
+    } else {
+        for (int attempt = 0; attempt < 100 && !out; ++attempt) {
+            temp = temporaryName(where.name);
+            out = Fd{::openat(where.dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                              wanted.mode & 0777)};
+            if (!out && errno != EEXIST)
+                break;
+        }
+    }
+    if (!out) {
+        const int why = errno;
+        error = describeError(why, "create a file in", directoryShown(where));
+        return cannotCreateHere(why) ? Atomic::Impossible : Atomic::Failed;
+    }
+    auto fail = [&](int why, Atomic result) {
+        error = describeError(why, "write", where.shown);
+        if (!temp.empty())
+            ::unlinkat(where.dir.fd, temp.c_str(), 0);
+        return result;
+    };
+    if (const int why = applyAttributes(out.fd, wanted))
+        return fail(why, why == EPERM ? Atomic::Impossible : Atomic::Failed);
     if (!writeAll(out.fd, data) || ::fsync(out.fd) != 0)
-        return FileResult::failure(describeError(errno, "write", target));
+        return fail(errno, Atomic::Failed);
+
+    if (nameless) {
+        // A link cannot replace a name, so the complete file gets a fresh name first.
+        const std::string self = "/proc/self/fd/" + std::to_string(out.fd);
+        bool linked = false;
+        for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
+            const std::string name = temporaryName(where.name);
+            // Without /proc, root can link the descriptor itself.
+            linked = ::linkat(AT_FDCWD, self.c_str(), where.dir.fd, name.c_str(),
+                              AT_SYMLINK_FOLLOW) == 0 ||
+                     (errno != EEXIST &&
+                      ::linkat(out.fd, "", where.dir.fd, name.c_str(), AT_EMPTY_PATH) == 0);
+            if (linked)
+                temp = name;
+            else if (errno != EEXIST)
+                break;
+        }
+        if (!linked)
+            return Atomic::NoNamelessFiles;
+    }
+    // Straight after the link, so that the name of the temporary file is there for as short a
+    // time as can be.
+    if (::renameat(where.dir.fd, temp.c_str(), where.dir.fd, where.name.c_str()) != 0) {
+        const int why = errno;
+        return fail(why, why == EBUSY || why == EXDEV ? Atomic::Impossible : Atomic::Failed);
+    }
+    // Make the rename itself durable.
+    Fd dir{::openat(where.dir.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir)
+        ::fsync(dir.fd);
+    return Atomic::Done;
+}
+
+// Rewrites the file where it is, without cutting it first: the new text goes over the old one
+// from the start and only then is the rest cut off, so a write stopped midway leaves at least
+// as much as the shorter of the two.
+FileResult writeInPlace(const Location& where, std::string_view data,
+                        const ReplaceOptions& options) {
+    struct stat old {};
+    const bool exists = ::fstatat(where.dir.fd, where.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    const Wanted wanted = wantedAttributes(exists ? &old : nullptr, options);
+    // Non-blocking so that a pipe put in the file's place cannot stall the writer.
+    Fd out{
+        ::openat(where.dir.fd, where.name.c_str(),
+                 O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (exists ? 0 : O_CREAT | O_EXCL),
+                 wanted.mode & 0777)};
+    auto fail = [&](int why) {
+        return FileResult::failure(describeError(why, "write", where.shown));
+    };
+    if (!out)
+        return fail(errno);
+    struct stat st {};
+    if (::fstat(out.fd, &st) != 0)
+        return fail(errno);
+    if (!S_ISREG(st.st_mode))
+        return FileResult::failure("cannot write " + where.shown.string() + ": not a regular file");
+    ::fcntl(out.fd, F_SETFL, ::fcntl(out.fd, F_GETFL) & ~O_NONBLOCK);
+    if (!exists || (options.replaceAttributes && options.newFile))
+        applyAttributes(out.fd, wanted);
+    // Room for the new text first: a full disk then fails before anything is overwritten.
+    if (!data.empty() &&
+        ::fallocate(out.fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(data.size())) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
+        return fail(errno);
+    if (!writeAllAt(out.fd, data, 0) || ::ftruncate(out.fd, static_cast<off_t>(data.size())) != 0 ||
+        ::fsync(out.fd) != 0)
+        return fail(errno);
     return FileResult::success();
 }
 
-// Writes `data` to a new file next to `target` and renames it over `target`. Nothing when
-// that worked; otherwise whether the caller should fall back to writing in place.
-enum class Atomic { Done, Impossible, Failed };
+// Digits only, at least one.
+bool allDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
 
-Atomic writeAtomically(const fs::path& target, std::string_view data, std::string& error) {
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists) {
-        struct stat dir {};
-        const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
-        // A file mounted over (a container's /etc/hosts) cannot be renamed over.
-        if (::stat(parent.c_str(), &dir) != 0 || dir.st_dev != old.st_dev)
-            return Atomic::Impossible;
-    }
-    const fs::path temp = temporaryName(target);
-    Fd out{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
-    if (out.fd < 0)
-        return Atomic::Impossible; // the directory is not writable
-    auto fail = [&](Atomic result) {
-        error = describeError(errno, "write", target);
-        ::unlink(temp.c_str());
-        return result;
-    };
-    if (exists) {
-        struct stat mine {};
-        if (::fstat(out.fd, &mine) != 0)
-            return fail(Atomic::Failed);
-        if ((mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) &&
-            ::fchown(out.fd, old.st_uid, old.st_gid) != 0)
-            return fail(Atomic::Impossible);
-        if (::fchmod(out.fd, old.st_mode & 07777) != 0)
-            return fail(Atomic::Impossible);
-    }
-    if (!writeAll(out.fd, data) || ::fsync(out.fd) != 0)
-        return fail(Atomic::Failed);
-    ::close(out.fd);
-    out.fd = -1;
-    if (::rename(temp.c_str(), target.c_str()) != 0)
-        return fail(errno == EBUSY || errno == EXDEV || errno == EPERM ? Atomic::Impossible
-                                                                       : Atomic::Failed);
-    // Make the rename itself durable.
-    const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    Fd dir{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (dir.fd >= 0)
-        ::fsync(dir.fd);
-    return Atomic::Done;
+// The process id in a name that temporaryName(target) made, or nothing.
+std::optional<pid_t> writerOf(std::string_view name, std::string_view target) {
+    const std::string head = "." + std::string(target) + ".hk";
+    if (!name.starts_with(head))
+        return std::nullopt;
+    name.remove_prefix(head.size());
+    const auto dash = name.find('-');
+    if (dash == std::string_view::npos || !allDigits(name.substr(0, dash)) ||
+        !allDigits(name.substr(dash + 1)) || dash > 9)
+        return std::nullopt;
+    return static_cast<pid_t>(std::stol(std::string(name.substr(0, dash))));
+}
+
+bool stillRunning(pid_t pid) {
+    return pid == ::getpid() || pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH;
 }
 
 } // namespace
@@ -119,31 +364,51 @@ std::string describeError(int error, const std::string& action, const fs::path& 
     return "cannot " + action + " " + path.string() + ": " + std::strerror(error);
 }
 
-FileResult replaceFile(const fs::path& path, std::string_view data,
-                       const std::function<void()>& beforeInPlace) {
-    const fs::path target = resolveLinks(path);
+FileResult replaceFile(const fs::path& path, std::string_view data, const ReplaceOptions& options) {
+    auto located = locate(path);
+    if (auto* failure = std::get_if<FileResult>(&located))
+        return *failure;
+    const Location& where = std::get<Location>(located);
+    struct stat st {};
+    if (options.refuseSharedDirectory && ::fstat(where.dir.fd, &st) == 0 &&
+        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
+        return FileResult::failure("refused: other users may write to the directory " +
+                                   directoryShown(where).string());
+    if (::fstatat(where.dir.fd, where.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(st.st_mode))
+        return FileResult::failure(describeError(EISDIR, "write", where.shown));
+
     std::string error;
-    switch (writeAtomically(target, data, error)) {
+    Atomic atomic = writeAtomically(where, data, options, true, error);
+    if (atomic == Atomic::NoNamelessFiles)
+        atomic = writeAtomically(where, data, options, false, error);
+    switch (atomic) {
     case Atomic::Done:
         return FileResult::success();
     case Atomic::Failed:
+    case Atomic::NoNamelessFiles:
         return FileResult::failure(error);
     case Atomic::Impossible:
         break;
     }
-    if (beforeInPlace)
-        beforeInPlace();
-    return writeInPlace(target, data);
+    if (options.beforeInPlace) {
+        if (auto ready = options.beforeInPlace(); !ready.ok)
+            return ready;
+    }
+    return writeInPlace(where, data, options);
 }
 
-std::optional<std::string> readWholeFile(const fs::path& path, std::string* error) {
+std::optional<std::string> readWholeFile(const fs::path& path, std::string* error,
+                                         FileAttributes* attributes) {
     Fd in{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     struct stat st {};
-    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (!in || ::fstat(in.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         if (error)
-            *error = describeError(in.fd < 0 ? errno : EISDIR, "read", path);
+            *error = describeError(!in ? errno : EISDIR, "read", path);
         return std::nullopt;
     }
+    if (attributes)
+        *attributes = {st.st_mode & 0777, st.st_uid, st.st_gid};
     std::string data;
     if (st.st_size > 0)
         data.reserve(static_cast<std::size_t>(st.st_size));
@@ -166,10 +431,63 @@ std::optional<std::string> readWholeFile(const fs::path& path, std::string* erro
 
 FileResult copyFileTo(const fs::path& from, const fs::path& to) {
     std::string error;
-    const auto data = readWholeFile(from, &error);
+    FileAttributes attributes;
+    const auto data = readWholeFile(from, &error, &attributes);
     if (!data)
         return FileResult::failure(error);
     std::error_code ec;
     const fs::path target = fs::is_directory(to, ec) ? to / from.filename() : to;
-    return replaceFile(target, *data);
+    ReplaceOptions options;
+    options.newFile = attributes;
+    return replaceFile(target, *data, options);
+}
+
+std::optional<std::string> unsafeToUse(const fs::path& file) {
+    const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return "other users may write to its directory";
+    if (::lstat(file.c_str(), &st) != 0)
+        return std::nullopt; // nothing there yet (or nothing that could be read)
+    if (S_ISLNK(st.st_mode))
+        return "it is a symbolic link";
+    if (st.st_uid != ::geteuid())
+        return "it belongs to another user";
+    if (!S_ISREG(st.st_mode))
+        return "it is not a regular file";
+    return std::nullopt;
+}
+
+std::size_t removeLeftoverTemporaries(const std::vector<fs::path>& files, std::time_t startedAt) {
+    std::map<fs::path, std::vector<std::string>> byDirectory;
+    for (const auto& file : files) {
+        if (file.has_filename())
+            byDirectory[file.has_parent_path() ? file.parent_path() : fs::path(".")].push_back(
+                file.filename().string());
+    }
+    std::size_t removed = 0;
+    for (const auto& [directory, targets] : byDirectory) {
+        Fd dir{::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        DIR* listing = dir ? ::fdopendir(::dup(dir.fd)) : nullptr;
+        if (!listing)
+            continue;
+        std::vector<std::string> leftovers;
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string_view name = entry->d_name;
+            for (const auto& target : targets) {
+                const auto writer = writerOf(name, target);
+                if (writer && !stillRunning(*writer))
+                    leftovers.emplace_back(name);
+            }
+        }
+        ::closedir(listing);
+        for (const auto& name : leftovers) {
+            struct stat st {};
+            if (::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_mtime < startedAt &&
+                ::unlinkat(dir.fd, name.c_str(), 0) == 0)
+                ++removed;
+        }
+    }
+    return removed;
 }

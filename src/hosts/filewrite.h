@@ -1,10 +1,13 @@
 #pragma once
 
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+#include <vector>
 
 // The outcome of a file operation: the files are the user's data, so a failure is always
 // reported to the caller with a reason a person can read.
@@ -16,22 +19,58 @@ struct FileResult {
     static FileResult failure(std::string why) { return {false, std::move(why)}; }
 };
 
+// Permission bits and owner of a file.
+struct FileAttributes {
+    mode_t mode = 0644;
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+struct ReplaceOptions {
+    // The permission bits (& 0777) and owner that the file gets when it is created, so that a
+    // copy is no more readable than what it copies; without them 0666 less the umask, and the
+    // writer's own. The owner is given where the writer may (as root).
+    std::optional<FileAttributes> newFile;
+    // Give an existing file `newFile`'s attributes too instead of keeping its own.
+    bool replaceAttributes = false;
+    // Refuse a file in a directory that other users may write to without the sticky bit:
+    // they could swap the file between the writer's steps.
+    bool refuseSharedDirectory = false;
+    // Called before the file is rewritten in place; a failure stops the write there and is
+    // what replaceFile returns.
+    std::function<FileResult()> beforeInPlace;
+};
+
 // Replaces the content of `path` with `data` so that a crash never leaves it empty or cut:
 // a temporary file in the same directory is written, flushed to disk and renamed over the old
-// one, keeping its permission bits and owner. A symbolic link is kept and the file it points
-// to is replaced. Where that cannot be done (the directory is not writable, the file is a
-// mount point, the owner cannot be kept) the file is rewritten in place, after calling
-// `beforeInPlace` (which can make a backup first).
+// one, keeping its permission bits and owner. A symbolic link is followed (and kept) only when
+// its owner is the writer or root; another user's link is refused. Only where the replacement
+// cannot work at all (the directory takes no new files, the file is a mount point, its owner
+// cannot be kept) is the file rewritten in place, after `beforeInPlace`; every other failure
+// leaves the file as it was.
 FileResult replaceFile(const std::filesystem::path& path, std::string_view data,
-                       const std::function<void()>& beforeInPlace = {});
+                       const ReplaceOptions& options = {});
 
 // Reads a whole file; nothing (with `error` set) when it cannot be read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path,
-                                         std::string* error = nullptr);
+                                         std::string* error = nullptr,
+                                         FileAttributes* attributes = nullptr);
 
 // The meaning of the system's copy command: when `to` is an existing directory the copy is
-// a file named like `from` inside it. The copy replaces its target as replaceFile does.
+// a file named like `from` inside it. The copy replaces its target as replaceFile does; a new
+// copy gets the permission bits and owner of `from`.
 FileResult copyFileTo(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Why `file` (a data or settings file the program reads and writes) must not be used, as
+// "it is a symbolic link": it is a link, belongs to another user, or lies in a directory that
+// others may write to. Nothing when it is fine to use, also when it does not exist yet.
+std::optional<std::string> unsafeToUse(const std::filesystem::path& file);
+
+// Removes the temporary files that replaceFile left beside `files` when a write was cut short:
+// only its own name pattern, only regular files of this user modified before `startedAt`, and
+// none of a writer that is still running. Returns how many were removed.
+std::size_t removeLeftoverTemporaries(const std::vector<std::filesystem::path>& files,
+                                      std::time_t startedAt);
 
 // "no permission to write PATH" and the like, from an errno value.
 std::string describeError(int error, const std::string& action, const std::filesystem::path& path);

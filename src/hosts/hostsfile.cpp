@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -108,7 +109,8 @@ bool HostsFile::backupTaken() {
 std::vector<HostEntry*> HostsFile::readHostsFile(HostTable& table, const Resolver* resolver) {
     if (!m_etcDir)
         return {};
-    auto read = readWholeFile(*path());
+    FileAttributes attributes;
+    auto read = readWholeFile(*path(), nullptr, &attributes);
     if (!read)
         return {};
     auto text = std::make_shared<const std::string>(std::move(*read));
@@ -116,9 +118,9 @@ std::vector<HostEntry*> HostsFile::readHostsFile(HostTable& table, const Resolve
     // read, in the background, so that the first save does not pay for two writes.
     if (!m_backupTaken && !m_backupWriter.joinable() && !m_original) {
         m_original = text;
-        m_backupWriter = std::thread([this, text, target = backupPath()] {
-            m_backupWritten = replaceFile(target, *text).ok;
-        });
+        m_originalAttributes = attributes;
+        m_backupWriter = std::thread(
+            [this, text, attributes] { m_backupWritten = writeBackup(*text, attributes).ok; });
     }
     return parseInto(table, std::move(text), resolver);
 }
@@ -217,21 +219,68 @@ std::string HostsFile::formatTable(const HostTable& table) {
     return out;
 }
 
-void HostsFile::makeBackup(const fs::path& current) {
+FileResult HostsFile::writeBackup(const std::string& text,
+                                  std::optional<FileAttributes> attributes) {
+    // No more readable than the file it keeps, also over a backup of an earlier start.
+    ReplaceOptions options;
+    options.newFile = attributes;
+    options.replaceAttributes = true;
+    if (auto written = replaceFile(backupPath(), text, options); !written.ok)
+        return written;
+    std::string error;
+    const auto back = readWholeFile(backupPath(), &error);
+    if (!back)
+        return FileResult::failure(error);
+    if (*back != text)
+        return FileResult::failure(backupPath().string() + " does not read back as written");
+    m_backupSize = back->size();
+    m_backupHash = std::hash<std::string_view>{}(*back);
+    return FileResult::success();
+}
+
+FileResult HostsFile::makeBackup(const fs::path& current) {
     // From the text this start read, so that a backup that failed at first and succeeds at a
     // later write still holds the file as it was found, not as an earlier write left it.
     if (m_original) {
-        if (replaceFile(backupPath(), *m_original).ok) {
+        auto made = writeBackup(*m_original, m_originalAttributes);
+        if (made.ok) {
             m_backupTaken = true;
             m_original.reset();
         }
-        return;
+        return made;
     }
     std::error_code ec;
     if (!fs::exists(current, ec))
-        return;
-    if (copyFileTo(current, backupPath()).ok)
-        m_backupTaken = true;
+        return FileResult::success(); // nothing to keep
+    std::string error;
+    FileAttributes attributes;
+    const auto text = readWholeFile(current, &error, &attributes);
+    if (!text)
+        return FileResult::failure(error);
+    auto made = writeBackup(*text, attributes);
+    m_backupTaken = made.ok;
+    return made;
+}
+
+FileResult HostsFile::readyForInPlace(const fs::path& current) {
+    const auto refuse = [&](const std::string& why) {
+        return FileResult::failure("not writing " + current.string() +
+                                   " in place without a backup: " + why);
+    };
+    if (!m_backupTaken) {
+        if (auto made = makeBackup(current); !made.ok)
+            return refuse(made.error);
+        if (!m_backupTaken)
+            return FileResult::success(); // no file yet: nothing to lose
+    }
+    // Still there, as written.
+    std::string error;
+    const auto back = readWholeFile(backupPath(), &error);
+    if (!back)
+        return refuse(error);
+    if (back->size() != m_backupSize || std::hash<std::string_view>{}(*back) != m_backupHash)
+        return refuse(backupPath().string() + " has changed since it was written");
+    return FileResult::success();
 }
 
 HostsWriteResult HostsFile::writeHostsFile(const HostTable& table, const MirrorList& mirrors) {
@@ -244,20 +293,30 @@ HostsWriteResult HostsFile::writeHostsFile(const HostTable& table, const MirrorL
     // One copy of the file as this start found it, before the first write.
     if (!m_backupTaken)
         makeBackup(current);
-    result.hosts = replaceFile(current, text, [&] {
-        if (!m_backupTaken)
-            makeBackup(current);
-    });
+    ReplaceOptions options;
+    options.beforeInPlace = [&] { return readyForInPlace(current); };
+    result.hosts = replaceFile(current, text, options);
     if (!result.hosts.ok)
         return result; // the mirrors are copies of what was written: nothing was
+    // A new mirror is no more readable than the file it copies.
+    ReplaceOptions mirrorOptions;
+    mirrorOptions.refuseSharedDirectory = true;
+    if (struct stat st{}; ::stat(current.c_str(), &st) == 0)
+        mirrorOptions.newFile = FileAttributes{st.st_mode & 0777, st.st_uid, st.st_gid};
     for (const auto& mirror : mirrors) {
         std::error_code ec;
         const fs::path target =
             fs::is_directory(mirror, ec) ? fs::path(mirror) / "hosts" : fs::path(mirror);
-        if (auto copied = replaceFile(target, text); !copied.ok)
+        if (auto copied = replaceFile(target, text, mirrorOptions); !copied.ok)
             result.mirrorErrors.push_back(copied.error);
     }
     return result;
+}
+
+std::vector<fs::path> HostsFile::writtenFiles() const {
+    if (!m_etcDir)
+        return {};
+    return {*path(), backupPath()};
 }
 
 std::optional<std::string> HostsFile::writeProblem() const {

@@ -67,7 +67,9 @@ public:
 
     // Rewrites the file from `table` (safely: see replaceFile) and copies it to every mirror,
     // in their order. Before the first write of this start, "hosts.hkbak" holds the file as
-    // this start found it.
+    // this start found it, no more readable than the file; where the file can only be
+    // rewritten in place, it is not written without that backup on disk. A new mirror gets
+    // the file's permission bits and owner; a mirror that another user controls is refused.
     HostsWriteResult writeHostsFile(const HostTable& table, const MirrorList& mirrors);
     // The HOSTS text `table` is written as.
     static std::string formatTable(const HostTable& table);
@@ -85,13 +87,24 @@ public:
     std::filesystem::path backupPath() const;
     // True once the backup of this start is on disk.
     bool backupTaken();
+    // The files the writer writes (none without ETC): where its temporary files may be left.
+    std::vector<std::filesystem::path> writtenFiles() const;
 
 private:
-    void makeBackup(const std::filesystem::path& current);
+    FileResult writeBackup(const std::string& text, std::optional<FileAttributes> attributes);
+    FileResult makeBackup(const std::filesystem::path& current);
+    // Whether the file may be rewritten in place: only with the backup of this start on disk
+    // as it was written, to put back what a write stopped midway cuts up.
+    FileResult readyForInPlace(const std::filesystem::path& current);
     void finishBackup();
 
     std::optional<std::filesystem::path> m_etcDir;
     bool m_backupTaken = false;
+    // What the backup held when it was read back after writing it.
+    std::size_t m_backupSize = 0;
+    std::size_t m_backupHash = 0;
+    // The permission bits and owner of the file as read: the backup gets them.
+    std::optional<FileAttributes> m_originalAttributes;
     // The backup of the file as it was read is written in the background, so that the first
     // save after start does not pay for two writes. The thread shares the text it writes.
     std::thread m_backupWriter;

@@ -1,4 +1,5 @@
 #include "hosts/address.h"
+#include "hosts/childprocess.h"
 #include "hosts/hostsfile.h"
 #include "hosts/hosttable.h"
 #include "support/fakeresolver.h"
@@ -396,6 +397,116 @@ TEST_F(HostsFileOnDisk, AFailedWriteIsReportedWithItsReason) {
         << result.hosts.error;
     EXPECT_FALSE(fs::exists(dir / "mirror")) << "nothing was written, so nothing is mirrored";
 }
+
+mode_t modeOf(const fs::path& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+TEST_F(HostsFileOnDisk, TheBackupAndNewMirrorsAreNoMoreReadableThanTheFile) {
+    const mode_t umaskBefore = ::umask(022);
+    dir.write("hosts", "192.0.2.1 a\n");
+    ::chmod((dir / "hosts").c_str(), 0600);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown((dir / "hosts").c_str(), 1234, 5678), 0);
+    }
+    dir.write("hosts.hkbak", "# a backup of an earlier start\n");
+    dir.write("old-mirror", "");
+    ::chmod((dir / "old-mirror").c_str(), 0604);
+    mirrors = {(dir / "new-mirror").string(), (dir / "old-mirror").string()};
+    hosts.readHostsFile(table, nullptr);
+    ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
+    ::umask(umaskBefore);
+    EXPECT_EQ(modeOf(dir / "hosts.hkbak"), 0600u);
+    EXPECT_EQ(modeOf(dir / "new-mirror"), 0600u);
+    EXPECT_EQ(modeOf(dir / "old-mirror"), 0604u) << "an existing mirror keeps its own";
+    if (root) {
+        for (const char* copy : {"hosts.hkbak", "new-mirror"}) {
+            struct stat st {};
+            ASSERT_EQ(::stat((dir / copy).c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, 1234u) << copy;
+            EXPECT_EQ(st.st_gid, 5678u) << copy;
+        }
+    }
+}
+
+TEST_F(HostsFileOnDisk, RefusesAMirrorInADirectoryThatOthersMayWriteTo) {
+    fs::create_directory(dir / "shared");
+    ::chmod((dir / "shared").c_str(), 0777);
+    mirrors = {(dir / "shared/hosts").string(), (dir / "own-copy").string()};
+    dir.write("hosts", "192.0.2.1 a\n");
+    hosts.readHostsFile(table, nullptr);
+    const auto result = hosts.writeHostsFile(table, mirrors);
+    ASSERT_TRUE(result.hosts.ok);
+    ASSERT_EQ(result.mirrorErrors.size(), 1u);
+    EXPECT_TRUE(result.mirrorErrors[0].starts_with("refused: ")) << result.mirrorErrors[0];
+    EXPECT_FALSE(dir.exists("shared/hosts"));
+    EXPECT_EQ(dir.read("own-copy"), hostsText());
+}
+
+// Where the file can only be rewritten in place ($ETC takes no new files), a write stopped
+// midway mixes the old and the new text: the backup of this start has to be on disk first.
+struct InPlaceCase {
+    const char* name;
+    bool backupAtStart;         // taken while $ETC still took new files
+    const char* olderBackup;    // a backup of an earlier start, writable, or nullptr
+    const char* backupLater;    // what the backup holds by the time of the write, or nullptr
+    const char* refusedBecause; // nullptr: the file is written
+};
+
+class HostsFileInPlace : public testing::TestWithParam<InPlaceCase> {};
+
+TEST_P(HostsFileInPlace, OnlyWithTheBackupOfThisStartOnDisk) {
+    const auto& c = GetParam();
+    TempDir dir;
+    const std::string original = "# as found\n192.0.2.1 a\n";
+    dir.write("hosts", original);
+    ::chmod((dir / "hosts").c_str(), 0666);
+    if (c.olderBackup) {
+        dir.write("hosts.hkbak", c.olderBackup);
+        ::chmod((dir / "hosts.hkbak").c_str(), 0666);
+    }
+    HostsFile hosts(dir.path());
+    HostTable table;
+    if (c.backupAtStart) {
+        hosts.readHostsFile(table, nullptr);
+        ASSERT_TRUE(hosts.backupTaken());
+    }
+    if (c.backupLater)
+        dir.write("hosts.hkbak", c.backupLater);
+    ::chmod(dir.path().c_str(), 0555);
+    const std::string heard = inChild([&] {
+        if (!becomeOrdinaryUser())
+            return std::string("cannot give up root");
+        if (!c.backupAtStart)
+            hosts.readHostsFile(table, nullptr);
+        table.at(0)->setHostName("changed");
+        const auto result = hosts.writeHostsFile(table, MirrorList{});
+        return result.hosts.ok ? std::string("written") : result.hosts.error;
+    });
+    ::chmod(dir.path().c_str(), 0700);
+    if (c.refusedBecause) {
+        EXPECT_NE(heard.find(c.refusedBecause), std::string::npos) << heard;
+        EXPECT_EQ(dir.read("hosts"), original);
+    } else {
+        EXPECT_EQ(heard, "written");
+        EXPECT_EQ(dir.read("hosts"), "# as found\n192.0.2.1     changed          #\n");
+        EXPECT_EQ(dir.read("hosts.hkbak"), original);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backups, HostsFileInPlace,
+    testing::Values(
+        InPlaceCase{"BackupTakenAtStart", true, nullptr, nullptr, nullptr},
+        // The backup itself can only be rewritten in place as well.
+        InPlaceCase{"OverTheBackupOfAnEarlierStart", false, "# older\n", nullptr, nullptr},
+        InPlaceCase{"NoBackupPossible", false, nullptr, nullptr, "in place without a backup"},
+        InPlaceCase{"BackupChangedSinceItWasWritten", true, nullptr, "# someone else's\n",
+                    "has changed since it was written"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HostsFileOnDisk, SaveAsIntoADirectoryWritesAFileNamedHosts) {
     dir.write("hosts", "192.0.2.1 a\n");

@@ -1,0 +1,459 @@
+#include "hosts/childprocess.h"
+#include "hosts/filewrite.h"
+#include "support/tempdir.h"
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A private mount namespace, so that mounts of a test stay inside its child process. Empty
+// when it worked, else why not.
+std::string privateMounts() {
+    if (::geteuid() != 0)
+        return "skip: mounting needs root";
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+        return std::string("skip: no private mount namespace here: ") + std::strerror(errno);
+    return {};
+}
+
+// Fills the file system of `dir` up: no block left (a filler file) and, with `inodes`, no
+// file can be created either.
+void fillUp(const fs::path& dir, bool inodes) {
+    const int filler = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    const std::string block(4096, 'f');
+    while (::write(filler, block.data(), block.size()) > 0) {
+    }
+    ::close(filler);
+    for (int i = 0; inodes; ++i)
+        inodes = ::mknod((dir / ("empty" + std::to_string(i))).c_str(), S_IFREG | 0600, 0) == 0;
+}
+
+const std::string kOld(8192, 'o');
+const std::string kNew(16384, 'n');
+
+// Where replaceFile may fall back to writing the file in place: only where its way of
+// replacing the file cannot work at all.
+struct FallbackCase {
+    const char* name;
+    // Runs in the child before the write, on the directory that holds "hosts" (kOld): empty,
+    // or "skip: " and why the case cannot be made here.
+    std::function<std::string(const fs::path& dir)> setUp;
+    bool inPlace; // the writer fell back to writing in place
+    bool written; // the file holds the new text
+};
+
+class ReplaceFileFallback : public testing::TestWithParam<FallbackCase> {};
+
+TEST_P(ReplaceFileFallback, OnlyWhereTheReplacementCannotWork) {
+    const auto& c = GetParam();
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755); // for the ordinary user of a case
+    dir.write("hosts", kOld);
+    ::chmod((dir / "hosts").c_str(), 0666);
+    const std::string heard = inChild([&] {
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        if (auto skip = c.setUp(dir.path()); !skip.empty())
+            return skip;
+        bool hook = false;
+        ReplaceOptions options;
+        options.beforeInPlace = [&] {
+            hook = true;
+            return FileResult::success();
+        };
+        // From the directory itself, so that a write needs no descriptor but the one of the
+        // directory and the new file's.
+        if (::chdir(dir.path().c_str()) != 0)
+            return std::string("no directory");
+        const FileResult result = replaceFile("hosts", kNew, options);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+        const auto now = readWholeFile("hosts").value_or("unreadable");
+        return std::string(result.ok ? "ok" : "failed: " + result.error) +
+               (hook ? " in place" : "") +
+               (now == kNew   ? " new"
+                : now == kOld ? " old"
+                              : " cut to " + std::to_string(now.size()));
+    });
+    if (heard.starts_with("skip: "))
+        GTEST_SKIP() << heard.substr(6);
+    EXPECT_EQ(heard.find(" in place") != std::string::npos, c.inPlace) << heard;
+    EXPECT_EQ(heard.starts_with("ok"), c.written) << heard;
+    EXPECT_TRUE(heard.ends_with(c.written ? " new" : " old")) << heard;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, ReplaceFileFallback,
+    testing::Values(
+        // A directory that takes no new files (EACCES): the file can only be written in place.
+        FallbackCase{"DirectoryTakesNoNewFiles",
+                     [](const fs::path& dir) {
+                         ::chmod(dir.c_str(), 0555);
+                         return becomeOrdinaryUser() ? "" : "skip: cannot give up root";
+                     },
+                     true, true},
+        // No descriptor left for the new file (EMFILE): a passing trouble, not a reason to
+        // write in place.
+        FallbackCase{"TooManyOpenFiles",
+                     [](const fs::path&) {
+                         const int lowestFree = ::open("/dev/null", O_RDONLY);
+                         ::close(lowestFree);
+                         rlimit files{};
+                         ::getrlimit(RLIMIT_NOFILE, &files);
+                         files.rlim_cur = static_cast<rlim_t>(lowestFree) + 1; // the directory's
+                         ::setrlimit(RLIMIT_NOFILE, &files);
+                         return std::string();
+                     },
+                     false, false},
+        // No room for a new file (ENOSPC on creating it): writing in place would cut the file.
+        FallbackCase{"NoRoomForANewFile",
+                     [](const fs::path& dir) {
+                         if (auto skip = privateMounts(); !skip.empty())
+                             return skip;
+                         if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k,nr_inodes=8"))
+                             return std::string("skip: cannot mount a tmpfs");
+                         writeFile(dir / "hosts", kOld);
+                         fillUp(dir, true);
+                         return std::string();
+                     },
+                     false, false},
+        // No room for the new text (ENOSPC on writing it): the old file stays.
+        FallbackCase{"DiskFull",
+                     [](const fs::path& dir) {
+                         if (auto skip = privateMounts(); !skip.empty())
+                             return skip;
+                         if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k,nr_inodes=64"))
+                             return std::string("skip: cannot mount a tmpfs");
+                         writeFile(dir / "hosts", kOld);
+                         fillUp(dir, false);
+                         return std::string();
+                     },
+                     false, false},
+        // A file mounted over (a container's /etc/hosts, EBUSY on renaming over it).
+        FallbackCase{"FileMountedOver",
+                     [](const fs::path& dir) {
+                         if (auto skip = privateMounts(); !skip.empty())
+                             return skip;
+                         writeFile(dir / "source", kOld);
+                         if (::mount((dir / "source").c_str(), (dir / "hosts").c_str(), nullptr,
+                                     MS_BIND, nullptr))
+                             return std::string("skip: cannot bind-mount a file");
+                         return std::string();
+                     },
+                     true, true},
+        // The same with the file on a full disk: the room for the new text is asked for
+        // before the old text is touched.
+        FallbackCase{"FileMountedOverFromAFullDisk",
+                     [](const fs::path& dir) {
+                         if (auto skip = privateMounts(); !skip.empty())
+                             return skip;
+                         fs::create_directory(dir / "small");
+                         if (::mount("tmpfs", (dir / "small").c_str(), "tmpfs", 0,
+                                     "size=64k,nr_inodes=64"))
+                             return std::string("skip: cannot mount a tmpfs");
+                         writeFile(dir / "small/source", kOld);
+                         fillUp(dir / "small", true);
+                         if (::mount((dir / "small/source").c_str(), (dir / "hosts").c_str(),
+                                     nullptr, MS_BIND, nullptr))
+                             return std::string("skip: cannot bind-mount a file");
+                         return std::string();
+                     },
+                     true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReplaceFileInPlace, AWriteStoppedMidwayLeavesTheRestOfTheOldText) {
+    // The file size limit stops the write after 4 KiB, as a kill would at any point.
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string old(16384, 'o');
+    dir.write("hosts", old);
+    ::chmod((dir / "hosts").c_str(), 0666);
+    const std::string heard = inChild([&] {
+        ::chmod(dir.path().c_str(), 0555); // forces the write in place
+        if (!becomeOrdinaryUser())
+            return std::string("cannot give up root");
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{4096, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        return replaceFile(dir / "hosts", std::string(8192, 'n')).error;
+    });
+    EXPECT_NE(heard.find("File too large"), std::string::npos) << heard;
+    const std::string now = dir.read("hosts");
+    ASSERT_EQ(now.size(), old.size()) << "cut before the new text was written";
+    EXPECT_EQ(now.substr(0, 4096), std::string(4096, 'n'));
+    EXPECT_EQ(now.substr(4096), old.substr(4096));
+}
+
+TEST(ReplaceFileTemporary, AWriterKilledWhileWritingLeavesNothingBehind) {
+    // The file size limit kills the writer (SIGXFSZ) in the middle of writing the new file.
+    TempDir dir;
+    dir.write("hosts", "old\n");
+    const std::string heard = inChild([&] {
+        const rlimit size{4096, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        replaceFile(dir / "hosts", std::string(8192, 'n'));
+        return std::string("not killed");
+    });
+    EXPECT_EQ(heard, "child killed by signal " + std::to_string(SIGXFSZ));
+    EXPECT_EQ(dir.read("hosts"), "old\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"hosts"});
+}
+
+// The attributes of a file that the writer creates, and of one it replaces.
+TEST(ReplaceFileAttributes, ANewFileGetsTheGivenModeAndAReplacedOneKeepsItsOwn) {
+    TempDir dir;
+    const mode_t umaskBefore = ::umask(022);
+    ReplaceOptions options;
+    options.newFile = FileAttributes{0640, ::geteuid(), ::getegid()};
+    ASSERT_TRUE(replaceFile(dir / "given", "x", options).ok);
+    ASSERT_TRUE(replaceFile(dir / "plain", "x").ok);
+    dir.write("existing", "old");
+    ::chmod((dir / "existing").c_str(), 0604);
+    ASSERT_TRUE(replaceFile(dir / "existing", "x", options).ok);
+    dir.write("replaced", "old");
+    options.replaceAttributes = true;
+    ASSERT_TRUE(replaceFile(dir / "replaced", "x", options).ok);
+    ::umask(umaskBefore);
+    const auto mode = [&](const char* name) {
+        struct stat st {};
+        ::stat((dir / name).c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(mode("given"), 0640u);
+    EXPECT_EQ(mode("plain"), 0644u);
+    EXPECT_EQ(mode("existing"), 0604u);
+    EXPECT_EQ(mode("replaced"), 0640u);
+}
+
+TEST(ReplaceFileAttributes, ANewFileGetsTheGivenOwnerAsRoot) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another owner needs root";
+    TempDir dir;
+    ReplaceOptions options;
+    options.newFile = FileAttributes{0600, 1234, 5678};
+    ASSERT_TRUE(replaceFile(dir / "copy", "x", options).ok);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "copy").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+}
+
+// Links and directories that another user controls.
+struct TrustCase {
+    const char* name;
+    // Makes dir/"target" (or a way to it) and returns the path to write; empty to skip.
+    std::function<fs::path(const TempDir& dir)> setUp;
+    bool refused;
+};
+
+class ReplaceFileTrust : public testing::TestWithParam<TrustCase> {};
+
+TEST_P(ReplaceFileTrust, FollowsOnlyWhatNoOtherUserControls) {
+    TempDir dir;
+    dir.write("victim", "precious\n");
+    const fs::path path = GetParam().setUp(dir);
+    if (path.empty())
+        GTEST_SKIP() << "a link owned by another user needs root to make";
+    ReplaceOptions options;
+    options.refuseSharedDirectory = true;
+    const auto result = replaceFile(path, "written\n", options);
+    EXPECT_EQ(dir.read("victim"), "precious\n");
+    if (GetParam().refused) {
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.error.starts_with("refused: ")) << result.error;
+    } else {
+        EXPECT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(TempDir::readFile(path), "written\n");
+    }
+}
+
+fs::path linkOwnedBy(const TempDir& dir, const fs::path& link, const fs::path& target,
+                     uid_t owner) {
+    if (owner != ::geteuid() && ::geteuid() != 0)
+        return {};
+    fs::create_symlink(target, dir / link);
+    ::lchown((dir / link).c_str(), owner, owner);
+    return dir / link;
+}
+
+fs::path inDirectory(const TempDir& dir, mode_t mode) {
+    fs::create_directory(dir / "shared");
+    ::chmod((dir / "shared").c_str(), mode);
+    return dir / "shared/mirror";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ReplaceFileTrust,
+    testing::Values(
+        TrustCase{"OwnLink",
+                  [](const TempDir& d) { return linkOwnedBy(d, "link", "other", ::geteuid()); },
+                  false},
+        TrustCase{"RootsLink", [](const TempDir& d) { return linkOwnedBy(d, "link", "other", 0); },
+                  false},
+        TrustCase{"AnotherUsersLink",
+                  [](const TempDir& d) { return linkOwnedBy(d, "link", "victim", kNobody); }, true},
+        TrustCase{"AnotherUsersLinkToADirectory",
+                  [](const TempDir& d) {
+                      fs::create_directory(d / "real");
+                      const auto link = linkOwnedBy(d, "linkdir", "real", kNobody);
+                      return link.empty() ? link : link / "victim";
+                  },
+                  true},
+        TrustCase{"DirectoryWritableByOthers",
+                  [](const TempDir& d) { return inDirectory(d, 0777); }, true},
+        TrustCase{"DirectoryWritableByItsGroup",
+                  [](const TempDir& d) { return inDirectory(d, 0775); }, true},
+        TrustCase{"StickyDirectory", [](const TempDir& d) { return inDirectory(d, 01777); }, false},
+        TrustCase{"OwnDirectory", [](const TempDir& d) { return inDirectory(d, 0755); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Whether a data or settings file may be used at all.
+struct UseCase {
+    const char* name;
+    std::function<fs::path(const TempDir& dir)> setUp; // empty: cannot be made here
+    const char* problem;                               // nullptr: fine to use
+};
+
+class UnsafeToUse : public testing::TestWithParam<UseCase> {};
+
+TEST_P(UnsafeToUse, NamesWhyAFileIsNotUsed) {
+    TempDir dir;
+    const fs::path file = GetParam().setUp(dir);
+    if (file.empty())
+        GTEST_SKIP() << "giving a file to another user needs root";
+    const auto problem = unsafeToUse(file);
+    if (GetParam().problem)
+        EXPECT_EQ(problem.value_or("fine"), GetParam().problem);
+    else
+        EXPECT_FALSE(problem) << *problem;
+}
+
+fs::path datFile(const TempDir& dir, mode_t dirMode) {
+    fs::create_directory(dir / "work");
+    ::chmod((dir / "work").c_str(), dirMode);
+    dir.write("work/hostkite.dat", "/srv/mirror\n");
+    return dir / "work/hostkite.dat";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnsafeToUse,
+    testing::Values(
+        UseCase{"Fine", [](const TempDir& d) { return datFile(d, 0755); }, nullptr},
+        UseCase{"NotThereYet", [](const TempDir& d) { return d / "hostkite.dat"; }, nullptr},
+        UseCase{"SymbolicLink",
+                [](const TempDir& d) {
+                    d.write("real.dat", "");
+                    fs::create_symlink("real.dat", d / "hostkite.dat");
+                    return d / "hostkite.dat";
+                },
+                "it is a symbolic link"},
+        UseCase{"AnotherUsersFile",
+                [](const TempDir& d) {
+                    const auto file = datFile(d, 0755);
+                    return ::geteuid() == 0 && ::chown(file.c_str(), kNobody, kNobody) == 0
+                               ? file
+                               : fs::path();
+                },
+                "it belongs to another user"},
+        UseCase{"GroupWritableDirectory", [](const TempDir& d) { return datFile(d, 0775); },
+                "other users may write to its directory"},
+        UseCase{"WorldWritableDirectory", [](const TempDir& d) { return datFile(d, 0777); },
+                "other users may write to its directory"},
+        UseCase{"StickyDirectory", [](const TempDir& d) { return datFile(d, 01777); },
+                "other users may write to its directory"},
+        UseCase{"NotThereInASharedDirectory",
+                [](const TempDir& d) {
+                    const auto file = datFile(d, 01777);
+                    fs::remove(file);
+                    return file;
+                },
+                "other users may write to its directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What start-up tidies away of the temporary files that writes cut short left.
+struct LeftoverCase {
+    const char* name;
+    std::string file; // made beside "hosts"; "{dead}" stands for a process that is gone
+    bool old = true;  // modified before the start
+    bool removed;
+};
+
+class LeftoverTemporaries : public testing::TestWithParam<LeftoverCase> {};
+
+pid_t deadProcess() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_P(LeftoverTemporaries, RemovesOnlyTheWritersOwnOldFiles) {
+    const auto& c = GetParam();
+    const std::time_t start = std::time(nullptr);
+    TempDir dir;
+    std::string name = c.file;
+    if (const auto at = name.find("{dead}"); at != std::string::npos)
+        name.replace(at, 6, std::to_string(deadProcess()));
+    if (const auto at = name.find("{self}"); at != std::string::npos)
+        name.replace(at, 6, std::to_string(::getpid()));
+    if (name.starts_with("link:")) {
+        name.erase(0, 5);
+        dir.write("elsewhere", "x");
+        fs::create_symlink("elsewhere", dir / name);
+    } else {
+        dir.write(name, "x");
+    }
+    if (c.old) {
+        const timespec times[2] = {{start - 60, 0}, {start - 60, 0}};
+        ::utimensat(AT_FDCWD, (dir / name).c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
+    EXPECT_EQ(removeLeftoverTemporaries({dir / "hosts", dir / "hostkite.dat"}, start),
+              c.removed ? 1u : 0u);
+    EXPECT_EQ(dir.exists(name), !c.removed);
+    EXPECT_TRUE(dir.exists("elsewhere") || !c.file.starts_with("link:"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LeftoverTemporaries,
+    testing::Values(LeftoverCase{"OfTheHostsFile", ".hosts.hk{dead}-3", true, true},
+                    LeftoverCase{"OfTheDataFile", ".hostkite.dat.hk{dead}-12", true, true},
+                    LeftoverCase{"WrittenSinceTheStart", ".hosts.hk{dead}-3", false, false},
+                    LeftoverCase{"OfARunningWriter", ".hosts.hk{self}-3", true, false},
+                    LeftoverCase{"OfAnotherFile", ".passwd.hk{dead}-3", true, false},
+                    LeftoverCase{"NoCount", ".hosts.hk{dead}-", true, false},
+                    LeftoverCase{"NotDigits", ".hosts.hk{dead}-3x", true, false},
+                    LeftoverCase{"NotHidden", "hosts.hk{dead}-3", true, false},
+                    LeftoverCase{"ALink", "link:.hosts.hk{dead}-3", true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LeftoverTemporaries, KeepsAnotherUsersFile) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    TempDir dir;
+    const std::string name = ".hosts.hk" + std::to_string(deadProcess()) + "-1";
+    dir.write(name, "x");
+    ASSERT_EQ(::chown((dir / name).c_str(), kNobody, kNobody), 0);
+    EXPECT_EQ(removeLeftoverTemporaries({dir / "hosts"}, std::time(nullptr) + 60), 0u);
+    EXPECT_TRUE(dir.exists(name));
+}
+
+} // namespace

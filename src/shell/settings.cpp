@@ -1,5 +1,7 @@
 #include "shell/settings.h"
 
+#include "hosts/filewrite.h"
+
 #include <QColor>
 #include <QFile>
 #include <QFileInfo>
@@ -324,6 +326,9 @@ bool loadSettings(Settings& settings, const std::filesystem::path& file) {
 }
 
 void saveSettings(const Settings& settings, const QString& file) {
+    // A profile that another user could have planted or pointed elsewhere is not written.
+    if (unsafeToUse(std::filesystem::path(QFile::encodeName(file).toStdString())))
+        return;
     QSettings profile(file, profileFormat());
     profile.beginGroup(kApplication);
     for (const auto& [key, value] : profileEntries(settings))

@@ -323,6 +323,35 @@ TEST(Settings, SaveKeepsOtherContentAndRewritesItsOwnKeys) {
     EXPECT_FALSE(text.contains("/old"));
 }
 
+// A profile that another user could have planted or pointed elsewhere (the program run as
+// root from a shared directory) is not written at close.
+TEST(Settings, SaveLeavesAProfileOthersControlAlone) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto path = [&](const char* name) { return dir.filePath(QString::fromUtf8(name)); };
+    Settings s;
+    s.webBrowser = QStringLiteral("/usr/bin/browser");
+
+    // A link to a file of the user's.
+    writeAll(path("precious"), "untouched\n");
+    ASSERT_TRUE(QFile::link(path("precious"), path("hostkite.ini")));
+    saveSettings(s, path("hostkite.ini"));
+    EXPECT_EQ(readAll(path("precious")), QByteArray("untouched\n"));
+
+    // A directory that others may write to, sticky or not.
+    for (const auto mode : {QFileDevice::WriteOther, QFileDevice::WriteGroup}) {
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("shared")));
+        ASSERT_TRUE(QFile::setPermissions(path("shared"), QFileDevice::ReadOwner |
+                                                              QFileDevice::WriteOwner |
+                                                              QFileDevice::ExeOwner | mode));
+        saveSettings(s, path("shared/hostkite.ini"));
+        EXPECT_FALSE(QFile::exists(path("shared/hostkite.ini")));
+    }
+
+    saveSettings(s, path("own.ini"));
+    EXPECT_TRUE(readAll(path("own.ini")).contains("web client=/usr/bin/browser"));
+}
+
 // A line break in a browser path must not become a key of its own.
 TEST(Settings, LineBreakInTextCannotAddAKey) {
     QTemporaryDir dir;

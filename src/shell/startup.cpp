@@ -65,9 +65,25 @@ int runHostkite(int argc, char** argv, const std::function<void(App&, MainWindow
                           args.size() >= 2 && args[1] == "/batch";
     auto* app = new App(paths, CommandLine{}, dnsResolver,
                         headless ? static_cast<Prompter&>(consolePrompter) : dialogPrompter);
-    readDataFile(app->paths.dataFile(), app->mirrors, app->ignores);
+    // A data or settings file that another user could have planted or pointed elsewhere (a
+    // start as root from a shared directory) is neither read nor written.
+    const auto dataProblem = unsafeToUse(app->paths.dataFile());
+    const auto settingsProblem = unsafeToUse(app->paths.settingsFile());
+    if (!dataProblem)
+        readDataFile(app->paths.dataFile(), app->mirrors, app->ignores);
+    // Temporary files of writes that a crash or a kill cut short.
+    auto ownFiles = app->hostsFile.writtenFiles();
+    if (!dataProblem)
+        ownFiles.push_back(app->paths.dataFile());
+    removeLeftoverTemporaries(ownFiles, std::time(nullptr));
     if (app->paths.etcDir)
         app->startupNotice = recoverSetAsideCopy(*app->paths.etcDir, fileTimeStamp()).message;
+    for (const auto& [file, problem] : {std::pair{app->paths.dataFile(), dataProblem},
+                                        std::pair{app->paths.settingsFile(), settingsProblem}}) {
+        if (problem)
+            app->startupNotice += (app->startupNotice.empty() ? "" : "; ") + file.string() +
+                                  " is not used: " + *problem;
+    }
     app->commandLine = parseCommandLine(args, [](const std::string& path) {
         std::error_code ec;
         return std::filesystem::exists(path, ec);
@@ -82,8 +98,8 @@ int runHostkite(int argc, char** argv, const std::function<void(App&, MainWindow
     }
 
     const auto settingsFile = app->paths.settingsFile();
-    app->settingsLoaded =
-        ::access(settingsFile.c_str(), R_OK) == 0 && loadSettings(app->settings, settingsFile);
+    app->settingsLoaded = !settingsProblem && ::access(settingsFile.c_str(), R_OK) == 0 &&
+                          loadSettings(app->settings, settingsFile);
 
     auto* window = new MainWindow(*app);
     if (app->settingsLoaded && !batch && isUsableMainGeometry(app->settings.mainGeometry))
@@ -104,7 +120,8 @@ int runHostkite(int argc, char** argv, const std::function<void(App&, MainWindow
 
     application.exec();
 
-    writeDataFile(app->paths.dataFile(), app->mirrors, app->ignores);
+    if (!dataProblem)
+        writeDataFile(app->paths.dataFile(), app->mirrors, app->ignores);
     const bool failed = batch && app->hostsWriteFailed;
     delete window;
     return failed ? 1 : 0;

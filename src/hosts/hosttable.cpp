@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <new>
 #include <sys/mman.h>
 
@@ -9,7 +10,15 @@ namespace {
 // Entries are made in blocks of 2 MiB, mapped so that the kernel may back them with one huge
 // page each: on many machines taking a fresh page costs more than making the entries on it.
 constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
-constexpr std::size_t kEntriesPerBlock = kBlockBytes / sizeof(HostEntry);
+// A small table (an import, a short file) would pay for mapping 4 MiB up front, so its first
+// blocks come from the heap; they are small enough that a large file hardly notices them.
+constexpr std::size_t kHeapBlockBytes[] = {std::size_t(16) << 10, std::size_t(128) << 10};
+constexpr std::size_t kHeapBlocks = std::size(kHeapBlockBytes);
+static_assert(alignof(HostEntry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+std::size_t blockBytes(std::size_t index) {
+    return index < kHeapBlocks ? kHeapBlockBytes[index] : kBlockBytes;
+}
 
 std::byte* mapBlock() {
     // Twice the size, so that a 2 MiB aligned block can be cut out of it.
@@ -46,13 +55,20 @@ bool sameHostName(std::string_view a, std::string_view b) {
 
 HostTable::~HostTable() {
     m_entries.clear();
-    for (std::byte* block : m_blocks)
-        ::munmap(block, kBlockBytes);
+    for (std::size_t i = 0; i < m_blocks.size(); ++i) {
+        if (i < kHeapBlocks)
+            ::operator delete(m_blocks[i]);
+        else
+            ::munmap(m_blocks[i], kBlockBytes);
+    }
 }
 
 void* HostTable::allocateEntry() {
-    if (m_blocks.empty() || m_usedInBlock == kEntriesPerBlock) {
-        m_blocks.push_back(mapBlock());
+    if (m_blocks.empty() || m_usedInBlock == blockBytes(m_blocks.size() - 1) / sizeof(HostEntry)) {
+        const std::size_t index = m_blocks.size();
+        m_blocks.push_back(index < kHeapBlocks
+                               ? static_cast<std::byte*>(::operator new(kHeapBlockBytes[index]))
+                               : mapBlock());
         m_usedInBlock = 0;
     }
     return m_blocks.back() + sizeof(HostEntry) * m_usedInBlock++;
@@ -75,7 +91,11 @@ bool HostTable::hostExists(const std::string& name) const {
 }
 
 std::string_view HostTable::keepText(std::string text) {
-    m_texts.push_back(std::make_unique<std::string>(std::move(text)));
+    return keepText(std::make_shared<const std::string>(std::move(text)));
+}
+
+std::string_view HostTable::keepText(std::shared_ptr<const std::string> text) {
+    m_texts.push_back(std::move(text));
     return *m_texts.back();
 }
 

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# What a write of the HOSTS file leaves behind when it is cut short, on a throw-away file
+# system of its own (a private mount namespace with a tmpfs as $ETC):
+#   atomic    writers killed at random moments of a write: the file is the old or the new text
+#   in-place  the same with the file mounted over itself (as in a container), so that it can't
+#             be replaced and is written in place: never shorter than the old text, and the
+#             backup hosts.hkbak holds the old text as soon as the file changes
+#   full-disk the file system is full (and then has room for part of the new text), with and
+#             without the mount: the write is reported as failed and the old file is unchanged
+#
+# Usage: write-crash.sh PROBE atomic|in-place|full-disk [ROUNDS] [LINES]
+# Needs root for the namespace and the mounts: without it, skipped (77), or a failure when
+# CI=true.
+set -euo pipefail
+
+probe=$(readlink -f "$1")
+mode=$2
+rounds=${3:-30}
+lines=${4:-170000}
+
+if [ -z "${HOSTKITE_CRASH_INSIDE:-}" ]; then
+    cannot() {
+        echo "write-crash: cannot make the test's file system: $*" >&2
+        [ "${CI:-}" = "true" ] && exit 1
+        echo "write-crash: skipped (set CI=true to make this a failure)" >&2
+        exit 77
+    }
+    [ "$(id -u)" -eq 0 ] || cannot "it needs root (a mount namespace and mounts)"
+    command -v unshare >/dev/null || cannot "'unshare' is not installed (scripts/install-deps)"
+    unshare --mount true 2>/dev/null || cannot "unshare --mount is refused here"
+    HOSTKITE_CRASH_INSIDE=1 exec unshare --mount --propagation private "$(readlink -f "$0")" "$@"
+fi
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# The test's file system is mounted on $work/fs; what the test keeps for itself stays beside it,
+# where a full disk does not reach.
+work=$(mktemp -d /tmp/hostkite-crash.XXXXXX)
+mkdir "$work/fs"
+trap 'umount -R "$work/fs" 2>/dev/null || true; rm -rf "$work"' EXIT
+etc="$work/fs/etc"
+
+# $ETC on a tmpfs of `size`, holding the generated HOSTS file (and its copy as it was).
+makeEtc() {
+    umount -R "$work/fs" 2>/dev/null || true
+    mount -t tmpfs -o "size=$1,mode=0755" hostkite-crash "$work/fs"
+    mkdir "$etc"
+    "$probe" generate "$lines" "$etc/hosts"
+    cp "$etc/hosts" "$work/old"
+}
+
+bindOverItself() {
+    mount --bind "$etc/hosts" "$etc/hosts"
+}
+
+# Fills the file system until nothing is left, then frees `room` bytes.
+fill() {
+    local room=$1
+    cat /dev/zero >"$etc/filler" 2>/dev/null || true
+    if [ "$room" -gt 0 ]; then
+        truncate -s "-$room" "$etc/filler"
+    fi
+}
+
+fullDisk() {
+    local name=$1 room=$2 bind=$3
+    makeEtc 64m
+    [ "$bind" = no ] || bindOverItself
+    fill "$room"
+    local status=0
+    "$probe" rewrite "$etc" >"$work/out" 2>"$work/err" || status=$?
+    cmp -s "$work/old" "$etc/hosts" || fail "$name: the HOSTS file was changed by a write that could not finish"
+    [ "$status" -eq 1 ] || fail "$name: a write to a full disk was not reported as failed (status $status)"
+    grep -qi "space" "$work/err" || fail "$name: the failure does not say why: $(cat "$work/err")"
+    echo "$name: reported ($(cat "$work/err")); the file is unchanged"
+    umount -R "$work/fs"
+}
+
+case "$mode" in
+atomic)
+    makeEtc 512m
+    "$probe" kill "$etc" "$rounds" atomic
+    ;;
+in-place)
+    makeEtc 512m
+    bindOverItself
+    "$probe" kill "$etc" "$rounds" in-place
+    ;;
+full-disk)
+    # The new text is several MiB longer than the old one; half a MiB fits in the second case.
+    fullDisk "full, atomic path" 0 no
+    fullDisk "nearly full, atomic path" $((512 * 1024)) no
+    fullDisk "full, in-place path" 0 yes
+    fullDisk "nearly full, in-place path" $((512 * 1024)) yes
+    ;;
+*)
+    fail "unknown mode $mode"
+    ;;
+esac

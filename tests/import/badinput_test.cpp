@@ -19,7 +19,9 @@ namespace {
 std::string garbage(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
     // Bytes that mean something to the readers turn up often, so that every path is taken.
-    const std::string_view special("<>!-\"|{}\n\r\t #[]=:/@\0\xFF", 23);
+    // Sized by the literal itself: it holds a NUL, so its length can't come from a strlen.
+    static constexpr char kSpecial[] = "<>!-\"|{}\n\r\t #[]=:/@\0\xFF";
+    const std::string_view special(kSpecial, sizeof kSpecial - 1);
     std::string bytes(size, '\0');
     for (char& c : bytes) {
         const auto r = random();

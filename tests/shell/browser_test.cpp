@@ -305,18 +305,38 @@ TEST(Browser, FileAddressStaysOneArgument) {
     }
 }
 
+// Where this test program finds the help page and the README: in the source tree when its build
+// directory lies inside it, else where an installation beside the program would have them.
+QString expectedPage(const QString& inSourceTree, const QString& installed) {
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString tree = QDir(QStringLiteral(HOSTKITE_SOURCE_DIR)).canonicalPath();
+    if (programDir.startsWith(tree + QLatin1Char('/')))
+        return tree + QLatin1Char('/') + inSourceTree;
+    return QDir::cleanPath(programDir + QStringLiteral("/../") + installed);
+}
+
+QString expectedHelpPage() {
+    return expectedPage(QStringLiteral("src/resources/help/hostkite.html"),
+                        QStringLiteral("share/hostkite/hostkite.html"));
+}
+
 TEST(Browser, ThisBuildFindsTheHelpPageWithItsImportSection) {
-    const QString page = QStringLiteral(HOSTKITE_SOURCE_DIR "/src/resources/help/hostkite.html");
-    EXPECT_EQ(findHelpPage(QCoreApplication::applicationDirPath()), page);
-    EXPECT_EQ(findHomePage(QCoreApplication::applicationDirPath()),
-              QStringLiteral(HOSTKITE_SOURCE_DIR "/README.md"));
+    // From any program directory in the source tree, the page of that tree is found.
+    const QString tree = QDir(QStringLiteral(HOSTKITE_SOURCE_DIR)).canonicalPath();
+    const QString page = tree + QStringLiteral("/src/resources/help/hostkite.html");
+    EXPECT_EQ(findHelpPage(tree + QStringLiteral("/tests/shell")), page);
+    EXPECT_EQ(findHomePage(tree + QStringLiteral("/tests/shell")),
+              tree + QStringLiteral("/README.md"));
     QFile file(page);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("id=\"import\""));
 
-    EXPECT_EQ(helpArgument(), QLatin1Char(' ') + fileAddress(page));
+    // This program's own arguments name the copy found from where it was built.
+    EXPECT_EQ(helpArgument(), QLatin1Char(' ') + fileAddress(expectedHelpPage()));
     EXPECT_EQ(homePageArgument(),
-              QLatin1Char(' ') + fileAddress(QStringLiteral(HOSTKITE_SOURCE_DIR "/README.md")));
+              QLatin1Char(' ') +
+                  fileAddress(expectedPage(QStringLiteral("README.md"),
+                                           QStringLiteral("share/doc/hostkite/README.md"))));
 }
 
 TEST(Browser, HelpOpensThePageInTheBrowser) {
@@ -331,8 +351,7 @@ TEST(Browser, HelpOpensThePageInTheBrowser) {
     const QStringList recorded = browser.recorded();
     ASSERT_EQ(recorded.size(), 2);
     const QUrl url(recorded[1]);
-    EXPECT_EQ(url.toLocalFile(),
-              QStringLiteral(HOSTKITE_SOURCE_DIR "/src/resources/help/hostkite.html"));
+    EXPECT_EQ(url.toLocalFile(), expectedHelpPage());
     EXPECT_EQ(url.fragment(), QStringLiteral("import"));
     EXPECT_TRUE(prompter.asked.isEmpty());
 }

@@ -104,6 +104,7 @@ MainWindow::MainWindow(App& app, QWidget* parent)
 
 MainWindow::~MainWindow() {
     static_cast<WindowRunUi*>(m_runUi)->detach();
+    delete m_commands;
 }
 
 void MainWindow::buildMenus() {

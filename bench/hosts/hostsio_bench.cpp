@@ -5,12 +5,14 @@
 #include "hosts/hostsfile.h"
 #include "hosts/hosttable.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <random>
 #include <sys/resource.h>
 #include <time.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -91,18 +93,22 @@ int main(int argc, char** argv) {
     const double readCpu = cpuMs() - cpuBefore;
     const long readFaults = minorFaults() - faultsBefore;
 
-    double bestWrite = 1e9, worstWrite = 0;
-    for (int i = 0; i < 5; ++i) {
+    // The first write of a start is the one a user waits for after a change; later ones run
+    // on memory the process has touched already.
+    std::vector<double> writes;
+    const long writeFaultsBefore = minorFaults();
+    for (int i = 0; i < 9; ++i) {
         start = std::chrono::steady_clock::now();
         const auto result = hosts.writeHostsFile(table, mirrors);
-        const double ms = msSince(start);
+        writes.push_back(msSince(start));
         if (!result.hosts.ok) {
             std::fprintf(stderr, "write failed: %s\n", result.hosts.error.c_str());
             return 1;
         }
-        bestWrite = std::min(bestWrite, ms);
-        worstWrite = std::max(worstWrite, ms);
     }
+    const long writeFaults = minorFaults() - writeFaultsBefore;
+    const double firstWrite = writes.front();
+    std::sort(writes.begin(), writes.end());
     start = std::chrono::steady_clock::now();
     const std::string text = HostsFile::formatTable(table);
     const double formatMs = msSince(start);
@@ -110,9 +116,12 @@ int main(int argc, char** argv) {
     std::printf("entries read: %zu\n", read.size());
     std::printf("read into HostTable: %.1f ms (%.1f ms CPU, %ld page faults)\n", readMs, readCpu,
                 readFaults);
-    std::printf("write (format + fsync + rename): best %.1f ms, worst %.1f ms of 5\n", bestWrite,
-                worstWrite);
-    std::printf("  of which formatting the text: %.1f ms (%zu bytes)\n", formatMs, text.size());
+    std::printf("write (format + write + fsync + rename): first %.1f ms, median %.1f ms, best "
+                "%.1f ms, worst %.1f ms of %zu; %ld page faults in all\n",
+                firstWrite, writes[writes.size() / 2], writes.front(), writes.back(), writes.size(),
+                writeFaults);
+    std::printf("  formatting the text into one string instead: %.1f ms (%zu bytes)\n", formatMs,
+                text.size());
     std::printf("peak memory of the process: %.1f MB (%.1f MB before reading)\n", peakKb() / 1024.0,
                 baseKb / 1024.0);
     fs::remove(dir / "hosts.hkbak");

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -66,6 +67,44 @@ bool writeAllAt(int fd, std::string_view data, off_t offset) {
         offset += n;
     }
     return true;
+}
+
+// Writes the pieces of `text` through one reused buffer, in writes of about its size: many
+// small pieces cost one system call per buffer, and no piece is ever copied into a string the
+// size of the file. With `at`, writes go to that offset onwards (pwrite); `written` is the total.
+bool writeText(int fd, const FileText& text, std::optional<off_t> at, std::size_t& written) {
+    constexpr std::size_t kBuffer = std::size_t(256) << 10;
+    thread_local std::string buffer;
+    buffer.clear();
+    buffer.reserve(kBuffer);
+    written = 0;
+    bool ok = true;
+    auto flush = [&](std::string_view data) {
+        if (at) {
+            ok = writeAllAt(fd, data, *at + static_cast<off_t>(written));
+        } else {
+            ok = writeAll(fd, data);
+        }
+        written += ok ? data.size() : 0;
+        return ok;
+    };
+    const bool produced = text.produce([&](std::string_view piece) {
+        // A piece of a good size goes out as it is, without a copy.
+        if (buffer.size() + piece.size() > kBuffer || piece.size() >= kBuffer / 8) {
+            if (!buffer.empty() && !flush(buffer))
+                return false;
+            buffer.clear();
+            if (piece.size() >= kBuffer / 8)
+                return flush(piece);
+        }
+        buffer.append(piece);
+        return true;
+    });
+    if (ok && produced && !buffer.empty())
+        flush(buffer);
+    if (buffer.capacity() > 4 * kBuffer)
+        std::string().swap(buffer); // one huge piece does not stay with the thread
+    return ok && produced;
 }
 
 // Root's links are as trusted as the program's own; anybody else's could point a write of
@@ -220,7 +259,7 @@ int applyAttributes(int fd, const Wanted& wanted) {
 // Writes `data` to a new file in the target's directory and renames it over the target. A
 // nameless file (O_TMPFILE) gets a name only once it is complete, just before the rename, so
 // that a write cut short leaves nothing behind; without `nameless` it has a name throughout.
-Atomic writeAtomically(const Location& where, std::string_view data, const ReplaceOptions& options,
+Atomic writeAtomically(const Location& where, const FileText& text, const ReplaceOptions& options,
                        bool nameless, std::string& error) {
     struct stat old {};
     const bool exists = ::fstatat(where.dir.fd, where.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
@@ -260,8 +299,10 @@ Atomic writeAtomically(const Location& where, std::string_view data, const Repla
     };
     if (const int why = applyAttributes(out.fd, wanted))
         return fail(why, why == EPERM ? Atomic::Impossible : Atomic::Failed);
-    if (!writeAll(out.fd, data) || ::fsync(out.fd) != 0)
-        return fail(errno, Atomic::Failed);
+    std::size_t written = 0;
+    errno = 0;
+    if (!writeText(out.fd, text, std::nullopt, written) || ::fsync(out.fd) != 0)
+        return fail(errno ? errno : EIO, Atomic::Failed);
 
     if (nameless) {
         // A link cannot replace a name, so the complete file gets a fresh name first.
@@ -298,7 +339,7 @@ Atomic writeAtomically(const Location& where, std::string_view data, const Repla
 // Rewrites the file where it is, without cutting it first: the new text goes over the old one
 // from the start and only then is the rest cut off, so a write stopped midway leaves at least
 // as much as the shorter of the two.
-FileResult writeInPlace(const Location& where, std::string_view data,
+FileResult writeInPlace(const Location& where, const FileText& text,
                         const ReplaceOptions& options) {
     struct stat old {};
     const bool exists = ::fstatat(where.dir.fd, where.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
@@ -322,13 +363,15 @@ FileResult writeInPlace(const Location& where, std::string_view data,
     if (!exists || (options.replaceAttributes && options.newFile))
         applyAttributes(out.fd, wanted);
     // Room for the new text first: a full disk then fails before anything is overwritten.
-    if (!data.empty() &&
-        ::fallocate(out.fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(data.size())) != 0 &&
+    if (const std::size_t size = text.size ? text.size() : 0;
+        size > 0 && ::fallocate(out.fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS)
         return fail(errno);
-    if (!writeAllAt(out.fd, data, 0) || ::ftruncate(out.fd, static_cast<off_t>(data.size())) != 0 ||
-        ::fsync(out.fd) != 0)
-        return fail(errno);
+    std::size_t written = 0;
+    errno = 0;
+    if (!writeText(out.fd, text, off_t(0), written) ||
+        ::ftruncate(out.fd, static_cast<off_t>(written)) != 0 || ::fsync(out.fd) != 0)
+        return fail(errno ? errno : EIO);
     return FileResult::success();
 }
 
@@ -364,7 +407,7 @@ std::string describeError(int error, const std::string& action, const fs::path& 
     return "cannot " + action + " " + path.string() + ": " + std::strerror(error);
 }
 
-FileResult replaceFile(const fs::path& path, std::string_view data, const ReplaceOptions& options) {
+FileResult replaceFile(const fs::path& path, const FileText& data, const ReplaceOptions& options) {
     auto located = locate(path);
     if (auto* failure = std::get_if<FileResult>(&located))
         return *failure;

@@ -41,6 +41,20 @@ struct ReplaceOptions {
     std::function<FileResult()> beforeInPlace;
 };
 
+// Text handed to the writer piece by piece, so that a large file never has to be one string of
+// its size first: `produce` calls `piece` with each part in order, and stops with false as
+// soon as `piece` returns false. `size` tells the total before the first piece; it is asked
+// only where room must be reserved first (the in-place write), as it may cost a pass.
+struct FileText {
+    std::function<bool(const std::function<bool(std::string_view)>& piece)> produce;
+    std::function<std::size_t()> size;
+
+    static FileText of(std::string_view data) {
+        return {[data](const auto& piece) { return piece(data); },
+                [size = data.size()] { return size; }};
+    }
+};
+
 // Replaces the content of `path` with `data` so that a crash never leaves it empty or cut:
 // a temporary file in the same directory is written, flushed to disk and renamed over the old
 // one, keeping its permission bits and owner. A symbolic link is followed (and kept) only when
@@ -48,8 +62,12 @@ struct ReplaceOptions {
 // cannot work at all (the directory takes no new files, the file is a mount point, its owner
 // cannot be kept) is the file rewritten in place, after `beforeInPlace`; every other failure
 // leaves the file as it was.
-FileResult replaceFile(const std::filesystem::path& path, std::string_view data,
+FileResult replaceFile(const std::filesystem::path& path, const FileText& text,
                        const ReplaceOptions& options = {});
+inline FileResult replaceFile(const std::filesystem::path& path, std::string_view data,
+                              const ReplaceOptions& options = {}) {
+    return replaceFile(path, FileText::of(data), options);
+}
 
 // Reads a whole file; nothing (with `error` set) when it cannot be read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path,

@@ -200,22 +200,78 @@ std::vector<HostEntry*> HostsFile::parseInto(HostTable& table,
     return read;
 }
 
+HostsSnapshot HostsSnapshot::of(const HostTable& table) {
+    HostsSnapshot snapshot{table.headLines, table.tailLines, {}};
+    snapshot.entries.reserve(table.size());
+    for (const auto& entry : table)
+        snapshot.entries.push_back(entry.get());
+    return snapshot;
+}
+
+namespace {
+
+// The bytes an entry is written as (kept lines included), from its texts.
+std::size_t entrySize(const HostEntry& entry) {
+    std::size_t size = entry.keptLines().size();
+    if (entry.removed())
+        return size;
+    entry.withTexts([&](std::string_view hostName, std::string_view address,
+                        std::string_view comments, std::string_view aliasesText, std::string_view) {
+        if (!address.empty())
+            size += address.size() + hostName.size() + aliasesText.size() + comments.size() + 17;
+    });
+    return size;
+}
+
+} // namespace
+
+FileText HostsSnapshot::text() const {
+    return {[this](const std::function<bool(std::string_view)>& piece) {
+                // One buffer of a few pages, filled and handed on again and again: formatting
+                // a large file costs no fresh memory beyond it.
+                constexpr std::size_t kPiece = std::size_t(64) << 10;
+                thread_local std::string out;
+                out.clear();
+                out.reserve(kPiece + 4096);
+                if (!piece(headLines))
+                    return false;
+                for (const HostEntry* entry : entries) {
+                    out += entry->keptLines();
+                    if (!entry->removed()) {
+                        entry->withTexts([&](std::string_view hostName, std::string_view address,
+                                             std::string_view comments,
+                                             std::string_view aliasesText, std::string_view) {
+                            if (!address.empty())
+                                appendHostsLine(out, address, hostName, aliasesText, comments);
+                        });
+                    }
+                    if (out.size() >= kPiece) {
+                        if (!piece(out))
+                            return false;
+                        out.clear();
+                    }
+                }
+                if (!out.empty() && !piece(out))
+                    return false;
+                return piece(tailLines);
+            },
+            [this] {
+                std::size_t size = headLines.size() + tailLines.size();
+                for (const HostEntry* entry : entries)
+                    size += entrySize(*entry);
+                return size;
+            }};
+}
+
 std::string HostsFile::formatTable(const HostTable& table) {
+    const HostsSnapshot snapshot = HostsSnapshot::of(table);
+    const FileText text = snapshot.text();
     std::string out;
-    out.reserve(table.headLines.size() + table.tailLines.size() + table.size() * 64);
-    out += table.headLines;
-    for (const auto& entry : table) {
-        out += entry->keptLines();
-        if (entry->removed())
-            continue;
-        entry->withTexts([&](std::string_view hostName, std::string_view address,
-                             std::string_view comments, std::string_view aliasesText,
-                             std::string_view) {
-            if (!address.empty())
-                appendHostsLine(out, address, hostName, aliasesText, comments);
-        });
-    }
-    out += table.tailLines;
+    out.reserve(text.size());
+    text.produce([&](std::string_view piece) {
+        out.append(piece);
+        return true;
+    });
     return out;
 }
 
@@ -284,10 +340,15 @@ FileResult HostsFile::readyForInPlace(const fs::path& current) {
 }
 
 HostsWriteResult HostsFile::writeHostsFile(const HostTable& table, const MirrorList& mirrors) {
+    return writeHostsFile(HostsSnapshot::of(table), mirrors);
+}
+
+HostsWriteResult HostsFile::writeHostsFile(const HostsSnapshot& snapshot,
+                                           const MirrorList& mirrors) {
     HostsWriteResult result;
     if (!m_etcDir)
         return result;
-    const std::string text = formatTable(table);
+    const FileText text = snapshot.text();
     finishBackup();
     const fs::path current = *path();
     // One copy of the file as this start found it, before the first write.
@@ -303,11 +364,19 @@ HostsWriteResult HostsFile::writeHostsFile(const HostTable& table, const MirrorL
     mirrorOptions.refuseSharedDirectory = true;
     if (struct stat st{}; ::stat(current.c_str(), &st) == 0)
         mirrorOptions.newFile = FileAttributes{st.st_mode & 0777, st.st_uid, st.st_gid};
+    if (mirrors.empty())
+        return result;
+    // The mirrors are copies of what was just written, byte for byte, even when a running
+    // verification changes an entry meanwhile.
+    std::string error;
+    const auto written = readWholeFile(current, &error);
     for (const auto& mirror : mirrors) {
         std::error_code ec;
         const fs::path target =
             fs::is_directory(mirror, ec) ? fs::path(mirror) / "hosts" : fs::path(mirror);
-        if (auto copied = replaceFile(target, text, mirrorOptions); !copied.ok)
+        if (!written)
+            result.mirrorErrors.push_back(error);
+        else if (auto copied = replaceFile(target, *written, mirrorOptions); !copied.ok)
             result.mirrorErrors.push_back(copied.error);
     }
     return result;

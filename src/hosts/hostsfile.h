@@ -38,6 +38,20 @@ inline std::optional<HostsLine> parseHostsLine(std::string_view line, std::strin
 void appendHostsLine(std::string& out, std::string_view address, std::string_view hostName,
                      std::string_view aliasesText, std::string_view comments);
 
+// What one write of the HOSTS file writes: the table's order and its head and tail lines, taken
+// on the thread that changes the table, so that the write itself may run on another thread.
+// Entries are never deleted (a removed one keeps its place), so the pointers stay valid; their
+// texts are read, each under its own guard, as the write goes.
+struct HostsSnapshot {
+    std::string headLines;
+    std::string tailLines;
+    std::vector<const HostEntry*> entries;
+
+    static HostsSnapshot of(const HostTable& table);
+    // The file's text, produced in pieces of a few dozen kilobytes.
+    FileText text() const;
+};
+
 // What a write did: the HOSTS file itself, and any mirror that could not be updated.
 struct HostsWriteResult {
     FileResult hosts;
@@ -71,6 +85,7 @@ public:
     // rewritten in place, it is not written without that backup on disk. A new mirror gets
     // the file's permission bits and owner; a mirror that another user controls is refused.
     HostsWriteResult writeHostsFile(const HostTable& table, const MirrorList& mirrors);
+    HostsWriteResult writeHostsFile(const HostsSnapshot& snapshot, const MirrorList& mirrors);
     // The HOSTS text `table` is written as.
     static std::string formatTable(const HostTable& table);
 

@@ -369,6 +369,29 @@ INSTANTIATE_TEST_SUITE_P(
                     BackupCase{"BlockListOf170000Lines", blockList(170000)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The file is written in pieces through a reused buffer; what lands on disk must be the one
+// text of the table, whatever the pieces' borders, and its announced size must be exact (the
+// in-place write reserves that much room before it overwrites anything).
+TEST(HostsSnapshot, WritesInPiecesExactlyTheTextOfTheTable) {
+    for (const auto& [name, text] :
+         {std::pair{"DebianStock", kDebianHosts}, std::pair{"BlockList", blockList(30000)},
+          std::pair{"Empty", std::string()}}) {
+        SCOPED_TRACE(name);
+        HostTable table;
+        HostsFile::parseInto(table, text, nullptr);
+        if (table.size() > 2) {
+            table.at(1)->setRemoved(true);
+            table.at(2)->setComments(" changed");
+        }
+        const std::string whole = HostsFile::formatTable(table);
+        const HostsSnapshot snapshot = HostsSnapshot::of(table);
+        EXPECT_EQ(snapshot.text().size(), whole.size());
+        TempDir dir;
+        ASSERT_TRUE(replaceFile(dir / "hosts", snapshot.text()).ok);
+        EXPECT_EQ(dir.read("hosts"), whole);
+    }
+}
+
 TEST_F(HostsFileOnDisk, ABackupThatFailedIsNotCountedAndLaterHoldsTheFileAsFound) {
     const std::string original = kDebianHosts;
     dir.write("hosts", original);

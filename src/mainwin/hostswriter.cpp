@@ -1,0 +1,51 @@
+#include "mainwin/hostswriter.h"
+
+#include <QMetaObject>
+
+HostsWriter::HostsWriter(HostsFile& file, QObject* parent)
+    : QObject(parent)
+    , m_file(file)
+    , m_thread([this] { work(); }) {}
+
+HostsWriter::~HostsWriter() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+void HostsWriter::write(HostsSnapshot snapshot, MirrorList mirrors) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_waiting = Request{std::move(snapshot), std::move(mirrors)};
+    }
+    m_changed.notify_all();
+}
+
+void HostsWriter::waitUntilIdle() {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_busy && !m_waiting; });
+}
+
+void HostsWriter::work() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_waiting || m_stopping; });
+        if (!m_waiting)
+            return; // stopping, and nothing left to write
+        Request request = std::move(*m_waiting);
+        m_waiting.reset();
+        m_busy = true;
+        lock.unlock();
+        HostsWriteResult result = m_file.writeHostsFile(request.snapshot, request.mirrors);
+        // Queued to this object's thread; dropped by Qt if the object is gone by then.
+        QMetaObject::invokeMethod(
+            this, [this, result = std::move(result)] { Q_EMIT written(result); },
+            Qt::QueuedConnection);
+        lock.lock();
+        m_busy = false;
+        m_changed.notify_all();
+    }
+}

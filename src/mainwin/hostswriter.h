@@ -1,0 +1,45 @@
+#pragma once
+
+#include "hosts/hostsfile.h"
+
+#include <QObject>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+// Writes the HOSTS file on a thread of its own, so that a large file never stalls the window,
+// and hands each result back on the window's thread. At most one write waits behind the one
+// in progress: a newer request replaces it, since it writes the same table, only newer.
+//
+// Only this writer uses the HostsFile while it lives, except after waitUntilIdle().
+class HostsWriter final : public QObject {
+    Q_OBJECT
+public:
+    HostsWriter(HostsFile& file, QObject* parent = nullptr);
+    // Finishes the write in progress and the one waiting, so that the last change is on disk.
+    ~HostsWriter() override;
+
+    // Takes the table's state now (on the thread that changes the table) and writes it soon.
+    void write(HostsSnapshot snapshot, MirrorList mirrors);
+    // Blocks until nothing is being written or waiting. Results still arrive as signals.
+    void waitUntilIdle();
+
+Q_SIGNALS:
+    void written(const HostsWriteResult& result);
+
+private:
+    struct Request {
+        HostsSnapshot snapshot;
+        MirrorList mirrors;
+    };
+    void work();
+
+    HostsFile& m_file;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<Request> m_waiting;
+    bool m_busy = false;
+    bool m_stopping = false;
+    std::thread m_thread; // last: it starts when everything else is ready
+};

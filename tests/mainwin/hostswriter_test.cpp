@@ -1,0 +1,83 @@
+// The HOSTS file is written on a thread of its own; the window only hands over the table's
+// state and hears the result on its own thread.
+#include "hosts/hosttable.h"
+#include "mainwin/hostswriter.h"
+#include "support/eventwait.h"
+#include "support/tempdir.h"
+
+#include <QSignalSpy>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct WriterBench {
+    TempDir dir;
+    HostsFile file{dir.path()};
+    HostTable table;
+
+    WriterBench() {
+        dir.write("hosts", "# mine\n192.0.2.1 a.test\n");
+        file.readHostsFile(table, nullptr);
+    }
+};
+
+TEST(HostsWriter, WritesOffTheWindowsThreadAndAnswersOnIt) {
+    WriterBench bench;
+    HostsWriter writer(bench.file);
+    std::vector<QThread*> answeredOn;
+    std::vector<HostsWriteResult> results;
+    QObject::connect(&writer, &HostsWriter::written, &writer, [&](const HostsWriteResult& r) {
+        answeredOn.push_back(QThread::currentThread());
+        results.push_back(r);
+    });
+    MirrorList mirrors;
+    mirrors.insert((bench.dir / "mirror").string());
+    bench.table.at(0)->setHostName("b.test");
+    writer.write(HostsSnapshot::of(bench.table), mirrors);
+    ASSERT_TRUE(processEventsUntil([&] { return !results.empty(); }));
+    EXPECT_TRUE(results.front().hosts.ok) << results.front().hosts.error;
+    EXPECT_EQ(answeredOn.front(), QThread::currentThread());
+    EXPECT_EQ(bench.dir.read("hosts"), "# mine\n192.0.2.1     b.test          #\n");
+    EXPECT_EQ(bench.dir.read("mirror"), bench.dir.read("hosts"));
+    EXPECT_EQ(bench.dir.read("hosts.hkbak"), "# mine\n192.0.2.1 a.test\n");
+}
+
+// Many changes in a row: the newest state always wins, and the last one is on disk when the
+// writer goes (the program's exit), whether or not its result was heard.
+TEST(HostsWriter, TheNewestStateWinsAndIsOnDiskAtTheEnd) {
+    WriterBench bench;
+    int heard = 0;
+    {
+        HostsWriter writer(bench.file);
+        QObject::connect(&writer, &HostsWriter::written, &writer,
+                         [&](const HostsWriteResult& r) { heard += r.hosts.ok ? 1 : 0; });
+        for (int i = 0; i < 50; ++i) {
+            bench.table.at(0)->setHostName("n" + std::to_string(i) + ".test");
+            writer.write(HostsSnapshot::of(bench.table), {});
+        }
+        writer.waitUntilIdle();
+        EXPECT_EQ(bench.dir.read("hosts"), "# mine\n192.0.2.1     n49.test          #\n");
+        bench.table.at(0)->setHostName("last.test");
+        writer.write(HostsSnapshot::of(bench.table), {});
+    }
+    EXPECT_EQ(bench.dir.read("hosts"), "# mine\n192.0.2.1     last.test          #\n");
+    QCoreApplication::processEvents();
+    EXPECT_LE(heard, 50) << "a newer request replaces one that waits";
+}
+
+TEST(HostsWriter, AFailedWriteIsReportedWithItsReason) {
+    WriterBench bench;
+    std::filesystem::remove(bench.dir / "hosts");
+    std::filesystem::create_directory(bench.dir / "hosts");
+    HostsWriter writer(bench.file);
+    std::optional<HostsWriteResult> result;
+    QObject::connect(&writer, &HostsWriter::written, &writer,
+                     [&](const HostsWriteResult& r) { result = r; });
+    writer.write(HostsSnapshot::of(bench.table), {});
+    ASSERT_TRUE(processEventsUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->hosts.ok);
+    EXPECT_NE(result->hosts.error.find("hosts"), std::string::npos) << result->hosts.error;
+}
+
+} // namespace

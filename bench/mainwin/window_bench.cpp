@@ -6,9 +6,7 @@
 //   window_bench [lines]     (run under Xvfb or with QT_QPA_PLATFORM=offscreen)
 #include "hosts/hosttable.h"
 #include "mainwin/hosttablemodel.h"
-#include "mainwin/maineventhandler.h"
 #include "mainwin/mainwindow.h"
-#include "mainwin/programevents.h"
 #include "mainwin/runs.h"
 #include "shell/app.h"
 #include "shell/prompter.h"
@@ -125,7 +123,6 @@ int main(int argc, char** argv) {
     paths.useHostsFirst.assign(1, '1');
     auto* app = new App(paths, CommandLine{}, resolver, prompter);
     auto* window = new MainWindow(*app);
-    new MainEventHandler(*window);
     window->resize(900, 700);
     window->show();
 
@@ -144,7 +141,7 @@ int main(int argc, char** argv) {
             firstFrame = processAgeMs();
     };
     window->hostList()->viewport()->installEventFilter(&watch);
-    QCoreApplication::postEvent(window, new QEvent(ProgramEvent::Startup));
+    QMetaObject::invokeMethod(window, &MainWindow::startup, Qt::QueuedConnection);
     while (firstFrame < 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 

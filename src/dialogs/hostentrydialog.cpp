@@ -76,12 +76,12 @@ struct HostEntryDialog::Lookup {
     LookupFailure failure = LookupFailure::NotFound;
 };
 
-HostEntryDialog::HostEntryDialog(int dialogId, QWidget* owner, HostEntry& entry, App& app)
+HostEntryDialog::HostEntryDialog(Purpose purpose, QWidget* owner, HostEntry& entry, App& app)
     : QDialog(owner)
     , m_entry(entry)
     , m_app(app) {
     setObjectName(QStringLiteral("hostEntryDialog"));
-    setWindowTitle(text(dialogId));
+    setWindowTitle(text(purpose == Add ? Text::addEntryTitle : Text::changeEntryTitle));
     setFont(app.settings.font.toQFont());
 
     // Grid 1348: labels in column 1, fields in column 3, the button row in row 10; the other
@@ -111,9 +111,9 @@ HostEntryDialog::HostEntryDialog(int dialogId, QWidget* owner, HostEntry& entry,
     buttons->setObjectName(QStringLiteral("grid1357"));
     buttons->setSpacing(kDialogCell / 2);
     buttons->addStretch(1);
-    m_ok = new QPushButton(text(1358));
-    m_verify = new QPushButton(text(1359));
-    m_cancel = new QPushButton(text(1360));
+    m_ok = new QPushButton(text(Text::entryOk));
+    m_verify = new QPushButton(text(Text::entryVerify));
+    m_cancel = new QPushButton(text(Text::entryCancel));
     for (auto [button, id] : {std::pair{m_ok, 1358}, {m_verify, 1359}, {m_cancel, 1360}}) {
         button->setObjectName(QStringLiteral("button%1").arg(id));
         buttons->addWidget(button);
@@ -122,11 +122,11 @@ HostEntryDialog::HostEntryDialog(int dialogId, QWidget* owner, HostEntry& entry,
     // Wide enough for both of its texts, so that the row does not jump while Verify asks.
     m_verify->setText(askingText());
     m_verify->setMinimumWidth(m_verify->sizeHint().width());
-    m_verify->setText(text(1359));
+    m_verify->setText(text(Text::entryVerify));
 
     connect(m_ok, &QPushButton::clicked, this, &HostEntryDialog::confirm);
     connect(m_verify, &QPushButton::clicked, this, &HostEntryDialog::verify);
-    connect(m_cancel, &QPushButton::clicked, this, [this] { done(Cancelled); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { done(Rejected); });
     m_fields[HostName]->installEventFilter(this);
     m_fields[Address]->installEventFilter(this);
 
@@ -142,7 +142,7 @@ HostEntryDialog::HostEntryDialog(int dialogId, QWidget* owner, HostEntry& entry,
 }
 
 void HostEntryDialog::reject() {
-    done(Cancelled);
+    done(Rejected);
 }
 
 bool HostEntryDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -188,7 +188,7 @@ void HostEntryDialog::confirm() {
     if (aliases != texts.aliasesText)
         m_entry.setAliasesText(aliases);
     store(Comments, texts.comments, &HostEntry::setComments);
-    done(Confirmed);
+    done(Accepted);
 }
 
 void HostEntryDialog::verify() {
@@ -274,11 +274,11 @@ void HostEntryDialog::tellFailure(const Lookup& lookup) {
         m_app.prompter.inform(this, tr("The name service did not answer in time. Check the "
                                        "network connection, or press Verify again later."));
     } else if (!lookup.typedName.empty()) {
-        m_app.prompter.inform(this, text(1363));
+        m_app.prompter.inform(this, text(Text::nameUnknown));
     } else if (!lookup.typedAddress.empty()) {
         // Without a host name the address is looked up in reverse, which takes a number.
         m_app.prompter.inform(this, addressParses(lookup.typedAddress)
-                                        ? text(1364)
+                                        ? text(Text::addressUnknown)
                                         : tr("The address you entered is not an IP address. "
                                              "Type a host name to look it up, or a numeric "
                                              "address."));
@@ -304,7 +304,7 @@ void HostEntryDialog::showAsking(bool asking) {
     if (asking)
         m_ok->setEnabled(false);
     m_verify->setEnabled(!asking);
-    m_verify->setText(asking ? askingText() : text(1359));
+    m_verify->setText(asking ? askingText() : text(Text::entryVerify));
     // The answer is for the texts asked about.
     m_fields[HostName]->setReadOnly(asking);
     m_fields[Address]->setReadOnly(asking);

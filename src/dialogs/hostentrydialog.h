@@ -13,7 +13,7 @@ class QLineEdit;
 class QPushButton;
 
 // The modal dialog in which the user types or edits the four texts of one host entry, for
-// Add (id 1370) and Change (id 1361). OK stores the fields that differ from the entry; Verify
+// Add and for Change. OK stores the fields that differ from the entry; Verify
 // looks the typed name (or, without one, the address) up in DNS, never in the HOSTS file, on a
 // thread of its own; when DNS has the name at another address than the one typed, the user
 // chooses which to keep. An edit of the host name or the address disables OK until Verify has
@@ -21,12 +21,11 @@ class QPushButton;
 class HostEntryDialog final : public QDialog {
     Q_OBJECT
 public:
-    // What exec() returns.
-    enum Result { Confirmed = 1, Cancelled = 2 };
+    enum Purpose { Add, Change };
     enum Field { HostName, Address, Aliases, Comments, FieldCount };
 
-    // The dialog does not own `entry`.
-    HostEntryDialog(int dialogId, QWidget* owner, HostEntry& entry, App& app);
+    // The dialog does not own `entry`. exec() returns Accepted when OK stored the fields.
+    HostEntryDialog(Purpose purpose, QWidget* owner, HostEntry& entry, App& app);
 
     QLineEdit* field(Field which) const { return m_fields[which]; }
     QPushButton* okButton() const { return m_ok; }

@@ -32,7 +32,7 @@ ImportDialog::ImportDialog(App& app, HostTableModel& rows, QWidget* owner)
     , m_app(app)
     , m_rows(rows) {
     setObjectName(QStringLiteral("importDialog1365"));
-    setWindowTitle(text(1040));
+    setWindowTitle(text(Text::importTitle));
     setFont(app.settings.font.toQFont());
 
     // Grid 1024: column 2 takes the extra width, row 10 (the list area) the extra height.
@@ -45,7 +45,7 @@ ImportDialog::ImportDialog(App& app, HostTableModel& rows, QWidget* owner)
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(10, 1);
 
-    auto* instruction = new QLabel(text(1025));
+    auto* instruction = new QLabel(text(Text::importInstruction));
     instruction->setObjectName(QStringLiteral("text1025"));
     // Kept off the right margin column, where it would touch the dialog's edge.
     grid->addWidget(instruction, 2, 2);
@@ -57,7 +57,7 @@ ImportDialog::ImportDialog(App& app, HostTableModel& rows, QWidget* owner)
     m_sources->setCurrentIndex(0);
     grid->addWidget(m_sources, 3, 2);
 
-    auto* pathLabel = new QLabel(text(1027));
+    auto* pathLabel = new QLabel(text(Text::bookmarkPath));
     pathLabel->setObjectName(QStringLiteral("text1027"));
     grid->addWidget(pathLabel, 5, 2);
 
@@ -164,7 +164,8 @@ void ImportDialog::browse() {
         filter = start + QStringLiteral(";;*");
         start.clear();
     }
-    const QString chosen = m_app.prompter.chooseFileToOpen(this, text(1027), start, filter);
+    const QString chosen =
+        m_app.prompter.chooseFileToOpen(this, text(Text::bookmarkPath), start, filter);
     if (chosen.isEmpty())
         return;
     source.defaultFile = chosen.toStdString();
@@ -248,7 +249,7 @@ void ImportDialog::addSelections() {
     m_rows.appendEntries(added);
     table.runLock.unlock();
     if (duplicates)
-        m_app.prompter.inform(this, text(1403));
+        m_app.prompter.inform(this, text(Text::someHostsExist));
 }
 
 void ImportDialog::clearList() {

@@ -16,7 +16,7 @@ QString fromBytes(std::string_view text) {
 HostTableModel::HostTableModel(HostTable& table, QObject* parent)
     : QAbstractTableModel(parent)
     , m_table(table)
-    , m_hostIcon(icon(1011)) {
+    , m_hostIcon(icon(Art::hostIcon)) {
     HostEntry::setObserver(this);
 }
 
@@ -77,15 +77,15 @@ QVariant HostTableModel::headerData(int section, Qt::Orientation orientation, in
         return {};
     switch (section) {
     case HostColumn:
-        return text(1326);
+        return text(Text::hostHeading);
     case StatusColumn:
-        return text(1007);
+        return text(Text::statusHeading);
     case AddressColumn:
-        return text(1327);
+        return text(Text::addressHeading);
     case AliasesColumn:
-        return text(1340);
+        return text(Text::aliasesHeading);
     case CommentsColumn:
-        return text(1341);
+        return text(Text::commentsHeading);
     }
     return {};
 }

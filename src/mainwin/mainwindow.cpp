@@ -2,8 +2,6 @@
 
 #include "hosts/hosttable.h"
 #include "mainwin/hosttablemodel.h"
-#include "mainwin/maincommandhandler.h"
-#include "mainwin/programevents.h"
 #include "mainwin/windowrunui.h"
 #include "resources/artwork.h"
 #include "resources/strings.h"
@@ -24,39 +22,18 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSlider>
-#include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
-// Each optional column with the command that shows or hides it.
+// Each optional column with its setting.
 struct OptionalColumn {
-    int command;
     int column;
     bool Settings::*setting;
-};
-constexpr OptionalColumn kOptionalColumns[] = {
-    {1373, HostTableModel::StatusColumn, &Settings::showStatus},
-    {1332, HostTableModel::AddressColumn, &Settings::showAddress},
-    {1333, HostTableModel::AliasesColumn, &Settings::showAliases},
-    {1334, HostTableModel::CommentsColumn, &Settings::showComments},
-};
-
-// The toolbar's buttons: command, bitmap, fly-over text (0 for none), new group.
-struct ToolbarButton {
-    int command;
-    int bitmap;
-    int flyOver;
-    bool newGroup;
-};
-constexpr ToolbarButton kToolbarButtons[] = {
-    {1322, 1337, 2322, true}, {1324, 1338, 2324, false}, {1325, 1339, 2325, false},
-    {1379, 1377, 0, true},    {1376, 1374, 0, false},
 };
 
 QFrame* separatorLine() {
@@ -74,6 +51,14 @@ public:
     bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::ToolTip; }
 };
 
+QString menuLabel(int id) {
+    return qtMnemonic(menuText(Text::mainMenu, id));
+}
+
+QString popupLabel(int id) {
+    return qtMnemonic(menuText(Text::hostPopupMenu, id));
+}
+
 int compareBytes(std::string_view a, std::string_view b) {
     // std::string_view compares as unsigned bytes, a prefix first.
     return a.compare(b);
@@ -85,15 +70,25 @@ MainWindow::MainWindow(App& app, QWidget* parent)
     : QMainWindow(parent)
     , m_app(app) {
     setObjectName(QStringLiteral("mainWindow"));
-    setWindowTitle(text(713));
-    setWindowIcon(icon(713));
+    setWindowTitle(text(Text::programName));
+    setWindowIcon(icon(Art::programIcon));
     m_model = new HostTableModel(app.table, this);
-    m_commands = new MainCommandHandler(*this);
     m_runUi = new WindowRunUi(this);
 
-    buildMenus();
-    buildToolbar();
+    // Queued, so that the asker's work ends first and requests are served in asking order,
+    // also when they come from a run's thread.
+    connect(this, &MainWindow::saveHostsRequested, this, &MainWindow::saveHosts,
+            Qt::QueuedConnection);
+    connect(this, &MainWindow::verifyUnresolvedRequested, this, &MainWindow::verifyUnresolved,
+            Qt::QueuedConnection);
+    connect(this, &MainWindow::closeRequested, this, &MainWindow::closeWithoutSaving,
+            Qt::QueuedConnection);
+
+    createActions();
+    createMenus();
+    createToolbar();
     buildClient();
+    createHostPopupMenu();
     applyColumns();
     applyListLook();
     setToolbarShown(app.settings.showToolbar);
@@ -104,25 +99,194 @@ MainWindow::MainWindow(App& app, QWidget* parent)
 
 MainWindow::~MainWindow() {
     static_cast<WindowRunUi*>(m_runUi)->detach();
-    delete m_commands;
 }
 
-void MainWindow::buildMenus() {
-    m_menuActions = buildMenuBar(menuBar());
-    for (const auto& [id, action] : m_menuActions) {
-        const int command = id;
-        connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
+QAction* MainWindow::makeAction(const char* name, const QString& label,
+                                void (MainWindow::*slot)()) {
+    auto* action = new QAction(label, this);
+    action->setObjectName(QLatin1String(name));
+    if (slot)
+        connect(action, &QAction::triggered, this, slot);
+    return action;
+}
+
+void MainWindow::createActions() {
+    m_saveAsAction = makeAction("saveAsAction", menuLabel(Text::saveAs), &MainWindow::saveAs);
+    m_importAction =
+        makeAction("importAction", menuLabel(Text::import), &MainWindow::importBookmarks);
+    m_mirrorToAction =
+        makeAction("mirrorToAction", menuLabel(Text::mirrorTo), &MainWindow::mirrorTo);
+    m_editMirrorsAction =
+        makeAction("editMirrorsAction", menuLabel(Text::editMirrors), &MainWindow::editMirrors);
+    m_exitAction = makeAction("exitAction", menuLabel(Text::exit), &MainWindow::closeRequested);
+    m_exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    m_addEntryAction = makeAction("addEntryAction", menuLabel(Text::add), &MainWindow::addEntry);
+    m_addEntryAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    m_changeEntryAction =
+        makeAction("changeEntryAction", menuLabel(Text::change), &MainWindow::changeEntry);
+    m_changeEntryAction->setShortcuts(
+        {QKeySequence(Qt::Key_F2), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    m_removeEntryAction =
+        makeAction("removeEntryAction", menuLabel(Text::remove), &MainWindow::removeSelected);
+    m_removeEntryAction->setShortcut(QKeySequence::Delete);
+    // Enter and Delete mean something else in the quick-add field: these act in the list only.
+    for (QAction* action : {m_changeEntryAction, m_removeEntryAction})
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_verifySelectedAction =
+        makeAction("verifySelectedAction", menuLabel(Text::verify), &MainWindow::verifySelected);
+    m_verifySelectedAction->setShortcut(QKeySequence(Qt::Key_F5));
+    m_verifyAllAction =
+        makeAction("verifyAllAction", menuLabel(Text::verifyAll), &MainWindow::verifyAll);
+    m_verifyAllAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
+    m_ignoreListAction =
+        makeAction("ignoreListAction", menuLabel(Text::ignoreList), &MainWindow::editIgnoreList);
+
+    const std::pair<QAction**, std::pair<const char*, std::pair<int, SortKey>>> sorts[] = {
+        {&m_sortByNameAction, {"sortByNameAction", {Text::sortByName, SortKey::ByName}}},
+        {&m_sortByStatusAction, {"sortByStatusAction", {Text::sortByStatus, SortKey::ByStatus}}},
+        {&m_sortByAddressAction,
+         {"sortByAddressAction", {Text::sortByAddress, SortKey::ByAddress}}},
+        {&m_sortByAliasesAction,
+         {"sortByAliasesAction", {Text::sortByAliases, SortKey::ByAliases}}},
+        {&m_sortByCommentsAction,
+         {"sortByCommentsAction", {Text::sortByComments, SortKey::ByComments}}},
+    };
+    for (const auto& [member, named] : sorts) {
+        const SortKey key = named.second.second;
+        *member = makeAction(named.first, menuLabel(named.second.first), nullptr);
+        connect(*member, &QAction::triggered, this, [this, key] { sortHosts(key); });
     }
-    const Settings& s = m_app.settings;
-    for (const auto& column : kOptionalColumns)
-        menuAction(column.command)->setChecked(s.*column.setting);
-    menuAction(705)->setChecked(s.showToolbar);
-    auto* views = new QActionGroup(this);
-    for (int id : {1021, 1022, 1023})
-        views->addAction(menuAction(id));
+
+    const std::pair<QAction**, std::pair<const char*, int>> columns[] = {
+        {&m_showStatusAction, {"showStatusAction", Text::showStatus}},
+        {&m_showAddressAction, {"showAddressAction", Text::showAddress}},
+        {&m_showAliasesAction, {"showAliasesAction", Text::showAliases}},
+        {&m_showCommentsAction, {"showCommentsAction", Text::showComments}},
+    };
+    const OptionalColumn shown[] = {
+        {HostTableModel::StatusColumn, &Settings::showStatus},
+        {HostTableModel::AddressColumn, &Settings::showAddress},
+        {HostTableModel::AliasesColumn, &Settings::showAliases},
+        {HostTableModel::CommentsColumn, &Settings::showComments},
+    };
+    for (std::size_t i = 0; i < std::size(columns); ++i) {
+        QAction*& action = *columns[i].first;
+        action = makeAction(columns[i].second.first, menuLabel(columns[i].second.second), nullptr);
+        action->setCheckable(true);
+        const OptionalColumn column = shown[i];
+        action->setChecked(m_app.settings.*column.setting);
+        connect(action, &QAction::toggled, this, [this, column](bool on) {
+            m_app.settings.*column.setting = on;
+            m_hostList->header()->setSectionHidden(column.column, !on);
+        });
+    }
+
+    m_showToolbarAction = makeAction("showToolbarAction", menuLabel(Text::showToolbar), nullptr);
+    m_showToolbarAction->setCheckable(true);
+    connect(m_showToolbarAction, &QAction::triggered, this, &MainWindow::setToolbarShown);
+
+    m_buttonViewGroup = new QActionGroup(this);
+    const std::pair<QAction**, std::pair<const char*, std::pair<int, ButtonView>>> views[] = {
+        {&m_textAndIconsAction,
+         {"textAndIconsAction", {Text::textAndIcons, ButtonView::TextAndIcons}}},
+        {&m_textOnlyAction, {"textOnlyAction", {Text::textOnly, ButtonView::TextOnly}}},
+        {&m_iconsOnlyAction, {"iconsOnlyAction", {Text::iconsOnly, ButtonView::IconsOnly}}},
+    };
+    for (const auto& [member, named] : views) {
+        const ButtonView view = named.second.second;
+        *member = makeAction(named.first, menuLabel(named.second.first), nullptr);
+        (*member)->setCheckable(true);
+        m_buttonViewGroup->addAction(*member);
+        connect(*member, &QAction::triggered, this, [this, view] {
+            m_app.settings.buttonView = view;
+            applyButtonView();
+        });
+    }
+
+    m_helpContentsAction =
+        makeAction("helpContentsAction", menuLabel(Text::helpContents), &MainWindow::showHelp);
+    m_aboutAction = makeAction("aboutAction", menuLabel(Text::about), &MainWindow::showAbout);
+    m_homePageAction =
+        makeAction("homePageAction", menuLabel(Text::homePage), &MainWindow::showHomePage);
+
+    m_addEntryButtonAction =
+        makeAction("addEntryButtonAction", text(Text::addEntryButton), &MainWindow::addEntry);
+    m_changeEntryButtonAction = makeAction("changeEntryButtonAction", text(Text::changeEntryButton),
+                                           &MainWindow::changeEntry);
+    m_removeSelectedButtonAction =
+        makeAction("removeSelectedButtonAction", text(Text::removeSelectedButton),
+                   &MainWindow::removeSelected);
+    m_verifySelectedButtonAction =
+        makeAction("verifySelectedButtonAction", text(Text::verifySelectedButton),
+                   &MainWindow::verifySelected);
+    m_verifyAllButtonAction =
+        makeAction("verifyAllButtonAction", text(Text::verifyAllButton), &MainWindow::verifyAll);
+    m_addEntryButtonAction->setIcon(icon(Art::addEntry));
+    m_changeEntryButtonAction->setIcon(icon(Art::changeEntry));
+    m_removeSelectedButtonAction->setIcon(icon(Art::removeEntry));
+    m_verifySelectedButtonAction->setIcon(icon(Art::verifySelected));
+    m_verifyAllButtonAction->setIcon(icon(Art::verifyAll));
+    m_addEntryButtonAction->setToolTip(text(Text::addEntryFlyOver));
+    m_changeEntryButtonAction->setToolTip(text(Text::changeEntryFlyOver));
+    m_removeSelectedButtonAction->setToolTip(text(Text::removeEntryFlyOver));
+
+    m_popupAddAction = makeAction("popupAddAction", popupLabel(Text::add), &MainWindow::addEntry);
+    m_popupChangeAction =
+        makeAction("popupChangeAction", popupLabel(Text::change), &MainWindow::changeEntry);
+    m_popupRemoveAction =
+        makeAction("popupRemoveAction", popupLabel(Text::remove), &MainWindow::removeSelected);
+    m_verifyAddressAction = makeAction("verifyAddressAction", popupLabel(Text::verifyAddress),
+                                       &MainWindow::verifySelected);
 }
 
-void MainWindow::buildToolbar() {
+void MainWindow::createMenus() {
+    QMenu* file = menuBar()->addMenu(menuLabel(Text::fileMenu));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    file->addAction(m_saveAsAction);
+    file->addAction(m_importAction);
+    file->addSeparator();
+    file->addAction(m_mirrorToAction);
+    file->addAction(m_editMirrorsAction);
+    file->addAction(m_exitAction);
+
+    QMenu* edit = menuBar()->addMenu(menuLabel(Text::editMenu));
+    edit->setObjectName(QStringLiteral("editMenu"));
+    edit->addAction(m_addEntryAction);
+    edit->addAction(m_changeEntryAction);
+    edit->addAction(m_removeEntryAction);
+    edit->addSeparator();
+    edit->addAction(m_verifySelectedAction);
+    edit->addAction(m_verifyAllAction);
+    edit->addSeparator();
+    edit->addAction(m_ignoreListAction);
+
+    QMenu* display = menuBar()->addMenu(menuLabel(Text::displayMenu));
+    display->setObjectName(QStringLiteral("displayMenu"));
+    m_sortByMenu = display->addMenu(menuLabel(Text::sortByMenu));
+    m_sortByMenu->setObjectName(QStringLiteral("sortByMenu"));
+    m_sortByMenu->menuAction()->setObjectName(QStringLiteral("sortByMenuAction"));
+    m_sortByMenu->addActions({m_sortByNameAction, m_sortByStatusAction, m_sortByAddressAction,
+                              m_sortByAliasesAction, m_sortByCommentsAction});
+    display->addSeparator();
+    QMenu* columns = display->addMenu(menuLabel(Text::columnsMenu));
+    columns->setObjectName(QStringLiteral("columnsMenu"));
+    columns->addActions(
+        {m_showStatusAction, m_showAddressAction, m_showAliasesAction, m_showCommentsAction});
+    display->addSeparator();
+    display->addAction(m_showToolbarAction);
+    QMenu* buttons = display->addMenu(menuLabel(Text::buttonsMenu));
+    buttons->setObjectName(QStringLiteral("toolbarButtonsMenu"));
+    buttons->addActions(m_buttonViewGroup->actions());
+
+    QMenu* help = menuBar()->addMenu(menuLabel(Text::helpMenu));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    help->addAction(m_helpContentsAction);
+    help->addAction(m_aboutAction);
+    help->addAction(m_homePageAction);
+}
+
+void MainWindow::createToolbar() {
     m_toolbar = new QToolBar(tr("Toolbar"), this);
     m_toolbar->setObjectName(QStringLiteral("toolbar"));
     m_toolbar->setMovable(false);
@@ -131,31 +295,70 @@ void MainWindow::buildToolbar() {
     m_toolbar->toggleViewAction()->setVisible(false);
     setContextMenuPolicy(Qt::NoContextMenu); // no toolbar toggling from the frame
 
-    // Every button is as wide as the widest of the first three texts, which is
-    // "Remove Selected".
+    m_toolbar->addActions(
+        {m_addEntryButtonAction, m_changeEntryButtonAction, m_removeSelectedButtonAction});
+    m_toolbar->addSeparator();
+    m_toolbar->addActions({m_verifySelectedButtonAction, m_verifyAllButtonAction});
+
+    // Every button is as wide as the widest of the first three texts.
     const QFontMetrics metrics(m_toolbar->font());
     int textWidth = 0;
-    for (int id : {1322, 1324, 1325})
-        textWidth = metrics.horizontalAdvance(text(id));
-
+    for (QAction* action :
+         {m_addEntryButtonAction, m_changeEntryButtonAction, m_removeSelectedButtonAction})
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(action->text()));
     auto* noToolTip = new NoToolTip(this);
-    for (const auto& b : kToolbarButtons) {
-        if (b.newGroup && !m_toolbar->actions().isEmpty())
-            m_toolbar->addSeparator();
-        QAction* action = m_toolbar->addAction(icon(b.bitmap), text(b.command));
-        action->setData(b.command);
-        action->setToolTip(b.flyOver ? text(b.flyOver) : QString());
-        const int command = b.command;
-        connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
-        m_toolbarActions[b.command] = action;
-        if (auto* button = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(action))) {
-            button->setObjectName(QStringLiteral("toolbarButton%1").arg(b.command));
-            button->setMinimumWidth(textWidth + 12);
-            if (!b.flyOver)
-                button->installEventFilter(noToolTip);
-        }
+    for (QAction* action : m_toolbar->actions()) {
+        auto* button = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(action));
+        if (action->isSeparator() || !button)
+            continue;
+        button->setObjectName(
+            action->objectName().replace(QLatin1String("Action"), QLatin1String("ToolButton")));
+        button->setMinimumWidth(textWidth + 12);
+        // The verify buttons have no fly-over text.
+        if (action == m_verifySelectedButtonAction || action == m_verifyAllButtonAction)
+            button->installEventFilter(noToolTip);
     }
     addToolBar(Qt::TopToolBarArea, m_toolbar);
+}
+
+void MainWindow::createHostPopupMenu() {
+    m_hostPopup = new QMenu(this);
+    m_hostPopup->setObjectName(QStringLiteral("hostPopupMenu"));
+    m_hostPopup->addActions({m_popupAddAction, m_popupChangeAction, m_popupRemoveAction});
+    m_hostPopup->addSeparator();
+    m_hostPopup->addAction(m_verifyAddressAction);
+    // The list's keys: Enter and F2 change, Delete removes, a double click changes.
+    m_hostList->addActions({m_changeEntryAction, m_removeEntryAction});
+    connect(m_hostList, &QAbstractItemView::doubleClicked, this, &MainWindow::changeEntry);
+}
+
+void MainWindow::showHostListMenu(const QPoint& pos) {
+    if (!m_hostList->indexAt(pos).isValid())
+        return; // over empty list space no menu opens
+    m_hostPopup->exec(m_hostList->viewport()->mapToGlobal(pos));
+}
+
+void MainWindow::setRunActionsEnabled(bool enabled) {
+    for (QAction* action : {m_importAction, m_sortByMenu->menuAction(), m_addEntryAction,
+                            m_removeEntryAction, m_verifySelectedAction, m_verifyAllAction})
+        action->setEnabled(enabled);
+}
+
+void MainWindow::setToolbarShown(bool shown) {
+    m_app.settings.showToolbar = shown;
+    m_showToolbarAction->setChecked(shown);
+    m_toolbar->setVisible(shown);
+}
+
+void MainWindow::applyButtonView() {
+    const ButtonView view = m_app.settings.buttonView;
+    m_toolbar->setToolButtonStyle(view == ButtonView::TextOnly    ? Qt::ToolButtonTextOnly
+                                  : view == ButtonView::IconsOnly ? Qt::ToolButtonIconOnly
+                                                                  : Qt::ToolButtonTextUnderIcon);
+    QAction* checked = view == ButtonView::TextOnly    ? m_textOnlyAction
+                       : view == ButtonView::IconsOnly ? m_iconsOnlyAction
+                                                       : m_textAndIconsAction;
+    checked->setChecked(true);
 }
 
 void MainWindow::buildQuickAddBar() {
@@ -164,15 +367,15 @@ void MainWindow::buildQuickAddBar() {
     auto* row = new QHBoxLayout(m_quickAddBar);
     row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(0);
-    auto* label = new QLabel(text(1401));
+    auto* label = new QLabel(text(Text::hostLabel));
     m_quickAddField = new QLineEdit;
     m_quickAddField->setObjectName(QStringLiteral("quickAddField"));
     m_quickAddField->setMaxLength(1024);
     m_quickAddField->setMinimumWidth(280);
     label->setBuddy(m_quickAddField);
-    m_quickAddButton = new QPushButton(text(1399));
+    m_quickAddButton = new QPushButton(text(Text::quickAddButton));
     m_quickAddButton->setObjectName(QStringLiteral("quickAddButton"));
-    connect(m_quickAddButton, &QPushButton::clicked, this, [this] { runCommand(1399); });
+    connect(m_quickAddButton, &QPushButton::clicked, this, &MainWindow::quickAdd);
     connect(m_quickAddField, &QLineEdit::returnPressed, m_quickAddButton, &QPushButton::click);
     row->addWidget(label);
     row->addSpacing(10);
@@ -245,8 +448,14 @@ void MainWindow::buildClient() {
 }
 
 void MainWindow::applyColumns() {
-    for (const auto& column : kOptionalColumns)
-        m_hostList->header()->setSectionHidden(column.column, !(m_app.settings.*column.setting));
+    const std::pair<int, QAction*> columns[] = {
+        {HostTableModel::StatusColumn, m_showStatusAction},
+        {HostTableModel::AddressColumn, m_showAddressAction},
+        {HostTableModel::AliasesColumn, m_showAliasesAction},
+        {HostTableModel::CommentsColumn, m_showCommentsAction},
+    };
+    for (const auto& [column, action] : columns)
+        m_hostList->header()->setSectionHidden(column, !action->isChecked());
 }
 
 void MainWindow::applyListLook() {
@@ -260,32 +469,12 @@ void MainWindow::applyListLook() {
     m_hostList->setPalette(palette);
 }
 
-QAction* MainWindow::menuAction(int id) const {
-    const auto it = m_menuActions.find(id);
-    return it == m_menuActions.end() ? nullptr : it->second;
-}
-
-QAction* MainWindow::toolbarAction(int id) const {
-    const auto it = m_toolbarActions.find(id);
-    return it == m_toolbarActions.end() ? nullptr : it->second;
-}
-
 void MainWindow::setStatusLine(const QString& line) {
     m_statusLine->setText(line);
 }
 
 void MainWindow::refillHostList() {
     m_model->refill();
-}
-
-void MainWindow::disableMenuItem(int id) {
-    if (QAction* action = menuAction(id))
-        action->setEnabled(false);
-}
-
-void MainWindow::enableMenuItem(int id) {
-    if (QAction* action = menuAction(id))
-        action->setEnabled(true);
 }
 
 void MainWindow::showProgressSlider() {
@@ -366,51 +555,6 @@ void MainWindow::sortHosts(SortKey key) {
     Q_EMIT m_model->layoutChanged();
 }
 
-void MainWindow::toggleColumn(int command) {
-    for (const auto& column : kOptionalColumns) {
-        if (column.command != command)
-            continue;
-        bool& shown = m_app.settings.*column.setting;
-        shown = !shown;
-        menuAction(command)->setChecked(shown);
-        m_hostList->header()->setSectionHidden(column.column, !shown);
-    }
-}
-
-void MainWindow::setToolbarShown(bool shown) {
-    m_app.settings.showToolbar = shown;
-    menuAction(705)->setChecked(shown);
-    m_toolbar->setVisible(shown);
-}
-
-void MainWindow::applyButtonView() {
-    const ButtonView view = m_app.settings.buttonView;
-    m_toolbar->setToolButtonStyle(view == ButtonView::TextOnly    ? Qt::ToolButtonTextOnly
-                                  : view == ButtonView::IconsOnly ? Qt::ToolButtonIconOnly
-                                                                  : Qt::ToolButtonTextUnderIcon);
-    const int checked = view == ButtonView::TextOnly    ? 1022
-                        : view == ButtonView::IconsOnly ? 1023
-                                                        : 1021;
-    menuAction(checked)->setChecked(true);
-}
-
-void MainWindow::runCommand(int id) {
-    m_commands->run(id);
-}
-
-void MainWindow::showHostListMenu(const QPoint& pos) {
-    if (!m_hostList->indexAt(pos).isValid())
-        return; // over empty list space no menu opens
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("hostPopupMenu"));
-    const MenuActions actions = buildPopupMenu(&menu);
-    for (const auto& [id, action] : actions) {
-        const int command = id;
-        connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
-    }
-    menu.exec(m_hostList->viewport()->mapToGlobal(pos));
-}
-
 void MainWindow::saveHosts() {
     const HostsWriteResult result = m_app.hostsFile.writeHostsFile(m_app.table, m_app.mirrors);
     if (!result.hosts.ok) {
@@ -466,12 +610,4 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // Closing the main window ends the program, also when a modeless editor is still open or
     // (batch mode) the window was never shown.
     QCoreApplication::quit();
-}
-
-bool MainWindow::event(QEvent* e) {
-    if (e->type() == ProgramEvent::closeRequest()) {
-        closeWithoutSaving();
-        return true;
-    }
-    return QMainWindow::event(e);
 }

@@ -1,17 +1,16 @@
 #pragma once
 
-#include "resources/menus.h"
-
 #include <QMainWindow>
-#include <QPointer>
-#include <memory>
+#include <vector>
 
 struct App;
 class HostEntry;
 class HostTableModel;
-class MainCommandHandler;
+class QAction;
+class QActionGroup;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QSlider;
 class QToolBar;
@@ -22,6 +21,11 @@ enum class SortKey { ByName, ByStatus, ByAddress, ByAliases, ByComments };
 
 // The program's one window: the host list with its menus, toolbar, quick-add bar and the
 // status line that a full verification run swaps for a progress slider.
+//
+// Every command is a QAction of its own, named after it (addEntryAction, verifyAllAction...),
+// connected to the slot that carries it out. The toolbar buttons and the pop-up items are
+// actions of their own because they carry other texts and stay active while a run greys out
+// the menu bar's items; they reach the same slots.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
@@ -32,21 +36,21 @@ public:
     HostTableModel* model() const { return m_model; }
     QTreeView* hostList() const { return m_hostList; }
     QToolBar* toolbar() const { return m_toolbar; }
+    QMenu* hostPopupMenu() const { return m_hostPopup; }
     QWidget* quickAddBar() const { return m_quickAddBar; }
     QLineEdit* quickAddField() const { return m_quickAddField; }
     QPushButton* quickAddButton() const { return m_quickAddButton; }
     QLabel* statusLine() const { return m_statusLine; }
     QSlider* progressSlider() const { return m_progressSlider; }
-    QAction* menuAction(int id) const;
-    QAction* toolbarAction(int id) const;
 
     void setStatusLine(const QString& text);
     void refillHostList();
-    void disableMenuItem(int id);
-    void enableMenuItem(int id);
     // The bottom place holds either the status line or, during a full run, the slider.
     void showProgressSlider();
     void showStatusLine();
+    // Greys out (false) or restores the menu items a verification run must not start: Import,
+    // Sort By, Add, Remove, Verify and Verify All.
+    void setRunActionsEnabled(bool enabled);
 
     // Selected rows, kept from the list's selection notifications.
     int selectionCount() const { return m_selectionCount; }
@@ -54,50 +58,116 @@ public:
     std::vector<HostEntry*> selectedEntries() const;
 
     void sortHosts(SortKey key);
-    // Shows or hides an optional column (Status, Address, Aliases, Comments by their command
-    // numbers 1373, 1332, 1333, 1334) and stores the setting.
-    void toggleColumn(int command);
-    void setToolbarShown(bool shown);
     void applyButtonView();
-
-    // Runs a command by its number, as the menus, the toolbar and the "Add!" button do.
-    void runCommand(int id);
 
     // The bridge that verification runs use; it outlives the window.
     RunUi& runUi() const { return *m_runUi; }
 
+Q_SIGNALS:
+    // Each is connected, queued, to the slot of the same purpose, so that whoever asks (a
+    // command, a run on its own thread) returns first and the work follows in asking order.
+    void saveHostsRequested();
+    void verifyUnresolvedRequested();
+    // Closes without the close-time saving.
+    void closeRequested();
+
+public Q_SLOTS:
+    // The first work of the program: the resolver check, loading the HOSTS file and, in batch
+    // mode, the run over all entries.
+    void startup();
     // Writes the HOSTS file and its mirrors, and tells the user when that failed.
     void saveHosts();
-    // Closes without the close-time saving (the close request).
+    // Starts a run over the entries still waiting for their first lookup.
+    void verifyUnresolved();
     void closeWithoutSaving();
+
+    // The commands.
+    void saveAs();
+    void importBookmarks();
+    void mirrorTo();
+    void editMirrors();
+    void addEntry();
+    void changeEntry();
+    void removeSelected();
+    void verifySelected();
+    void verifyAll();
+    void editIgnoreList();
+    void setToolbarShown(bool shown);
+    void showHelp();
+    void showAbout();
+    void showHomePage();
+    void quickAdd();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
-    void buildMenus();
-    void buildToolbar();
+    QAction* makeAction(const char* name, const QString& text, void (MainWindow::*slot)());
+    void createActions();
+    void createMenus();
+    void createToolbar();
+    void createHostPopupMenu();
     void buildQuickAddBar();
     void buildClient();
     void applyColumns();
     void applyListLook();
     void showHostListMenu(const QPoint& pos);
-    void handleStartup();
+    void copyHostsFile(bool askToMirror);
     void reportWriteFailure(const QString& why);
 
     App& m_app;
     HostTableModel* m_model = nullptr;
     QTreeView* m_hostList = nullptr;
     QToolBar* m_toolbar = nullptr;
+    QMenu* m_hostPopup = nullptr;
+    QMenu* m_sortByMenu = nullptr;
     QWidget* m_quickAddBar = nullptr;
     QLineEdit* m_quickAddField = nullptr;
     QPushButton* m_quickAddButton = nullptr;
     QLabel* m_statusLine = nullptr;
     QSlider* m_progressSlider = nullptr;
-    MenuActions m_menuActions;
-    std::map<int, QAction*> m_toolbarActions;
-    MainCommandHandler* m_commands = nullptr;
+
+    // Menu bar.
+    QAction* m_saveAsAction = nullptr;
+    QAction* m_importAction = nullptr;
+    QAction* m_mirrorToAction = nullptr;
+    QAction* m_editMirrorsAction = nullptr;
+    QAction* m_exitAction = nullptr;
+    QAction* m_addEntryAction = nullptr;
+    QAction* m_changeEntryAction = nullptr;
+    QAction* m_removeEntryAction = nullptr;
+    QAction* m_verifySelectedAction = nullptr;
+    QAction* m_verifyAllAction = nullptr;
+    QAction* m_ignoreListAction = nullptr;
+    QAction* m_sortByNameAction = nullptr;
+    QAction* m_sortByStatusAction = nullptr;
+    QAction* m_sortByAddressAction = nullptr;
+    QAction* m_sortByAliasesAction = nullptr;
+    QAction* m_sortByCommentsAction = nullptr;
+    QAction* m_showStatusAction = nullptr;
+    QAction* m_showAddressAction = nullptr;
+    QAction* m_showAliasesAction = nullptr;
+    QAction* m_showCommentsAction = nullptr;
+    QAction* m_showToolbarAction = nullptr;
+    QActionGroup* m_buttonViewGroup = nullptr;
+    QAction* m_textAndIconsAction = nullptr;
+    QAction* m_textOnlyAction = nullptr;
+    QAction* m_iconsOnlyAction = nullptr;
+    QAction* m_helpContentsAction = nullptr;
+    QAction* m_aboutAction = nullptr;
+    QAction* m_homePageAction = nullptr;
+    // Toolbar.
+    QAction* m_addEntryButtonAction = nullptr;
+    QAction* m_changeEntryButtonAction = nullptr;
+    QAction* m_removeSelectedButtonAction = nullptr;
+    QAction* m_verifySelectedButtonAction = nullptr;
+    QAction* m_verifyAllButtonAction = nullptr;
+    // The host list's pop-up menu.
+    QAction* m_popupAddAction = nullptr;
+    QAction* m_popupChangeAction = nullptr;
+    QAction* m_popupRemoveAction = nullptr;
+    QAction* m_verifyAddressAction = nullptr;
+
     RunUi* m_runUi = nullptr; // never freed: runs may call it after the window is gone
     int m_selectionCount = 0;
     bool m_closeRequested = false;

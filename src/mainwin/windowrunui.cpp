@@ -1,7 +1,6 @@
 #include "mainwin/windowrunui.h"
 
 #include "mainwin/mainwindow.h"
-#include "mainwin/programevents.h"
 #include "resources/strings.h"
 #include "shell/app.h"
 #include "shell/prompter.h"
@@ -51,17 +50,11 @@ void WindowRunUi::moveProgressArm(int tick) {
 }
 
 void WindowRunUi::disableMenuItems() {
-    queue([](MainWindow& w) {
-        for (int id : kRunMenuItems)
-            w.disableMenuItem(id);
-    });
+    queue([](MainWindow& w) { w.setRunActionsEnabled(false); });
 }
 
 void WindowRunUi::enableMenuItems() {
-    queue([](MainWindow& w) {
-        for (int id : kRunMenuItems)
-            w.enableMenuItem(id);
-    });
+    queue([](MainWindow& w) { w.setRunActionsEnabled(true); });
 }
 
 void WindowRunUi::disableQuickAdd() {
@@ -106,10 +99,10 @@ void WindowRunUi::beep() {
 
 void WindowRunUi::postSaveHosts() {
     if (!m_detached)
-        QCoreApplication::postEvent(m_window, new QEvent(ProgramEvent::SaveHosts));
+        Q_EMIT m_window->saveHostsRequested();
 }
 
 void WindowRunUi::postCloseRequest() {
     if (!m_detached)
-        QCoreApplication::postEvent(m_window, new QEvent(ProgramEvent::closeRequest()));
+        Q_EMIT m_window->closeRequested();
 }

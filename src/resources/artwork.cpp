@@ -15,14 +15,14 @@ struct Artwork {
 };
 
 constexpr auto kArtwork = std::to_array<Artwork>({
-    {713, ":/art/program.svg", 32},
-    {1011, ":/art/host.svg", 16},
-    {1337, ":/art/addentry.svg", 40},
-    {1338, ":/art/change.svg", 40},
-    {1339, ":/art/removeentry.svg", 40},
-    {1374, ":/art/verifyall.svg", 80},
-    {1377, ":/art/verifyselected.svg", 40},
-    {1371, ":/art/about.svg", 128},
+    {Art::programIcon, ":/art/program.svg", 32},
+    {Art::hostIcon, ":/art/host.svg", 16},
+    {Art::addEntry, ":/art/addentry.svg", 40},
+    {Art::changeEntry, ":/art/change.svg", 40},
+    {Art::removeEntry, ":/art/removeentry.svg", 40},
+    {Art::verifyAll, ":/art/verifyall.svg", 80},
+    {Art::verifySelected, ":/art/verifyselected.svg", 40},
+    {Art::about, ":/art/about.svg", 128},
 });
 
 constexpr auto kIds = [] {

@@ -112,8 +112,6 @@ constexpr std::array kStrings = std::to_array<StringEntry>({
     {1222, "Hostkite Version 1.01"},
     {1223, "Keeps the names in your Hosts file in step with the name servers."},
     {1243, "Enter the path to your Favorites directory"},
-    {1117, "OK"},
-    {1118, "Cancel"},
     {1394, "Mirror Hosts File"},
     {1410, "Ignore These Addresses"},
     {1386, "These files will mirror your main Hosts file."},
@@ -125,9 +123,12 @@ constexpr std::array kStrings = std::to_array<StringEntry>({
     {1217, "Cancel"},
 
     // Status line.
-    {StatusLineText::HostAdded, "Host added."},
-    {StatusLineText::VerifyingSelected, "Verifying selected..."},
-    {StatusLineText::DoneVerifying, "Done Verifying"},
+    {Text::hostAdded, "Host added."},
+    {Text::verifyingSelected, "Verifying selected..."},
+    {Text::doneVerifying, "Done Verifying"},
+    {Text::undo, "~Undo"},
+    {Text::redo, "~Redo"},
+    {Text::aboutClose, "Close"},
 });
 
 // The pop-up menu's own wording, where it differs from the menu bar's.
@@ -136,8 +137,6 @@ constexpr std::array kPopupTexts = std::to_array<StringEntry>({
     {1344, "Change"},
     {1345, "Remove"},
 });
-
-constexpr int kPopupMenuId = 1342;
 
 const char* find(std::span<const StringEntry> table, int id) {
     const auto it =
@@ -152,7 +151,7 @@ QString text(int id) {
 }
 
 QString menuText(int menuId, int itemId) {
-    if (menuId == kPopupMenuId) {
+    if (menuId == Text::hostPopupMenu) {
         if (const char* own = find(kPopupTexts, itemId))
             return QString::fromUtf8(own);
     }

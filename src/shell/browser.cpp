@@ -112,11 +112,11 @@ bool startProgram(const QString& commandLine) {
 void launchBrowser(const QString& argument, Settings& settings, Prompter& prompter, QWidget* owner,
                    const ProgramStarter& start) {
     if (settings.webBrowser.isEmpty()) {
-        if (!prompter.askYesNo(owner, text(1404)))
+        if (!prompter.askYesNo(owner, text(Text::askChooseBrowser)))
             return;
         // Programs here carry no ".exe" to filter on; most of them live in /usr/bin.
-        const QString chosen =
-            prompter.chooseFileToOpen(owner, text(1405), QStringLiteral("/usr/bin"), QString());
+        const QString chosen = prompter.chooseFileToOpen(owner, text(Text::chooseBrowserTitle),
+                                                         QStringLiteral("/usr/bin"), QString());
         if (chosen.isEmpty())
             return;
         settings.webBrowser = QFileInfo(chosen).absoluteFilePath();

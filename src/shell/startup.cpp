@@ -2,9 +2,7 @@
 
 #include "hosts/datafile.h"
 #include "hosts/setaside.h"
-#include "mainwin/maineventhandler.h"
 #include "mainwin/mainwindow.h"
-#include "mainwin/programevents.h"
 #include "mainwin/style.h"
 #include "shell/app.h"
 #include "shell/beeper.h"
@@ -104,7 +102,6 @@ int runHostkite(int argc, char** argv, const std::function<void(App&, MainWindow
     auto* window = new MainWindow(*app);
     if (app->settingsLoaded && !batch && isUsableMainGeometry(app->settings.mainGeometry))
         applyGeometry(window, app->settings.mainGeometry);
-    new MainEventHandler(*window);
     if (prepare)
         prepare(*app, *window);
     if (!batch) {
@@ -115,7 +112,7 @@ int runHostkite(int argc, char** argv, const std::function<void(App&, MainWindow
     }
 
     std::thread([window] {
-        QCoreApplication::postEvent(window, new QEvent(ProgramEvent::Startup));
+        QMetaObject::invokeMethod(window, &MainWindow::startup, Qt::QueuedConnection);
     }).detach();
 
     application.exec();

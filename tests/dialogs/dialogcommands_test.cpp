@@ -69,7 +69,7 @@ TEST(AddCommand, ConfirmedPutsTheEntryFirstAndWritesTheFile) {
     WindowFixture f("192.0.2.1 alpha.test\n");
     f.start();
     f.dns.add("new.test", "192.0.2.50");
-    EventCounter saves(f.window, ProgramEvent::SaveHosts);
+    QSignalSpy saves(f.window, &MainWindow::saveHostsRequested);
     ModalScript script;
     script.then<HostEntryDialog>([&](HostEntryDialog* d) {
         EXPECT_EQ(d->windowTitle(), "Add Entry");
@@ -82,7 +82,7 @@ TEST(AddCommand, ConfirmedPutsTheEntryFirstAndWritesTheFile) {
         verify(d);
         d->okButton()->click();
     });
-    f.window->runCommand(1343);
+    f.trigger("addEntryAction");
     EXPECT_TRUE(script.finished());
     EXPECT_EQ(rowNames(*f.window), (QStringList{"new.test", "alpha.test"}));
     ASSERT_EQ(f.app->table.size(), 2u);
@@ -91,7 +91,7 @@ TEST(AddCommand, ConfirmedPutsTheEntryFirstAndWritesTheFile) {
     EXPECT_EQ(added.statusText(), "OK");
     EXPECT_EQ(added.comments(), "# added by hand");
     WindowFixture::process();
-    EXPECT_EQ(saves.count, 1);
+    EXPECT_EQ(saves.count(), 1);
     EXPECT_NE(f.dir.read("hosts").find("new.test"), std::string::npos);
     EXPECT_FALSE(f.app->table.runLock.isHeld()) << "released after the dialog";
     EXPECT_GT(f.app->settings.entryGeometry.width, 0) << "the geometry is captured";
@@ -100,7 +100,7 @@ TEST(AddCommand, ConfirmedPutsTheEntryFirstAndWritesTheFile) {
 TEST(AddCommand, CancelledAddsNothingAndStillKeepsTheGeometry) {
     WindowFixture f("192.0.2.1 alpha.test\n");
     f.start();
-    EventCounter saves(f.window, ProgramEvent::SaveHosts);
+    QSignalSpy saves(f.window, &MainWindow::saveHostsRequested);
     f.app->settings.entryGeometry = {30, 40, 520, 230};
     QPoint shownAt;
     QSize shownSize;
@@ -112,14 +112,14 @@ TEST(AddCommand, CancelledAddsNothingAndStillKeepsTheGeometry) {
         d->field(Field::HostName)->setText("never.test");
         d->cancelButton()->click();
     });
-    f.window->runCommand(1322);
+    f.trigger("addEntryButtonAction");
     EXPECT_TRUE(script.finished());
     EXPECT_EQ(shownAt, QPoint(30, 40));
     EXPECT_EQ(shownSize, QSize(520, 230));
     EXPECT_EQ(rowNames(*f.window), QStringList{"alpha.test"});
     EXPECT_EQ(f.app->table.size(), 1u);
     WindowFixture::process();
-    EXPECT_EQ(saves.count, 0);
+    EXPECT_EQ(saves.count(), 0);
     EXPECT_EQ(f.app->settings.entryGeometry, (WindowGeometry{60, 70, 520, 230}));
     EXPECT_FALSE(f.app->table.runLock.isHeld());
 }
@@ -129,8 +129,8 @@ TEST(AddCommand, DuringARunBeepsAndOpensNothing) {
     f.start();
     holdOnAnotherThread(f.app->table.runLock);
     ModalScript script; // fails on any dialog
-    f.window->runCommand(1343);
-    f.window->runCommand(1322);
+    f.trigger("addEntryAction");
+    f.trigger("addEntryButtonAction");
     EXPECT_EQ(f.beeps, 2);
     EXPECT_EQ(script.opened(), 0);
     EXPECT_EQ(f.app->table.size(), 1u);
@@ -146,9 +146,9 @@ TEST(AddCommand, AddsAHostThatIsAlreadyThere) {
         verify(d); // fails: the fake name service does not know it
         d->okButton()->click();
     });
-    f.window->runCommand(1343);
+    f.trigger("addEntryAction");
     EXPECT_EQ(rowNames(*f.window), (QStringList{"alpha.test", "alpha.test"}));
-    EXPECT_EQ(f.prompter.asked, QStringList{text(1363)});
+    EXPECT_EQ(f.prompter.asked, QStringList{text(Text::nameUnknown)});
 }
 
 TEST(ChangeCommand, WithTwoRowsSelectedBeeps) {
@@ -157,7 +157,7 @@ TEST(ChangeCommand, WithTwoRowsSelectedBeeps) {
     f.window->hostList()->selectAll();
     ASSERT_EQ(f.window->selectionCount(), 2);
     ModalScript script;
-    f.window->runCommand(1344);
+    f.trigger("changeEntryAction");
     EXPECT_EQ(f.beeps, 1);
     EXPECT_EQ(script.opened(), 0);
 }
@@ -169,7 +169,7 @@ TEST(ChangeCommand, AnEntryBeingVerifiedBeeps) {
     list->setCurrentIndex(f.window->model()->index(1, 0));
     holdOnAnotherThread(f.app->table.at(1)->entryLock);
     ModalScript script;
-    f.window->runCommand(1324);
+    f.trigger("changeEntryButtonAction");
     EXPECT_EQ(f.beeps, 1);
     EXPECT_EQ(script.opened(), 0);
 }
@@ -177,7 +177,7 @@ TEST(ChangeCommand, AnEntryBeingVerifiedBeeps) {
 TEST(ChangeCommand, WithoutASelectionEditsTheCursorRowAndStoresOnlyWhatChanged) {
     WindowFixture f("192.0.2.1 alpha.test a1 # first\n192.0.2.2 beta.test b1 # second\n");
     f.start();
-    EventCounter saves(f.window, ProgramEvent::SaveHosts);
+    QSignalSpy saves(f.window, &MainWindow::saveHostsRequested);
     QTreeView* list = f.window->hostList();
     list->selectionModel()->setCurrentIndex(f.window->model()->index(1, 0),
                                             QItemSelectionModel::NoUpdate);
@@ -196,7 +196,7 @@ TEST(ChangeCommand, WithoutASelectionEditsTheCursorRowAndStoresOnlyWhatChanged) 
         d->field(Field::Comments)->setText("# edited");
         d->okButton()->click();
     });
-    f.window->runCommand(1344);
+    f.trigger("changeEntryAction");
     EXPECT_TRUE(script.finished());
     EXPECT_TRUE(lockedWhileOpen);
     EXPECT_FALSE(beta.entryLock.isHeld());
@@ -205,23 +205,23 @@ TEST(ChangeCommand, WithoutASelectionEditsTheCursorRowAndStoresOnlyWhatChanged) 
     EXPECT_EQ(beta.aliasesText(), "b1 ");
     EXPECT_EQ(f.app->table.at(0)->comments(), firstComments);
     WindowFixture::process();
-    EXPECT_EQ(saves.count, 1);
+    EXPECT_EQ(saves.count(), 1);
 }
 
 TEST(ChangeCommand, CancelledWritesNothing) {
     WindowFixture f("192.0.2.1 alpha.test\n");
     f.start();
-    EventCounter saves(f.window, ProgramEvent::SaveHosts);
+    QSignalSpy saves(f.window, &MainWindow::saveHostsRequested);
     ModalScript script;
     script.then<HostEntryDialog>([](HostEntryDialog* d) {
         d->field(Field::Comments)->setText("# not kept");
         d->cancelButton()->click();
     });
-    f.window->runCommand(1344); // the cursor is on the first row after start
+    f.trigger("changeEntryAction"); // the cursor is on the first row after start
     EXPECT_TRUE(script.finished());
     EXPECT_EQ(f.app->table.at(0)->comments(), "");
     WindowFixture::process();
-    EXPECT_EQ(saves.count, 0);
+    EXPECT_EQ(saves.count(), 0);
     EXPECT_GT(f.app->settings.entryGeometry.width, 0);
 }
 
@@ -229,7 +229,7 @@ TEST(ChangeCommand, WithNoRowsDoesNothing) {
     WindowFixture f;
     f.start();
     ModalScript script;
-    f.window->runCommand(1344);
+    f.trigger("changeEntryAction");
     EXPECT_EQ(f.beeps, 0);
     EXPECT_EQ(script.opened(), 0);
 }
@@ -243,7 +243,7 @@ TEST_F(ImportCommand, AddedHostsAreVerifiedAfterTheDialogCloses) {
     WindowFixture f("192.0.2.2 beta.test\n");
     f.start();
     f.dns.add("alpha.test", "192.0.2.1");
-    EventCounter verifies(f.window, ProgramEvent::VerifyUnresolved);
+    QSignalSpy verifies(f.window, &MainWindow::verifyUnresolvedRequested);
     f.app->settings.importGeometry = {20, 10, 0, 0};
     QPoint shownAt;
     ModalScript script;
@@ -256,13 +256,13 @@ TEST_F(ImportCommand, AddedHostsAreVerifiedAfterTheDialogCloses) {
         ASSERT_TRUE(WindowFixture::waitFor([&] { return read.count() == 1; }));
         d->button(1034)->click();
         d->button(1033)->click();
-        EXPECT_EQ(verifies.count, 0) << "not before the dialog has closed";
+        EXPECT_EQ(verifies.count(), 0) << "not before the dialog has closed";
         d->button(1037)->click();
     });
-    f.window->runCommand(1336);
+    f.trigger("importAction");
     EXPECT_TRUE(script.finished());
     EXPECT_EQ(shownAt, QPoint(20, 10));
-    EXPECT_EQ(f.prompter.asked, QStringList{text(1403)});
+    EXPECT_EQ(f.prompter.asked, QStringList{text(Text::someHostsExist)});
     EXPECT_EQ(rowNames(*f.window), (QStringList{"beta.test", "alpha.test", "gamma.test"}));
     EXPECT_EQ(f.app->settings.importGeometry.x, 20);
     EXPECT_GT(f.app->settings.importGeometry.width, 0);
@@ -271,7 +271,7 @@ TEST_F(ImportCommand, AddedHostsAreVerifiedAfterTheDialogCloses) {
         return f.app->table.at(1)->state() == HostState::Ok &&
                f.app->table.at(2)->state() == HostState::InvalidHost;
     }));
-    EXPECT_EQ(verifies.count, 1);
+    EXPECT_EQ(verifies.count(), 1);
     EXPECT_EQ(f.app->table.at(1)->address(), "192.0.2.1");
     ASSERT_TRUE(WindowFixture::waitFor(
         [&] { return f.dir.read("hosts").find("alpha.test") != std::string::npos; }));
@@ -280,13 +280,13 @@ TEST_F(ImportCommand, AddedHostsAreVerifiedAfterTheDialogCloses) {
 TEST_F(ImportCommand, NothingAddedStartsNoVerification) {
     WindowFixture f("192.0.2.2 beta.test\n");
     f.start();
-    EventCounter verifies(f.window, ProgramEvent::VerifyUnresolved);
+    QSignalSpy verifies(f.window, &MainWindow::verifyUnresolvedRequested);
     ModalScript script;
     script.then<ImportDialog>([](ImportDialog* d) { d->reject(); });
-    f.window->runCommand(1336);
+    f.trigger("importAction");
     WindowFixture::process();
     EXPECT_TRUE(script.finished());
-    EXPECT_EQ(verifies.count, 0);
+    EXPECT_EQ(verifies.count(), 0);
 }
 
 TEST(ListEditorCommands, OpenWithoutWaitingAndOnceEach) {
@@ -294,7 +294,7 @@ TEST(ListEditorCommands, OpenWithoutWaitingAndOnceEach) {
     f.start();
     f.app->mirrors = {"/srv/a/hosts"};
     ModalScript script; // none of these is modal
-    f.window->runCommand(1369);
+    f.trigger("editMirrorsAction");
     auto open = [&](int id) {
         QList<SimpleDialog*> shown;
         for (auto* d : f.window->findChildren<SimpleDialog*>())
@@ -307,10 +307,10 @@ TEST(ListEditorCommands, OpenWithoutWaitingAndOnceEach) {
     EXPECT_FALSE(mirrors->isModal());
     EXPECT_EQ(mirrors->parentWidget(), f.window);
     EXPECT_EQ(mirrors->listBox()->count(), 1);
-    f.window->runCommand(1369);
+    f.trigger("editMirrorsAction");
     EXPECT_EQ(open(SimpleDialog::Mirrors), QList<SimpleDialog*>{mirrors}) << "raised, not doubled";
 
-    f.window->runCommand(1412);
+    f.trigger("ignoreListAction");
     ASSERT_EQ(open(SimpleDialog::Ignores).size(), 1);
     EXPECT_EQ(open(SimpleDialog::Mirrors).size(), 1);
 
@@ -320,7 +320,7 @@ TEST(ListEditorCommands, OpenWithoutWaitingAndOnceEach) {
     EXPECT_EQ(f.app->mirrors, (MirrorList{"/srv/a/hosts", "/srv/b/hosts"}));
     WindowFixture::process(); // the closed editor goes away
     EXPECT_TRUE(open(SimpleDialog::Mirrors).isEmpty());
-    f.window->runCommand(1369);
+    f.trigger("editMirrorsAction");
     ASSERT_EQ(open(SimpleDialog::Mirrors).size(), 1);
     EXPECT_EQ(open(SimpleDialog::Mirrors).front()->listBox()->count(), 2);
     EXPECT_EQ(script.opened(), 0);
@@ -341,7 +341,7 @@ TEST(AboutCommand, ShowsTheVersionCentredOverTheWindow) {
         expected = centredOver(f.window, d->size());
         d->reject(); // the frame's close control
     });
-    f.window->runCommand(428);
+    f.trigger("aboutAction");
     EXPECT_TRUE(script.finished());
     EXPECT_EQ(version, "Hostkite Version 1.01");
     EXPECT_EQ(at, expected);
@@ -366,10 +366,10 @@ TEST(DialogPlacement, AGeometryNeverStoredCentresAndAnUnreachableOneIsPulledBack
             shown = d->frameGeometry();
             d->reject();
         });
-    f.window->runCommand(1344); // first run: no stored geometry
+    f.trigger("changeEntryAction"); // first run: no stored geometry
     EXPECT_EQ(at, expected);
     f.app->settings.entryGeometry = {5000, -3000, 400, 200}; // a screen that is gone
-    f.window->runCommand(1344);
+    f.trigger("changeEntryAction");
     EXPECT_TRUE(script.finished());
     const QRect screen = f.window->screen()->availableGeometry();
     EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y();

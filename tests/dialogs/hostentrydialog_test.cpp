@@ -74,7 +74,7 @@ TEST_P(OkEnabling, FollowsOpeningLeavingAndVerify) {
     DialogFixture f;
     f.dns.add("alpha.test", "192.0.2.10");
     HostEntry& entry = f.addEntry(GetParam().hostName, GetParam().address);
-    HostEntryDialog dialog(1361, nullptr, entry, *f.app);
+    HostEntryDialog dialog(HostEntryDialog::Change, nullptr, entry, *f.app);
     if (GetParam().act)
         GetParam().act(dialog);
     EXPECT_EQ(dialog.okButton()->isEnabled(), GetParam().okEnabled);
@@ -156,7 +156,7 @@ TEST(HostEntryDialog, ShowsTheEntryUnderItsTitleWithTheFieldLimits) {
     DialogFixture f;
     HostEntry& entry = f.addEntry("alpha.test", "192.0.2.1", "# note");
     entry.setAliasesText("a1  a2");
-    HostEntryDialog change(1361, nullptr, entry, *f.app);
+    HostEntryDialog change(HostEntryDialog::Change, nullptr, entry, *f.app);
     EXPECT_EQ(change.windowTitle(), "Change Entry");
     EXPECT_EQ(change.field(Field::HostName)->text(), "alpha.test");
     EXPECT_EQ(change.field(Field::Address)->text(), "192.0.2.1");
@@ -171,7 +171,7 @@ TEST(HostEntryDialog, ShowsTheEntryUnderItsTitleWithTheFieldLimits) {
     EXPECT_EQ(labels, (QStringList{"Host Name", "IP Address", "Aliases", "Comments"}));
 
     HostEntry fresh("", "", "", std::vector<std::string>{}, nullptr);
-    HostEntryDialog add(1370, nullptr, fresh, *f.app);
+    HostEntryDialog add(HostEntryDialog::Add, nullptr, fresh, *f.app);
     EXPECT_EQ(add.windowTitle(), "Add Entry");
 }
 
@@ -180,11 +180,11 @@ TEST(HostEntryDialog, ATextLongerThanTheLimitIsShownWholeAndNotCutOnOk) {
     const std::string longName(300, 'n');
     const std::string longComment = "#" + std::string(1500, 'c');
     HostEntry& entry = f.addEntry(longName, "192.0.2.1", longComment);
-    HostEntryDialog dialog(1361, nullptr, entry, *f.app);
+    HostEntryDialog dialog(HostEntryDialog::Change, nullptr, entry, *f.app);
     EXPECT_EQ(dialog.field(Field::HostName)->text().size(), 300);
     ChangeCounter changes;
     dialog.okButton()->click();
-    EXPECT_EQ(dialog.result(), HostEntryDialog::Confirmed);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(changes.count, 0);
     EXPECT_EQ(entry.hostName(), longName);
     EXPECT_EQ(entry.comments(), longComment);
@@ -196,10 +196,10 @@ TEST(HostEntryDialog, OkWithoutAnyChangeCallsNoSetter) {
     // unless the user edits that field.
     HostEntry& entry = f.addEntry("caf\xe9.test", "192.0.2.1", "# \xff\xfe raw");
     entry.setAliasesText("a\xe0 b");
-    HostEntryDialog dialog(1361, nullptr, entry, *f.app);
+    HostEntryDialog dialog(HostEntryDialog::Change, nullptr, entry, *f.app);
     ChangeCounter changes;
     dialog.okButton()->click();
-    EXPECT_EQ(dialog.result(), HostEntryDialog::Confirmed);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(changes.count, 0);
     EXPECT_EQ(entry.hostName(), "caf\xe9.test");
     EXPECT_EQ(entry.comments(), "# \xff\xfe raw");
@@ -208,12 +208,12 @@ TEST(HostEntryDialog, OkWithoutAnyChangeCallsNoSetter) {
 TEST(HostEntryDialog, OkStoresOnlyTheEditedFieldsExactlyAsTyped) {
     DialogFixture f;
     HostEntry& entry = f.addEntry("caf\xe9.test", "192.0.2.1", "# \xff old");
-    HostEntryDialog dialog(1361, nullptr, entry, *f.app);
+    HostEntryDialog dialog(HostEntryDialog::Change, nullptr, entry, *f.app);
     ChangeCounter changes;
     type(dialog, Field::Comments, "# new  ");
     type(dialog, Field::Aliases, "  b1   b2");
     dialog.okButton()->click();
-    EXPECT_EQ(dialog.result(), HostEntryDialog::Confirmed);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(changes.count, 2);
     EXPECT_EQ(entry.comments(), "# new  ");
     EXPECT_EQ(entry.aliasesText(), "b1 b2 ");
@@ -226,7 +226,7 @@ TEST(HostEntryDialog, EnterAfterEditingTheNameAsksForVerifyInsteadOfConfirming) 
     f.dns.add("beta.test", "192.0.2.20");
     f.prompter.answers = {true}; // the address from the name service
     HostEntry& entry = f.addEntry("alpha.test", "192.0.2.1");
-    HostEntryDialog dialog(1361, nullptr, entry, *f.app);
+    HostEntryDialog dialog(HostEntryDialog::Change, nullptr, entry, *f.app);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     type(dialog, Field::HostName, "beta.test");
@@ -240,7 +240,7 @@ TEST(HostEntryDialog, EnterAfterEditingTheNameAsksForVerifyInsteadOfConfirming) 
     EXPECT_EQ(dialog.field(Field::Address)->text(), "192.0.2.20");
     QTest::keyClick(dialog.field(Field::HostName), Qt::Key_Return); // OK
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(dialog.result(), HostEntryDialog::Confirmed);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(entry.hostName(), "beta.test");
     EXPECT_EQ(entry.address(), "192.0.2.20");
 }
@@ -248,17 +248,17 @@ TEST(HostEntryDialog, EnterAfterEditingTheNameAsksForVerifyInsteadOfConfirming) 
 TEST(HostEntryDialog, CancelAndEscapeEndWithTwoAndStoreNothing) {
     DialogFixture f;
     HostEntry& entry = f.addEntry("alpha.test", "192.0.2.1");
-    HostEntryDialog dialog(1361, nullptr, entry, *f.app);
+    HostEntryDialog dialog(HostEntryDialog::Change, nullptr, entry, *f.app);
     type(dialog, Field::Comments, "# changed");
     dialog.cancelButton()->click();
-    EXPECT_EQ(dialog.result(), HostEntryDialog::Cancelled);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(entry.comments(), "");
 
-    HostEntryDialog again(1361, nullptr, entry, *f.app);
+    HostEntryDialog again(HostEntryDialog::Change, nullptr, entry, *f.app);
     again.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
     QTest::keyClick(&again, Qt::Key_Escape);
-    EXPECT_EQ(again.result(), HostEntryDialog::Cancelled);
+    EXPECT_EQ(again.result(), QDialog::Rejected);
 }
 
 TEST(HostEntryDialog, VerifyFillsTheAddressAndSetsTheStatusEvenWhenCancelled) {
@@ -268,7 +268,7 @@ TEST(HostEntryDialog, VerifyFillsTheAddressAndSetsTheStatusEvenWhenCancelled) {
     HostEntry& entry = f.addEntry("old.test", "192.0.2.1");
     entry.setStatusText(StatusText::invalidHost);
     entry.setState(HostState::InvalidHost);
-    HostEntryDialog dialog(1361, nullptr, entry, *f.app);
+    HostEntryDialog dialog(HostEntryDialog::Change, nullptr, entry, *f.app);
     type(dialog, Field::HostName, "alpha.test");
     verify(dialog);
     EXPECT_EQ(dialog.field(Field::Address)->text(), "192.0.2.10");
@@ -286,7 +286,7 @@ TEST(HostEntryDialog, VerifyWithOnlyAnAddressFillsInTheNameFound) {
     DialogFixture f;
     f.dns.reverse["192.0.2.7"] = "seven.test";
     HostEntry fresh("", "", "", std::vector<std::string>{}, nullptr);
-    HostEntryDialog dialog(1370, nullptr, fresh, *f.app);
+    HostEntryDialog dialog(HostEntryDialog::Add, nullptr, fresh, *f.app);
     type(dialog, Field::Address, "192.0.2.7");
     verify(dialog);
     EXPECT_EQ(dialog.field(Field::HostName)->text(), "seven.test");
@@ -321,7 +321,7 @@ TEST_P(AddressChoice, AsksOnlyWhenTheAddressesDifferAndKeepsWhatTheUserChose) {
     f.dns.add("alpha.test", c.found, c.family);
     f.prompter.answers = c.answers;
     HostEntry fresh("", "", "", std::vector<std::string>{}, nullptr);
-    HostEntryDialog dialog(1370, nullptr, fresh, *f.app);
+    HostEntryDialog dialog(HostEntryDialog::Add, nullptr, fresh, *f.app);
     type(dialog, Field::HostName, "alpha.test");
     type(dialog, Field::Address, c.typed);
     verify(dialog);
@@ -346,7 +346,7 @@ TEST_P(AddressChoice, AsksOnlyWhenTheAddressesDifferAndKeepsWhatTheUserChose) {
     EXPECT_EQ(ignored(f), c.ignored);
 
     dialog.okButton()->click();
-    EXPECT_EQ(dialog.result(), HostEntryDialog::Confirmed);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(fresh.address(), c.stored.toStdString());
 }
 
@@ -398,7 +398,7 @@ TEST(HostEntryDialog, KeepingAnAddressListedWhileVerifyAskedListsItOnce) {
     f.dns.add("alpha.test", "192.0.2.10");
     f.dns.hold();
     HostEntry fresh("", "", "", std::vector<std::string>{}, nullptr);
-    HostEntryDialog dialog(1370, nullptr, fresh, *f.app);
+    HostEntryDialog dialog(HostEntryDialog::Add, nullptr, fresh, *f.app);
     type(dialog, Field::HostName, "alpha.test");
     type(dialog, Field::Address, "198.51.100.7");
     dialog.verifyButton()->click();
@@ -434,7 +434,7 @@ TEST_P(VerifyFailure, SaysWhatHappenedOnceAndChangesNothing) {
     if (!c.silent.empty())
         f.dns.silent.insert(c.silent);
     HostEntry fresh("", "", "", std::vector<std::string>{}, nullptr);
-    HostEntryDialog dialog(1370, nullptr, fresh, *f.app);
+    HostEntryDialog dialog(HostEntryDialog::Add, nullptr, fresh, *f.app);
     type(dialog, Field::HostName, c.hostName);
     type(dialog, Field::Address, c.address);
     verify(dialog);
@@ -453,22 +453,23 @@ TEST_P(VerifyFailure, SaysWhatHappenedOnceAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VerifyFailure,
-    testing::Values(FailureCase{"UnknownName", "nowhere.test", "198.51.100.1", {}, text(1363), 1},
-                    FailureCase{"UnknownNameWithoutAddress", "nowhere.test", "", {}, text(1363), 1},
-                    FailureCase{"NameNotAnswered", "slow.test", "198.51.100.1", "slow.test",
-                                "did not answer in time", 1},
-                    FailureCase{"AddressWithoutAName", "", "192.0.2.99", {}, text(1364), 1},
-                    FailureCase{"AddressNotAnswered", "", "192.0.2.98", "192.0.2.98",
-                                "did not answer in time", 1},
-                    FailureCase{
-                        "AnAddressThatIsAName", "", "somewhere", {}, "not an IP address", 0},
-                    FailureCase{"NothingAtAll", "", "", {}, {}, 0}),
+    testing::Values(
+        FailureCase{"UnknownName", "nowhere.test", "198.51.100.1", {}, text(Text::nameUnknown), 1},
+        FailureCase{
+            "UnknownNameWithoutAddress", "nowhere.test", "", {}, text(Text::nameUnknown), 1},
+        FailureCase{"NameNotAnswered", "slow.test", "198.51.100.1", "slow.test",
+                    "did not answer in time", 1},
+        FailureCase{"AddressWithoutAName", "", "192.0.2.99", {}, text(Text::addressUnknown), 1},
+        FailureCase{"AddressNotAnswered", "", "192.0.2.98", "192.0.2.98", "did not answer in time",
+                    1},
+        FailureCase{"AnAddressThatIsAName", "", "somewhere", {}, "not an IP address", 0},
+        FailureCase{"NothingAtAll", "", "", {}, {}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HostEntryDialog, VerifyOfAPrivateAddressSucceedsWithoutALookup) {
     DialogFixture f;
     HostEntry fresh("", "", "", std::vector<std::string>{}, nullptr);
-    HostEntryDialog dialog(1370, nullptr, fresh, *f.app);
+    HostEntryDialog dialog(HostEntryDialog::Add, nullptr, fresh, *f.app);
     type(dialog, Field::HostName, "printer.lan");
     type(dialog, Field::Address, "192.168.1.5");
     verify(dialog);
@@ -499,7 +500,8 @@ TEST(HostEntryDialog, StaysResponsiveWhileTheNameServiceIsSlowAndCanStopWaiting)
         f.dns.hold();
         HostEntry& entry = f.addEntry("old.test", "198.51.100.1");
         entry.setStatusText(StatusText::invalidHost);
-        auto dialog = std::make_unique<HostEntryDialog>(1361, nullptr, entry, *f.app);
+        auto dialog =
+            std::make_unique<HostEntryDialog>(HostEntryDialog::Change, nullptr, entry, *f.app);
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
         type(*dialog, Field::HostName, "alpha.test");
@@ -523,7 +525,7 @@ TEST(HostEntryDialog, StaysResponsiveWhileTheNameServiceIsSlowAndCanStopWaiting)
             dialog.reset();
         } else {
             dialog->cancelButton()->click();
-            EXPECT_EQ(dialog->result(), HostEntryDialog::Cancelled);
+            EXPECT_EQ(dialog->result(), QDialog::Rejected);
             EXPECT_FALSE(dialog->isVisible());
             EXPECT_FALSE(dialog->isAsking());
         }
@@ -544,7 +546,7 @@ TEST(HostEntryDialog, UsesTheFontOfTheSettings) {
     f.app->settings.font.size = 17;
     f.app->settings.font.italic = true;
     HostEntry fresh("", "", "", std::vector<std::string>{}, nullptr);
-    HostEntryDialog dialog(1370, nullptr, fresh, *f.app);
+    HostEntryDialog dialog(HostEntryDialog::Add, nullptr, fresh, *f.app);
     EXPECT_EQ(dialog.field(Field::Comments)->font().pointSize(), 17);
     EXPECT_TRUE(dialog.okButton()->font().italic());
 }
@@ -552,7 +554,7 @@ TEST(HostEntryDialog, UsesTheFontOfTheSettings) {
 TEST(HostEntryDialog, TabGoesThroughTheFieldsAndThenTheButtons) {
     DialogFixture f;
     HostEntry& entry = f.addEntry("alpha.test", "192.0.2.1");
-    HostEntryDialog dialog(1361, nullptr, entry, *f.app);
+    HostEntryDialog dialog(HostEntryDialog::Change, nullptr, entry, *f.app);
     dialog.show();
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));

@@ -102,7 +102,7 @@ TEST_F(ImportDialogTest, AddsTheSelectedHostsAsUnresolvedAndTellsOfDuplicatesOnc
     readFile(dialog, kNetscape, kBookmarks);
     dialog.button(1034)->click(); // Select All
     dialog.button(1033)->click();
-    EXPECT_EQ(f.prompter.asked, QStringList{text(1403)});
+    EXPECT_EQ(f.prompter.asked, QStringList{text(Text::someHostsExist)});
     EXPECT_TRUE(dialog.hostsAdded());
     EXPECT_EQ(rowNames(f), (QStringList{"beta.test", "alpha.test", "gamma.test"}));
     ASSERT_EQ(f.app->table.size(), 3u);
@@ -116,7 +116,8 @@ TEST_F(ImportDialogTest, AddsTheSelectedHostsAsUnresolvedAndTellsOfDuplicatesOnc
     EXPECT_EQ(dialog.listBox()->selectedItems().size(), 4) << "the selection stays";
 
     dialog.button(1033)->click(); // all duplicates now
-    EXPECT_EQ(f.prompter.asked, (QStringList{text(1403), text(1403)}));
+    EXPECT_EQ(f.prompter.asked,
+              (QStringList{text(Text::someHostsExist), text(Text::someHostsExist)}));
     EXPECT_EQ(f.app->table.size(), 3u);
 }
 
@@ -128,7 +129,7 @@ TEST_F(ImportDialogTest, OnlyDuplicatesAddNothingAndLeaveHostsAddedClear) {
     for (int row : {0, 1, 2})
         dialog.listBox()->item(row)->setSelected(true);
     dialog.button(1033)->click();
-    EXPECT_EQ(f.prompter.asked, QStringList{text(1403)});
+    EXPECT_EQ(f.prompter.asked, QStringList{text(Text::someHostsExist)});
     EXPECT_FALSE(dialog.hostsAdded());
     EXPECT_EQ(f.app->table.size(), 2u);
 }
@@ -140,7 +141,7 @@ TEST_F(ImportDialogTest, NamesDifferingOnlyInLetterCaseAreDuplicates) {
     dialog.button(1034)->click(); // Select All
     dialog.button(1033)->click();
     // "Alpha.Test" is in the table already, "BETA.TEST" earlier in the same selection.
-    EXPECT_EQ(f.prompter.asked, QStringList{text(1403)});
+    EXPECT_EQ(f.prompter.asked, QStringList{text(Text::someHostsExist)});
     EXPECT_EQ(rowNames(f), (QStringList{"alpha.test", "Beta.test", "gamma.test"}));
 }
 
@@ -188,7 +189,7 @@ TEST_F(ImportDialogTest, BrowseRemembersTheLastFileOfEachSource) {
     dialog.button(1030)->click(); // cancelled: nothing changes
     EXPECT_EQ(dialog.pathField()->text(), "/home/user/bookmark.htm");
     EXPECT_EQ(f.prompter.starts, (QStringList{"bookmark.htm", "/home/user/bookmark.htm"}));
-    EXPECT_EQ(f.prompter.asked, (QStringList{text(1027), text(1027)}));
+    EXPECT_EQ(f.prompter.asked, (QStringList{text(Text::bookmarkPath), text(Text::bookmarkPath)}));
 
     // Another source leaves the path as it is and offers its own file.
     dialog.sourceList()->setCurrentIndex(7);
@@ -309,7 +310,7 @@ TEST_F(ImportDialogTest, HelpOpensTheBrowserAtTheImportSection) {
     ImportDialog dialog(*f.app, *f.model, nullptr);
     dialog.button(1038)->click();
     // Without a browser the user is asked for one first.
-    EXPECT_EQ(f.prompter.asked, QStringList{text(1404)});
+    EXPECT_EQ(f.prompter.asked, QStringList{text(Text::askChooseBrowser)});
 
     // A stand-in browser that writes down what it was given.
     const auto browser = f.dir / "browser.sh";
@@ -328,7 +329,7 @@ TEST_F(ImportDialogTest, HelpOpensTheBrowserAtTheImportSection) {
 
 TEST_F(ImportDialogTest, TheInstructionAndThePathLabelAreShown) {
     ImportDialog dialog(*f.app, *f.model, nullptr);
-    EXPECT_EQ(dialog.findChild<QLabel*>("text1025")->text(), text(1025));
+    EXPECT_EQ(dialog.findChild<QLabel*>("text1025")->text(), text(Text::importInstruction));
     EXPECT_EQ(dialog.findChild<QLabel*>("text1027")->text(), "Select path to the bookmark file");
     EXPECT_TRUE(dialog.button(1041)->isDefault()) << "Enter in the path field reads the file";
 }

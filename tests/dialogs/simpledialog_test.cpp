@@ -195,7 +195,7 @@ TEST(SimpleDialog, AboutShowsTheVersionAndTheBitmapCentredOverItsOwner) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     SimpleDialog about(SimpleDialog::About, &owner, *f.app);
     EXPECT_EQ(about.findChild<QLabel*>("text1208")->text(), "Hostkite Version 1.01");
-    EXPECT_EQ(about.findChild<QLabel*>("text1218")->text(), text(1223));
+    EXPECT_EQ(about.findChild<QLabel*>("text1218")->text(), text(Text::aboutNotice));
     EXPECT_EQ(about.findChild<QLabel*>("bitmap1206")->pixmap().size(), QSize(128, 128));
     EXPECT_TRUE(about.findChildren<QPushButton*>().isEmpty());
     const QRect frame = owner.frameGeometry();

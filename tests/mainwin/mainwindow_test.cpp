@@ -46,7 +46,7 @@ TEST(MainWindow, IsBuiltFromItsParts) {
     WindowFixture f;
     MainWindow& w = *f.window;
     EXPECT_EQ(w.windowTitle(), "Hostkite");
-    ASSERT_NE(w.menuAction(1375), nullptr);
+    ASSERT_NE(f.action("verifyAllAction"), nullptr);
     EXPECT_EQ(w.quickAddField()->maxLength(), 1024);
     EXPECT_EQ(w.quickAddButton()->text(), "Add!");
     EXPECT_TRUE(w.progressSlider()->isHidden());
@@ -56,32 +56,44 @@ TEST(MainWindow, IsBuiltFromItsParts) {
     EXPECT_EQ(shownColumns(w), (QStringList{"Host", "Status", "Address", "Aliases", "Comments"}));
 
     // Toolbar: texts, fly-over texts, none on the two verify buttons, one width for all.
-    const QList<QPair<int, QString>> buttons = {{1322, "Add Entry"},
-                                                {1324, "Change Entry"},
-                                                {1325, "Remove Selected"},
-                                                {1379, "Verify Selected"},
-                                                {1376, "Verify All"}};
-    for (const auto& [id, caption] : buttons) {
-        QAction* action = w.toolbarAction(id);
-        ASSERT_NE(action, nullptr) << id;
+    const QList<QPair<const char*, QString>> buttons = {
+        {"addEntryButtonAction", "Add Entry"},
+        {"changeEntryButtonAction", "Change Entry"},
+        {"removeSelectedButtonAction", "Remove Selected"},
+        {"verifySelectedButtonAction", "Verify Selected"},
+        {"verifyAllButtonAction", "Verify All"}};
+    QStringList shownOnToolbar;
+    for (QAction* action : w.toolbar()->actions())
+        shownOnToolbar << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(shownOnToolbar, (QStringList{"Add Entry", "Change Entry", "Remove Selected", "-",
+                                           "Verify Selected", "Verify All"}));
+    int width = 0;
+    for (const auto& [name, caption] : buttons) {
+        QAction* action = f.action(name);
+        ASSERT_NE(action, nullptr) << name;
         EXPECT_EQ(action->text(), caption);
+        QWidget* button = w.toolbar()->widgetForAction(action);
+        ASSERT_NE(button, nullptr) << name;
+        if (width == 0)
+            width = button->minimumWidth();
+        EXPECT_EQ(button->minimumWidth(), width) << name;
     }
     EXPECT_EQ(w.toolbar()->iconSize(), QSize(40, 40));
 
     // Fly-over texts: the Remove button's differs from its caption; the verify buttons have
     // none (Qt would otherwise show their captions).
     w.show();
-    auto flyOver = [&](int id) {
+    auto flyOver = [&](const char* name) {
         QToolTip::hideText();
         WindowFixture::waitFor([] { return !QToolTip::isVisible(); });
-        QWidget* button = w.toolbar()->widgetForAction(w.toolbarAction(id));
+        QWidget* button = w.toolbar()->widgetForAction(f.action(name));
         QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
         QCoreApplication::sendEvent(button, &tip);
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
-    EXPECT_EQ(flyOver(1325), "Remove Entry");
-    EXPECT_EQ(flyOver(1376), "");
-    EXPECT_EQ(flyOver(1379), "");
+    EXPECT_EQ(flyOver("removeSelectedButtonAction"), "Remove Entry");
+    EXPECT_EQ(flyOver("verifyAllButtonAction"), "");
+    EXPECT_EQ(flyOver("verifySelectedButtonAction"), "");
     QToolTip::hideText();
 }
 
@@ -93,30 +105,30 @@ TEST(MainWindow, ShapesItselfFromTheSettings) {
     f.app->settings.buttonView = ButtonView::TextOnly;
     MainWindow w(*f.app);
     EXPECT_EQ(shownColumns(w), (QStringList{"Host", "Aliases", "Comments"}));
-    EXPECT_FALSE(w.menuAction(1373)->isChecked());
-    EXPECT_TRUE(w.menuAction(1333)->isChecked());
-    EXPECT_FALSE(w.menuAction(705)->isChecked());
+    EXPECT_FALSE(WindowFixture::actionOf(w, "showStatusAction")->isChecked());
+    EXPECT_TRUE(WindowFixture::actionOf(w, "showAliasesAction")->isChecked());
+    EXPECT_FALSE(WindowFixture::actionOf(w, "showToolbarAction")->isChecked());
     EXPECT_TRUE(w.toolbar()->isHidden());
     EXPECT_FALSE(w.quickAddBar()->isHidden());
-    EXPECT_TRUE(w.menuAction(1022)->isChecked());
-    EXPECT_FALSE(w.menuAction(1021)->isChecked());
+    EXPECT_TRUE(WindowFixture::actionOf(w, "textOnlyAction")->isChecked());
+    EXPECT_FALSE(WindowFixture::actionOf(w, "textAndIconsAction")->isChecked());
     EXPECT_EQ(w.toolbar()->toolButtonStyle(), Qt::ToolButtonTextOnly);
 }
 
 TEST(MainWindow, ColumnsKeepTheirFixedOrderWhateverIsShownWhen) {
     WindowFixture f;
     MainWindow& w = *f.window;
-    w.runCommand(1373); // hide Status
-    w.runCommand(1332); // hide Address
-    w.runCommand(1333); // hide Aliases
-    w.runCommand(1333); // show Aliases: right after Host
+    f.trigger("showStatusAction");  // hide Status
+    f.trigger("showAddressAction"); // hide Address
+    f.trigger("showAliasesAction"); // hide Aliases
+    f.trigger("showAliasesAction"); // show Aliases: right after Host
     EXPECT_EQ(shownColumns(w), (QStringList{"Host", "Aliases", "Comments"}));
-    w.runCommand(1332); // show Address: before Aliases
+    f.trigger("showAddressAction"); // show Address: before Aliases
     EXPECT_EQ(shownColumns(w), (QStringList{"Host", "Address", "Aliases", "Comments"}));
-    w.runCommand(1373);
+    f.trigger("showStatusAction");
     EXPECT_EQ(shownColumns(w), (QStringList{"Host", "Status", "Address", "Aliases", "Comments"}));
     EXPECT_TRUE(f.app->settings.showAddress);
-    EXPECT_TRUE(w.menuAction(1332)->isChecked());
+    EXPECT_TRUE(f.action("showAddressAction")->isChecked());
 }
 
 TEST(MainWindow, StartupLoadsTheFileAndPutsTheCursorOnTheFirstRowWithoutSelectingIt) {
@@ -138,7 +150,7 @@ TEST_P(ResolverCheck, RefusesAnythingButExactlyOne) {
     f.window->show();
     f.start();
     ASSERT_EQ(f.prompter.asked.size(), 1);
-    EXPECT_EQ(f.prompter.asked[0], text(1406));
+    EXPECT_EQ(f.prompter.asked[0], text(Text::useHostsFirst));
     EXPECT_EQ(f.prompter.owners[0], f.window) << "the box is centred on the window";
     EXPECT_FALSE(f.window->isVisible()) << "the close request closed the window";
     EXPECT_EQ(f.dir.read("hosts"), original) << "the file is read but not written";
@@ -153,9 +165,9 @@ TEST(MainWindow, SortsTheListAndTheTable) {
     MainWindow& w = *f.window;
     f.app->table.at(3)->setRemoved(true);
     w.refillHostList();
-    w.runCommand(1390);
+    f.trigger("sortByNameAction");
     EXPECT_EQ(rowNames(w), (QStringList{"Beta", "alpha", "gamma"}));
-    w.runCommand(1391);
+    f.trigger("sortByAddressAction");
     EXPECT_EQ(rowNames(w), (QStringList{"alpha", "Beta", "gamma"}));
     std::vector<std::string> tableOrder;
     for (const auto& e : f.app->table)
@@ -175,7 +187,7 @@ TEST(MainWindow, SortsByStatusHighestStateFirstThenByName) {
     t.at(4)->setState(HostState::Unresolved);
     f.window->hostList()->selectionModel()->select(
         f.window->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    f.window->runCommand(1396);
+    f.trigger("sortByStatusAction");
     EXPECT_EQ(rowNames(*f.window),
               (QStringList{"unresolved", "invalid-address", "invalid-host", "a", "b"}));
     // The selection follows its entry.
@@ -204,7 +216,7 @@ TEST(MainWindow, ExitClosesWithoutTheCloseTimeSaving) {
     WindowFixture f("192.0.2.1 alpha.test\n");
     f.window->show();
     f.start();
-    f.window->runCommand(1335);
+    f.trigger("exitAction");
     WindowFixture::process();
     EXPECT_FALSE(f.window->isVisible());
     EXPECT_FALSE(std::filesystem::exists(f.dir / "hostkite.ini"));
@@ -214,7 +226,7 @@ TEST(MainWindow, TheCloseButtonSavesTheSettingsAndKeepsRunLock) {
     WindowFixture f("192.0.2.1 alpha.test\n");
     f.window->show();
     f.start();
-    f.window->runCommand(1334); // hide Comments
+    f.trigger("showCommentsAction"); // hide Comments
     f.window->close();
     EXPECT_TRUE(std::filesystem::exists(f.dir / "hostkite.ini"));
     Settings saved;

@@ -14,6 +14,11 @@
 
 namespace {
 
+// The menu items a run greys out: Import, Sort By, Add, Remove, Verify, Verify All.
+constexpr const char* kRunActions[] = {"importAction",         "sortByMenuAction",
+                                       "addEntryAction",       "removeEntryAction",
+                                       "verifySelectedAction", "verifyAllAction"};
+
 // A whole run from a worker thread, seen from the window: every request arrives, in order,
 // the message waits for its answer, and the HOSTS file is written on the window's thread.
 TEST(RunBridge, AVerifyAllRunDrivesTheWindowAndEndsWithTheWrite) {
@@ -24,23 +29,23 @@ TEST(RunBridge, AVerifyAllRunDrivesTheWindowAndEndsWithTheWrite) {
     bool sliderSeen = false, menusGreyedSeen = false;
     QObject::connect(w.progressSlider(), &QSlider::valueChanged, [&] {
         sliderSeen = sliderSeen || w.progressSlider()->isVisibleTo(&w);
-        menusGreyedSeen = menusGreyedSeen || !w.menuAction(1375)->isEnabled();
+        menusGreyedSeen = menusGreyedSeen || !f.action("verifyAllAction")->isEnabled();
     });
 
     startRun(w, VerifyMode::All);
     ASSERT_TRUE(WindowFixture::waitFor([&] { return !f.prompter.asked.isEmpty(); }));
-    ASSERT_TRUE(WindowFixture::waitFor([&] { return w.menuAction(1375)->isEnabled(); }));
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return f.action("verifyAllAction")->isEnabled(); }));
     WindowFixture::process();
 
     EXPECT_TRUE(sliderSeen);
     EXPECT_TRUE(menusGreyedSeen);
-    EXPECT_EQ(f.prompter.asked, QStringList{text(1395)}) << "gone.test failed";
+    EXPECT_EQ(f.prompter.asked, QStringList{text(Text::someNotVerified)}) << "gone.test failed";
     EXPECT_EQ(w.statusLine()->text(), "Done Verifying");
     EXPECT_TRUE(w.progressSlider()->isHidden());
     EXPECT_FALSE(w.statusLine()->isHidden());
     EXPECT_TRUE(w.quickAddButton()->isEnabled());
-    for (int id : {1336, 1389, 1343, 1345, 1346, 1375})
-        EXPECT_TRUE(w.menuAction(id)->isEnabled()) << id;
+    for (const char* name : kRunActions)
+        EXPECT_TRUE(f.action(name)->isEnabled()) << name;
     EXPECT_EQ(f.dir.read("hosts"), "198.51.100.7     moved.test          #\n"
                                    "192.0.2.2     gone.test          #\n"
                                    "192.168.1.1     private.test          #\n");
@@ -58,7 +63,7 @@ TEST(RunBridge, ASecondRunWhileOneIsGoingOnlyBeeps) {
     WindowFixture f("192.0.2.1 a.test\n");
     f.start();
     std::thread([&] { f.app->table.runLock.tryLock(); }).join(); // a run holds it
-    f.window->runCommand(1375);
+    f.trigger("verifyAllAction");
     ASSERT_TRUE(WindowFixture::waitFor([&] { return f.beeps > 0; }));
     WindowFixture::process();
     EXPECT_EQ(f.beeps, 1);
@@ -72,7 +77,7 @@ TEST(RunBridge, QuickAddVerifiesTheNewHostAndWritesTheFile) {
     f.start();
     MainWindow& w = *f.window;
     w.quickAddField()->setText(QStringLiteral("HTTP://new.test:8080/path"));
-    w.runCommand(1399);
+    f.window->quickAddButton()->click();
     EXPECT_EQ(w.statusLine()->text(), "Host added.");
     EXPECT_TRUE(w.quickAddField()->text().isEmpty());
     ASSERT_TRUE(WindowFixture::waitFor(
@@ -96,8 +101,9 @@ TEST_P(QuickAdd, TakesTheHostOfAUrlAndRefusesDuplicates) {
     f.start();
     MainWindow& w = *f.window;
     w.quickAddField()->setText(QString::fromUtf8(c.typed));
-    w.runCommand(1399);
-    EXPECT_EQ(f.prompter.asked, c.duplicateMessage ? QStringList{text(1402)} : QStringList{});
+    f.window->quickAddButton()->click();
+    EXPECT_EQ(f.prompter.asked,
+              c.duplicateMessage ? QStringList{text(Text::hostExists)} : QStringList{});
     if (c.added) {
         EXPECT_EQ(f.app->table.at(0)->hostName(), c.added);
         EXPECT_EQ(f.app->table.at(0)->state(), HostState::Unresolved);
@@ -132,14 +138,15 @@ TEST(RemoveCommand, RemovesTheSelectedRowsAfterYesOnly) {
     w.hostList()->selectionModel()->select(w.model()->index(1, 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     f.prompter.answers = {false};
-    w.runCommand(1345);
+    f.trigger("removeEntryAction");
     WindowFixture::process();
     EXPECT_EQ(w.model()->rowCount(), 3);
 
     f.prompter.answers = {true};
-    w.runCommand(1325);
+    f.trigger("removeSelectedButtonAction");
     WindowFixture::process();
-    EXPECT_EQ(f.prompter.asked, (QStringList{text(1372), text(1372)}));
+    EXPECT_EQ(f.prompter.asked,
+              (QStringList{text(Text::confirmRemove), text(Text::confirmRemove)}));
     EXPECT_EQ(w.model()->rowCount(), 2);
     EXPECT_FALSE(f.app->table.hostExists("b.test"));
     EXPECT_EQ(f.dir.read("hosts"), "192.0.2.1     a.test          #\n"
@@ -150,7 +157,7 @@ TEST(RemoveCommand, BeepsWhileARunHoldsTheTable) {
     WindowFixture f("192.0.2.1 a.test\n");
     f.start();
     std::thread([&] { f.app->table.runLock.tryLock(); }).join();
-    f.window->runCommand(1325);
+    f.trigger("removeSelectedButtonAction");
     EXPECT_EQ(f.beeps, 1);
     EXPECT_TRUE(f.prompter.asked.isEmpty());
 }
@@ -162,9 +169,9 @@ TEST(SaveAs, CopiesTheFileAndAddsAMirrorOnlyAfterYes) {
     f.prompter.files = {QString::fromStdString(no), QString::fromStdString(yes),
                         QString::fromStdString((f.dir / "mirrored").string())};
     f.prompter.answers = {false, true};
-    f.window->runCommand(1366);
-    f.window->runCommand(1366);
-    f.window->runCommand(1367); // Mirror To Other Directories: no question
+    f.trigger("saveAsAction");
+    f.trigger("saveAsAction");
+    f.trigger("mirrorToAction"); // Mirror To Other Directories: no question
     EXPECT_EQ(f.dir.read("copy-no"), "192.0.2.1 a.test\n");
     EXPECT_EQ(f.dir.read("copy-yes"), "192.0.2.1 a.test\n");
     EXPECT_EQ(f.app->mirrors, (MirrorList{yes, (f.dir / "mirrored").string()}));

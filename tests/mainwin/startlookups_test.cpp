@@ -7,8 +7,8 @@
 
 #include <QTreeView>
 #include <condition_variable>
-#include <gtest/gtest.h>
 #include <future>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 
@@ -61,8 +61,7 @@ TEST(StartLookups, RowsComeAtOnceAndAddressesFollowOffTheWindowsThread) {
     gated.add("host4.test", "255.255.255.255");
     App app(f.app->paths, CommandLine{}, gated, f.prompter);
     MainWindow window(app);
-    MainEventHandler handler(window);
-    QCoreApplication::postEvent(&window, new QEvent(ProgramEvent::Startup));
+    QMetaObject::invokeMethod(&window, &MainWindow::startup, Qt::QueuedConnection);
     WindowFixture::process();
 
     // Every row is there while every lookup still waits.

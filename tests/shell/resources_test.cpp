@@ -1,5 +1,4 @@
 #include "resources/artwork.h"
-#include "resources/menus.h"
 #include "resources/strings.h"
 
 #include <QAction>
@@ -23,108 +22,112 @@ struct TextCase {
 
 // Every numbered text of the program, byte for byte.
 const TextCase kTexts[] = {
-    {713, "Hostkite"},
-    {1363, "The name service does not know the host name you entered."},
-    {1364, "The name service knows no host name for the address you entered."},
-    {1368, "Do you want to add this file name to the list of mirrors?"},
-    {1372, "Are you sure you want to remove the selected hosts?"},
-    {1388, "Hostkite has updated your Hosts file(s)."},
-    {1395,
+    {Text::programName, "Hostkite"},
+    {Text::nameUnknown, "The name service does not know the host name you entered."},
+    {Text::addressUnknown, "The name service knows no host name for the address you entered."},
+    {Text::askAddMirror, "Do you want to add this file name to the list of mirrors?"},
+    {Text::confirmRemove, "Are you sure you want to remove the selected hosts?"},
+    {Text::hostsUpdated, "Hostkite has updated your Hosts file(s)."},
+    {Text::someNotVerified,
      "Some of the hosts could not be verified.  Select Display | Sort By | Status to view them."},
-    {1402, "The specified host is already in your Hosts file."},
-    {1403, "Some of the selected hosts are already in your Hosts file."},
-    {1404, "You haven't defined a web browser yet.  Do you want to specify one now?"},
-    {1405, "Web Browser"},
-    {1406, "USE_HOSTS_FIRST must be 1 for Hostkite to work correctly: it is your statement that "
-           "the resolver reads the Hosts file before it asks the name server.  Check that the "
-           "hosts: line of /etc/nsswitch.conf names files before dns, then start Hostkite again "
-           "with USE_HOSTS_FIRST=1 in its environment."},
-    {1328, "~File"},
-    {1366, "Save ~As"},
-    {1336, "~Import"},
-    {1367, "~Mirror To Other Directories"},
-    {1369, "~Edit Mirrors"},
-    {1335, "E~xit"},
-    {1329, "~Edit"},
-    {1343, "~Add"},
-    {1344, "Chan~ge"},
-    {1345, "~Remove"},
-    {1346, "~Verify"},
-    {1375, "V~erify All"},
-    {1412, "~Ignore List"},
-    {1075, "~Display"},
-    {1389, "~Sort By"},
-    {1390, "~Name"},
-    {1396, "S~tatus"},
-    {1391, "~Address"},
-    {1392, "A~liases"},
-    {1393, "~Comments"},
-    {1194, "~Columns"},
-    {1373, "Show ~Status"},
-    {1332, "Show ~Address"},
-    {1333, "Show A~liases"},
-    {1334, "Show ~Comments"},
-    {705, "S~how Toolbar"},
-    {1195, "Toolbar ~Buttons"},
-    {1021, "Text ~And Icons"},
-    {1022, "~Text Only"},
-    {1023, "~Icons Only"},
-    {356, "~Help"},
-    {938, "Help ~Contents"},
-    {428, "~About..."},
-    {1245, "Hostkite Home Page"},
-    {1378, "Verify Address"},
-    {1322, "Add Entry"},
-    {1324, "Change Entry"},
-    {1325, "Remove Selected"},
-    {1379, "Verify Selected"},
-    {1376, "Verify All"},
-    {2322, "Add Entry"},
-    {2324, "Change Entry"},
-    {2325, "Remove Entry"},
-    {1401, "Host:"},
-    {1399, "Add!"},
-    {1326, "Host"},
-    {1007, "Status"},
-    {1327, "Address"},
-    {1340, "Aliases"},
-    {1341, "Comments"},
-    {1040, "Import"},
-    {1025, "Select program to import from.  To import from an HTML document, select Other HTML"},
-    {1027, "Select path to the bookmark file"},
-    {1030, "Browse..."},
-    {1041, "Import file to list below"},
-    {1033, "Add Selections Now"},
-    {1034, "Select All"},
-    {1035, "Deselect All"},
-    {1042, "Clear List"},
-    {1037, "Close"},
-    {1038, "Help"},
-    {1370, "Add Entry"},
-    {1361, "Change Entry"},
-    {1349, "Host Name"},
-    {1351, "IP Address"},
-    {1353, "Aliases"},
-    {1355, "Comments"},
-    {1358, "OK"},
-    {1359, "Verify"},
-    {1360, "Cancel"},
-    {1222, "Hostkite Version 1.01"},
-    {1243, "Enter the path to your Favorites directory"},
-    {1117, "OK"},
-    {1118, "Cancel"},
-    {1394, "Mirror Hosts File"},
-    {1410, "Ignore These Addresses"},
-    {1386, "These files will mirror your main Hosts file."},
-    {1411, "Hostkite will not modify entries like these."},
-    {1383, "Browse..."},
-    {1387, "Add"},
-    {1385, "Remove"},
-    {1216, "OK"},
-    {1217, "Cancel"},
-    {StatusLineText::HostAdded, "Host added."},
-    {StatusLineText::VerifyingSelected, "Verifying selected..."},
-    {StatusLineText::DoneVerifying, "Done Verifying"},
+    {Text::hostExists, "The specified host is already in your Hosts file."},
+    {Text::someHostsExist, "Some of the selected hosts are already in your Hosts file."},
+    {Text::askChooseBrowser,
+     "You haven't defined a web browser yet.  Do you want to specify one now?"},
+    {Text::chooseBrowserTitle, "Web Browser"},
+    {Text::useHostsFirst,
+     "USE_HOSTS_FIRST must be 1 for Hostkite to work correctly: it is your statement that "
+     "the resolver reads the Hosts file before it asks the name server.  Check that the "
+     "hosts: line of /etc/nsswitch.conf names files before dns, then start Hostkite again "
+     "with USE_HOSTS_FIRST=1 in its environment."},
+    {Text::fileMenu, "~File"},
+    {Text::saveAs, "Save ~As"},
+    {Text::import, "~Import"},
+    {Text::mirrorTo, "~Mirror To Other Directories"},
+    {Text::editMirrors, "~Edit Mirrors"},
+    {Text::exit, "E~xit"},
+    {Text::editMenu, "~Edit"},
+    {Text::add, "~Add"},
+    {Text::change, "Chan~ge"},
+    {Text::remove, "~Remove"},
+    {Text::verify, "~Verify"},
+    {Text::verifyAll, "V~erify All"},
+    {Text::ignoreList, "~Ignore List"},
+    {Text::displayMenu, "~Display"},
+    {Text::sortByMenu, "~Sort By"},
+    {Text::sortByName, "~Name"},
+    {Text::sortByStatus, "S~tatus"},
+    {Text::sortByAddress, "~Address"},
+    {Text::sortByAliases, "A~liases"},
+    {Text::sortByComments, "~Comments"},
+    {Text::columnsMenu, "~Columns"},
+    {Text::showStatus, "Show ~Status"},
+    {Text::showAddress, "Show ~Address"},
+    {Text::showAliases, "Show A~liases"},
+    {Text::showComments, "Show ~Comments"},
+    {Text::showToolbar, "S~how Toolbar"},
+    {Text::buttonsMenu, "Toolbar ~Buttons"},
+    {Text::textAndIcons, "Text ~And Icons"},
+    {Text::textOnly, "~Text Only"},
+    {Text::iconsOnly, "~Icons Only"},
+    {Text::helpMenu, "~Help"},
+    {Text::helpContents, "Help ~Contents"},
+    {Text::about, "~About..."},
+    {Text::homePage, "Hostkite Home Page"},
+    {Text::verifyAddress, "Verify Address"},
+    {Text::addEntryButton, "Add Entry"},
+    {Text::changeEntryButton, "Change Entry"},
+    {Text::removeSelectedButton, "Remove Selected"},
+    {Text::verifySelectedButton, "Verify Selected"},
+    {Text::verifyAllButton, "Verify All"},
+    {Text::addEntryFlyOver, "Add Entry"},
+    {Text::changeEntryFlyOver, "Change Entry"},
+    {Text::removeEntryFlyOver, "Remove Entry"},
+    {Text::hostLabel, "Host:"},
+    {Text::quickAddButton, "Add!"},
+    {Text::hostHeading, "Host"},
+    {Text::statusHeading, "Status"},
+    {Text::addressHeading, "Address"},
+    {Text::aliasesHeading, "Aliases"},
+    {Text::commentsHeading, "Comments"},
+    {Text::importTitle, "Import"},
+    {Text::importInstruction,
+     "Select program to import from.  To import from an HTML document, select Other HTML"},
+    {Text::bookmarkPath, "Select path to the bookmark file"},
+    {Text::importBrowse, "Browse..."},
+    {Text::importFile, "Import file to list below"},
+    {Text::addSelections, "Add Selections Now"},
+    {Text::selectAll, "Select All"},
+    {Text::deselectAll, "Deselect All"},
+    {Text::clearList, "Clear List"},
+    {Text::importClose, "Close"},
+    {Text::importHelp, "Help"},
+    {Text::addEntryTitle, "Add Entry"},
+    {Text::changeEntryTitle, "Change Entry"},
+    {Text::hostNameLabel, "Host Name"},
+    {Text::addressLabel, "IP Address"},
+    {Text::aliasesLabel, "Aliases"},
+    {Text::commentsLabel, "Comments"},
+    {Text::entryOk, "OK"},
+    {Text::entryVerify, "Verify"},
+    {Text::entryCancel, "Cancel"},
+    {Text::version, "Hostkite Version 1.01"},
+    {Text::favoritesPrompt, "Enter the path to your Favorites directory"},
+    {Text::mirrorsTitle, "Mirror Hosts File"},
+    {Text::ignoresTitle, "Ignore These Addresses"},
+    {Text::mirrorsHeading, "These files will mirror your main Hosts file."},
+    {Text::ignoresHeading, "Hostkite will not modify entries like these."},
+    {Text::listBrowse, "Browse..."},
+    {Text::listAdd, "Add"},
+    {Text::listRemove, "Remove"},
+    {Text::dialogOk, "OK"},
+    {Text::dialogCancel, "Cancel"},
+    {Text::hostAdded, "Host added."},
+    {Text::verifyingSelected, "Verifying selected..."},
+    {Text::doneVerifying, "Done Verifying"},
+    {Text::undo, "~Undo"},
+    {Text::redo, "~Redo"},
+    {Text::aboutClose, "Close"},
 };
 
 TEST(StringTable, HoldsEveryTextByteForByte) {
@@ -141,25 +144,26 @@ TEST(StringTable, NumbersAreUniqueAndEveryEntryIsChecked) {
     std::set<int> checked;
     for (const TextCase& c : kTexts)
         checked.insert(c.id);
-    // 1223 is the one text whose wording is ours; it only has to be a single non-empty line.
-    seen.erase(1223);
+    // The about notice is the one text whose wording is ours; it only has to be a single
+    // non-empty line.
+    seen.erase(Text::aboutNotice);
     EXPECT_EQ(seen, checked);
-    EXPECT_FALSE(text(1223).isEmpty());
-    EXPECT_FALSE(text(1223).contains(QLatin1Char('\n')));
+    EXPECT_FALSE(text(Text::aboutNotice).isEmpty());
+    EXPECT_FALSE(text(Text::aboutNotice).contains(QLatin1Char('\n')));
 }
 
 TEST(StringTable, UnknownNumberGivesEmptyText) {
-    for (int id : {0, -1, 1342, 1371, 4108, 99999})
+    for (int id : {0, -1, Text::hostPopupMenu, Art::about, 99999})
         EXPECT_TRUE(text(id).isEmpty()) << id;
 }
 
 TEST(StringTable, PopupWordsItsItemsWithoutMnemonics) {
-    EXPECT_EQ(menuText(1342, 1343), QStringLiteral("Add"));
-    EXPECT_EQ(menuText(1342, 1344), QStringLiteral("Change"));
-    EXPECT_EQ(menuText(1342, 1345), QStringLiteral("Remove"));
-    EXPECT_EQ(menuText(1342, 1378), QStringLiteral("Verify Address"));
-    EXPECT_EQ(menuText(713, 1343), QStringLiteral("~Add"));
-    EXPECT_EQ(menuText(713, 1389), QStringLiteral("~Sort By"));
+    EXPECT_EQ(menuText(Text::hostPopupMenu, Text::add), QStringLiteral("Add"));
+    EXPECT_EQ(menuText(Text::hostPopupMenu, Text::change), QStringLiteral("Change"));
+    EXPECT_EQ(menuText(Text::hostPopupMenu, Text::remove), QStringLiteral("Remove"));
+    EXPECT_EQ(menuText(Text::hostPopupMenu, Text::verifyAddress), QStringLiteral("Verify Address"));
+    EXPECT_EQ(menuText(Text::mainMenu, Text::add), QStringLiteral("~Add"));
+    EXPECT_EQ(menuText(Text::mainMenu, Text::sortByMenu), QStringLiteral("~Sort By"));
 }
 
 TEST(StringTable, MnemonicMarkerBecomesAmpersand) {
@@ -175,123 +179,14 @@ TEST(StringTable, MnemonicMarkerBecomesAmpersand) {
         EXPECT_EQ(qtMnemonic(QString::fromUtf8(in)).toStdString(), out) << in;
 }
 
-// A menu as lines: "-" for a separator, a trailing ">" for a submenu (followed by its own
-// lines, indented), a trailing " [x]" for an item that takes a check mark.
-void describe(const QMenu* menu, const std::string& indent, std::vector<std::string>& out) {
-    for (const QAction* a : menu->actions()) {
-        if (a->isSeparator()) {
-            out.push_back(indent + "-");
-        } else if (a->menu()) {
-            out.push_back(indent + a->text().toStdString() + ">");
-            describe(a->menu(), indent + "  ", out);
-        } else {
-            out.push_back(indent + a->text().toStdString() + (a->isCheckable() ? " [x]" : ""));
-        }
-    }
-}
-
-TEST(Menus, MenuBarHasEveryItemInOrder) {
-    QMenuBar bar;
-    const MenuActions actions = buildMenuBar(&bar);
-
-    std::vector<std::string> lines;
-    for (const QAction* top : bar.actions()) {
-        ASSERT_NE(top->menu(), nullptr) << top->text().toStdString();
-        lines.push_back(top->text().toStdString() + ">");
-        describe(top->menu(), "  ", lines);
-    }
-    const std::vector<std::string> expected = {
-        "&File>",
-        "  Save &As",
-        "  &Import",
-        "  -",
-        "  &Mirror To Other Directories",
-        "  &Edit Mirrors",
-        "  E&xit",
-        "&Edit>",
-        "  &Add",
-        "  Chan&ge",
-        "  &Remove",
-        "  -",
-        "  &Verify",
-        "  V&erify All",
-        "  -",
-        "  &Ignore List",
-        "&Display>",
-        "  &Sort By>",
-        "    &Name",
-        "    S&tatus",
-        "    &Address",
-        "    A&liases",
-        "    &Comments",
-        "  -",
-        "  &Columns>",
-        "    Show &Status [x]",
-        "    Show &Address [x]",
-        "    Show A&liases [x]",
-        "    Show &Comments [x]",
-        "  -",
-        "  S&how Toolbar [x]",
-        "  Toolbar &Buttons>",
-        "    Text &And Icons [x]",
-        "    &Text Only [x]",
-        "    &Icons Only [x]",
-        "&Help>",
-        "  Help &Contents",
-        "  &About...",
-        "  Hostkite Home Page",
-    };
-    EXPECT_EQ(lines, expected);
-}
-
-TEST(Menus, PopupMenuHasItsFourItems) {
-    QMenu menu;
-    const MenuActions actions = buildPopupMenu(&menu);
-    std::vector<std::string> lines;
-    describe(&menu, "", lines);
-    EXPECT_EQ(lines, (std::vector<std::string>{"Add", "Change", "Remove", "-", "Verify Address"}));
-    EXPECT_EQ(actions.size(), 4u);
-}
-
-TEST(Menus, ActionsAreFoundByTheirNumbers) {
-    QMenuBar bar;
-    const MenuActions actions = buildMenuBar(&bar);
-
-    std::set<int> ids;
-    for (const MenuItem& item : menuItems(mainMenuId))
-        ids.insert(item.id);
-    EXPECT_EQ(ids.size(), menuItems(mainMenuId).size()) << "an item number appears twice";
-    EXPECT_EQ(actions.size(), ids.size());
-    for (const auto& [id, action] : actions) {
-        ASSERT_NE(action, nullptr) << id;
-        EXPECT_EQ(action->data().toInt(), id);
-        EXPECT_EQ(action->text(), qtMnemonic(text(id))) << id;
-    }
-
-    // A submenu is reached by the action that opens it, so greying that out greys it all.
-    QAction* sortBy = actions.at(1389);
-    ASSERT_NE(sortBy->menu(), nullptr);
-    EXPECT_EQ(sortBy, sortBy->menu()->menuAction());
-    EXPECT_EQ(sortBy->menu()->actions().first(), actions.at(1390));
-    EXPECT_EQ(sortBy->menu()->actions().last(), actions.at(1393));
-
-    // The six items a verification run greys out are all there.
-    for (int id : {1336, 1389, 1343, 1345, 1346, 1375})
-        EXPECT_TRUE(actions.count(id)) << id;
-}
-
-TEST(Menus, UnknownMenuIsEmpty) {
-    EXPECT_TRUE(menuItems(0).empty());
-    EXPECT_TRUE(menuItems(1343).empty());
-}
-
 struct ArtCase {
     int id;
     int side;
 };
 
 const ArtCase kArt[] = {
-    {713, 32}, {1011, 16}, {1337, 40}, {1338, 40}, {1339, 40}, {1374, 80}, {1377, 40}, {1371, 128},
+    {Art::programIcon, 32}, {Art::hostIcon, 16},  {Art::addEntry, 40},       {Art::changeEntry, 40},
+    {Art::removeEntry, 40}, {Art::verifyAll, 80}, {Art::verifySelected, 40}, {Art::about, 128},
 };
 
 // The share of pixels that are drawn (nearly opaque).
@@ -355,9 +250,9 @@ TEST(Artwork, IconsOfferSmallAndLargeSizes) {
 }
 
 TEST(Artwork, UnknownNumberHasNoPicture) {
-    EXPECT_TRUE(bitmap(1342).isNull());
+    EXPECT_TRUE(bitmap(Text::hostPopupMenu).isNull());
     EXPECT_TRUE(icon(0).isNull());
-    EXPECT_TRUE(artworkSize(1322).isEmpty());
+    EXPECT_TRUE(artworkSize(Text::addEntryButton).isEmpty());
 }
 
 // All pictures share one palette, so a stray colour is a mistake.
@@ -370,7 +265,7 @@ TEST(Artwork, DrawingsKeepToOnePalette) {
         QStringLiteral("#f3d6a4"), QStringLiteral("#8e99ab"), QStringLiteral("#bcd9fa"),
         QStringLiteral("#eef5fe"),
     };
-    bitmap(713); // makes sure the compiled-in files are registered
+    bitmap(Art::programIcon); // makes sure the compiled-in files are registered
     const QStringList files = QDir(QStringLiteral(":/art")).entryList();
     EXPECT_EQ(files.size(), qsizetype(std::size(kArt)));
     const QRegularExpression colour(QStringLiteral("#[0-9a-fA-F]{6}\\b"));

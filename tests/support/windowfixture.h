@@ -3,9 +3,7 @@
 // A main window over a HOSTS file in a temporary ETC directory, with a fake name service and
 // scripted answers for every question. Events are processed by hand with process().
 
-#include "mainwin/maineventhandler.h"
 #include "mainwin/mainwindow.h"
-#include "mainwin/programevents.h"
 #include "shell/app.h"
 #include "support/eventwait.h"
 #include "support/fakeresolver.h"
@@ -13,10 +11,12 @@
 #include "support/scriptedprompter.h"
 #include "support/tempdir.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QTest>
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 
@@ -38,13 +38,23 @@ public:
         app = new App(paths, commandLine, dns, prompter);
         app->beep = [this] { ++beeps; };
         window = new MainWindow(*app);
-        new MainEventHandler(*window);
     }
     ~WindowFixture() { delete window; }
 
     void start() {
-        QCoreApplication::postEvent(window, new QEvent(ProgramEvent::Startup));
+        QMetaObject::invokeMethod(window, &MainWindow::startup, Qt::QueuedConnection);
         process();
+    }
+    // The window's command of that name ("addEntryAction"), or null.
+    QAction* action(const char* name) const { return actionOf(*window, name); }
+    static QAction* actionOf(const QWidget& window, const char* name) {
+        return window.findChild<QAction*>(QLatin1String(name));
+    }
+    // Carries the command out as its menu item, button or key would.
+    void trigger(const char* name) const {
+        QAction* a = action(name);
+        ASSERT_NE(a, nullptr) << name;
+        a->trigger();
     }
     static void process() {
         for (int i = 0; i < 3; ++i)

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -34,13 +35,12 @@ TEST(QuickAddInTheSandbox, TheNewHostIsVerifiedAndTheFileRewritten) {
     paths.useHostsFirst = "1";
     auto* app = new App(paths, CommandLine{}, dns, prompter);
     auto* window = new MainWindow(*app);
-    new MainEventHandler(*window);
-    QCoreApplication::postEvent(window, new QEvent(ProgramEvent::Startup));
+    QMetaObject::invokeMethod(window, &MainWindow::startup, Qt::QueuedConnection);
     WindowFixture::process();
     ASSERT_EQ(window->model()->rowCount(), 1);
 
     window->quickAddField()->setText(QStringLiteral("http://new.test/index.html"));
-    window->runCommand(1399);
+    window->quickAddButton()->click();
     EXPECT_EQ(window->statusLine()->text(), "Host added.");
     ASSERT_TRUE(WindowFixture::waitFor([] {
         return readEtcHosts().find("198.51.100.9     new.test") != std::string::npos;

@@ -1,0 +1,266 @@
+// The main window's commands and program events.
+
+#include "dialogs/dialogplacement.h"
+#include "dialogs/hostentrydialog.h"
+#include "dialogs/simpledialog.h"
+#include "hosts/hosttable.h"
+#include "import/importdialog.h"
+#include "import/urlrules.h"
+#include "mainwin/hosttablemodel.h"
+#include "mainwin/mainwindow.h"
+#include "mainwin/runs.h"
+#include "resources/strings.h"
+#include "shell/app.h"
+#include "shell/browser.h"
+#include "shell/prompter.h"
+#include "verify/startlookups.h"
+
+#include <QCoreApplication>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTreeView>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+void MainWindow::startup() {
+    App& app = m_app;
+    bool checked = true;
+    if (app.paths.useHostsFirst != "1") {
+        checked = false;
+        app.prompter.inform(this, text(Text::useHostsFirst));
+        Q_EMIT closeRequested();
+    }
+    const auto added = app.hostsFile.readHostsFile(app.table, nullptr);
+    auto lookups = std::make_shared<std::vector<StartLookup>>(startLookupsFor(added));
+    if (app.commandLine.batchMode) {
+        if (!app.startupNotice.empty())
+            std::fprintf(stderr, "hostkite: %s\n", app.startupNotice.c_str());
+        // With the close request on its way, the program is ending: no run.
+        if (!checked)
+            return;
+        // No window to keep alive: the run starts once every entry has its address.
+        runStartLookups(*lookups, app.lookup.resolver);
+        for (const auto& lookup : *lookups)
+            applyStartLookup(lookup);
+        startRun(*this, VerifyMode::All);
+        return;
+    }
+    m_model->appendEntries(added);
+    if (!lookups->empty()) {
+        // The rows are there at once; their addresses follow as the answers come. The relay
+        // is never destroyed, so an answer that comes while the program ends has somewhere to
+        // go; the window may be gone by then.
+        static QObject* const relay = new QObject;
+        QPointer<MainWindow> window(this);
+        const Resolver* resolver = &app.lookup.resolver;
+        std::thread([lookups, resolver, window] {
+            runStartLookups(*lookups, *resolver, [window](const StartLookup& lookup) {
+                QMetaObject::invokeMethod(relay, [window, lookup] {
+                    if (window)
+                        applyStartLookup(lookup);
+                });
+            });
+        }).detach();
+    }
+    if (!app.startupNotice.empty())
+        setStatusLine(QString::fromStdString(app.startupNotice));
+    if (const auto problem = app.hostsFile.writeProblem())
+        setStatusLine(tr("Read-only: %1").arg(QString::fromStdString(*problem)));
+    if (m_model->rowCount() > 0) {
+        // The cursor goes to the first row without selecting it.
+        m_hostList->selectionModel()->setCurrentIndex(m_model->index(0, 0),
+                                                      QItemSelectionModel::NoUpdate);
+    }
+}
+
+void MainWindow::verifyUnresolved() {
+    startRun(*this, VerifyMode::UnresolvedOnly);
+}
+
+void MainWindow::verifySelected() {
+    startSelectedRun(*this);
+}
+
+void MainWindow::verifyAll() {
+    startRun(*this, VerifyMode::All);
+}
+
+void MainWindow::addEntry() {
+    App& app = m_app;
+    if (!app.table.runLock.tryLock()) {
+        app.beep();
+        return;
+    }
+    // An empty address counts as parsed, so the resolver is not asked here.
+    auto entry = std::make_unique<HostEntry>(std::string(), std::string(), std::string(),
+                                             std::vector<std::string>{}, &app.lookup.resolver);
+    {
+        HostEntryDialog dialog(HostEntryDialog::Add, this, *entry, app);
+        applyDialogGeometry(&dialog, app.settings.entryGeometry, this);
+        if (dialog.exec() == QDialog::Accepted) {
+            HostEntry* added = app.table.prepend(std::move(entry));
+            m_model->prependEntry(added);
+            Q_EMIT saveHostsRequested();
+        }
+        captureGeometry(&dialog, app.settings.entryGeometry);
+    }
+    app.table.runLock.unlock();
+}
+
+void MainWindow::changeEntry() {
+    App& app = m_app;
+    if (m_selectionCount > 1) {
+        app.beep();
+        return;
+    }
+    const QModelIndex current = m_hostList->currentIndex();
+    HostEntry* entry = current.isValid() ? m_model->entryAt(current.row()) : nullptr;
+    if (entry == nullptr)
+        return;
+    // Held while a run verifies this entry; a run that reaches it meanwhile passes it by.
+    if (!entry->entryLock.tryLock()) {
+        app.beep();
+        return;
+    }
+    {
+        HostEntryDialog dialog(HostEntryDialog::Change, this, *entry, app);
+        applyDialogGeometry(&dialog, app.settings.entryGeometry, this);
+        if (dialog.exec() == QDialog::Accepted)
+            Q_EMIT saveHostsRequested();
+        captureGeometry(&dialog, app.settings.entryGeometry);
+    }
+    entry->entryLock.unlock();
+}
+
+void MainWindow::importBookmarks() {
+    App& app = m_app;
+    {
+        ImportDialog dialog(app, *m_model, this);
+        applyDialogGeometry(&dialog, app.settings.importGeometry, this);
+        dialog.exec();
+        captureGeometry(&dialog, app.settings.importGeometry);
+        if (dialog.hostsAdded())
+            Q_EMIT verifyUnresolvedRequested();
+    }
+    if (m_model->rowCount() > 0)
+        m_hostList->viewport()->update();
+}
+
+namespace {
+
+// The mirror and ignore-list editors are modeless, one of each at a time: a second command
+// raises the open one.
+template <typename Open> void raiseOrOpen(MainWindow* window, int kind, Open open) {
+    const QString name = QStringLiteral("simpleDialog%1").arg(kind);
+    SimpleDialog* dialog = nullptr;
+    for (auto* shown : window->findChildren<SimpleDialog*>(name, Qt::FindDirectChildrenOnly)) {
+        if (shown->isVisible())
+            dialog = shown;
+    }
+    if (dialog == nullptr) {
+        dialog = open();
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+    }
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+} // namespace
+
+void MainWindow::editMirrors() {
+    raiseOrOpen(this, SimpleDialog::Mirrors,
+                [this] { return new SimpleDialog(SimpleDialog::Mirrors, this, m_app); });
+}
+
+void MainWindow::editIgnoreList() {
+    raiseOrOpen(this, SimpleDialog::Ignores,
+                [this] { return new SimpleDialog(SimpleDialog::Ignores, this, m_app); });
+}
+
+void MainWindow::showAbout() {
+    SimpleDialog about(SimpleDialog::About, this, m_app);
+    about.exec();
+}
+
+void MainWindow::showHelp() {
+    launchBrowser(helpArgument(), m_app.settings, m_app.prompter, this);
+}
+
+void MainWindow::showHomePage() {
+    launchBrowser(homePageArgument(), m_app.settings, m_app.prompter, this);
+}
+
+void MainWindow::removeSelected() {
+    App& app = m_app;
+    if (!app.table.runLock.tryLock()) {
+        app.beep();
+        return;
+    }
+    if (app.prompter.askYesNo(this, text(Text::confirmRemove))) {
+        for (HostEntry* entry : selectedEntries())
+            entry->setRemoved(true);
+        refillHostList();
+        Q_EMIT saveHostsRequested();
+    }
+    app.table.runLock.unlock();
+}
+
+void MainWindow::quickAdd() {
+    QLineEdit* field = m_quickAddField;
+    if (field->text().isEmpty())
+        return;
+    App& app = m_app;
+    m_quickAddButton->setEnabled(false);
+    field->setReadOnly(true);
+
+    std::string host = field->text().toStdString();
+    if (startsWithAnyCase(host, "http://"))
+        host = hostOfHttpUrl(host);
+    else if (startsWithAnyCase(host, "https://"))
+        host = hostOfUrl(host).value_or(host); // the import's rule for secure addresses
+    else if (startsWithAnyCase(host, "ftp://"))
+        host = hostOfFtpUrl(host);
+    else if (startsWithAnyCase(host, "gopher://"))
+        host = hostOfGopherUrl(host);
+
+    if (app.table.hostExists(host)) {
+        app.prompter.inform(this, text(Text::hostExists));
+    } else {
+        auto entry = std::make_unique<HostEntry>(host, std::string(), std::string(),
+                                                 std::vector<std::string>{}, nullptr);
+        entry->setStatusText(StatusText::unresolved);
+        entry->setState(HostState::Unresolved);
+        HostEntry* added = app.table.prepend(std::move(entry));
+        m_model->prependEntry(added);
+        Q_EMIT verifyUnresolvedRequested();
+        setStatusLine(text(Text::hostAdded));
+        field->clear();
+    }
+    m_quickAddButton->setEnabled(true);
+    field->setReadOnly(false);
+}
+
+void MainWindow::saveAs() {
+    copyHostsFile(true);
+}
+
+void MainWindow::mirrorTo() {
+    copyHostsFile(false);
+}
+
+void MainWindow::copyHostsFile(bool askToMirror) {
+    App& app = m_app;
+    const QString target = app.prompter.chooseFileToSave(this, QString(), QStringLiteral("Hosts"));
+    if (target.isEmpty())
+        return;
+    const std::string path = target.toStdString();
+    const FileResult copied = app.hostsFile.copyHostsFileTo(path);
+    if (!copied.ok)
+        setStatusLine(QString::fromStdString(copied.error));
+    if (!askToMirror || app.prompter.askYesNo(this, text(Text::askAddMirror)))
+        app.mirrors.insert(path);
+}

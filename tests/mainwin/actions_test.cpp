@@ -1,0 +1,190 @@
+// The window's commands as actions: the menus, toolbar and pop-up built from them, and the keys
+// that reach them.
+#include "hosts/hosttable.h"
+#include "mainwin/hosttablemodel.h"
+#include "support/windowfixture.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A menu as lines: "-" for a separator, a trailing ">" for a submenu (followed by its own
+// lines, indented), a trailing " [x]" for an item that takes a check mark, the shortcut after
+// a tab.
+void describe(const QMenu* menu, const std::string& indent, std::vector<std::string>& out) {
+    for (const QAction* a : menu->actions()) {
+        if (a->isSeparator()) {
+            out.push_back(indent + "-");
+        } else if (a->menu()) {
+            out.push_back(indent + a->text().toStdString() + ">");
+            describe(a->menu(), indent + "  ", out);
+        } else {
+            std::string line = indent + a->text().toStdString() + (a->isCheckable() ? " [x]" : "");
+            if (!a->shortcut().isEmpty())
+                line += "\t" + a->shortcut().toString().toStdString();
+            out.push_back(line);
+        }
+    }
+}
+
+TEST(Actions, MenuBarHasEveryItemInOrder) {
+    WindowFixture f;
+    std::vector<std::string> lines;
+    for (const QAction* top : f.window->menuBar()->actions()) {
+        ASSERT_NE(top->menu(), nullptr) << top->text().toStdString();
+        lines.push_back(top->text().toStdString() + ">");
+        describe(top->menu(), "  ", lines);
+    }
+    const std::vector<std::string> expected = {
+        "&File>",
+        "  Save &As",
+        "  &Import",
+        "  -",
+        "  &Mirror To Other Directories",
+        "  &Edit Mirrors",
+        "  E&xit\tCtrl+Q",
+        "&Edit>",
+        "  &Add\tCtrl+N",
+        "  Chan&ge\tF2",
+        "  &Remove\tDel",
+        "  -",
+        "  &Verify\tF5",
+        "  V&erify All\tShift+F5",
+        "  -",
+        "  &Ignore List",
+        "&Display>",
+        "  &Sort By>",
+        "    &Name",
+        "    S&tatus",
+        "    &Address",
+        "    A&liases",
+        "    &Comments",
+        "  -",
+        "  &Columns>",
+        "    Show &Status [x]",
+        "    Show &Address [x]",
+        "    Show A&liases [x]",
+        "    Show &Comments [x]",
+        "  -",
+        "  S&how Toolbar [x]",
+        "  Toolbar &Buttons>",
+        "    Text &And Icons [x]",
+        "    &Text Only [x]",
+        "    &Icons Only [x]",
+        "&Help>",
+        "  Help &Contents",
+        "  &About...",
+        "  Hostkite Home Page",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(Actions, PopupMenuHasItsFourItems) {
+    WindowFixture f;
+    std::vector<std::string> lines;
+    describe(f.window->hostPopupMenu(), "", lines);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Add", "Change", "Remove", "-", "Verify Address"}));
+}
+
+TEST(Actions, EveryCommandIsOneNamedActionOfTheWindow) {
+    WindowFixture f;
+    QStringList names;
+    for (QAction* action : f.window->findChildren<QAction*>()) {
+        if (!action->isSeparator() && !action->menu() && !action->objectName().isEmpty())
+            names << action->objectName();
+    }
+    EXPECT_EQ(names.size(), QSet<QString>(names.begin(), names.end()).size())
+        << names.join(u' ').toStdString();
+    // The menu items whose keys act in the list are the list's actions too.
+    for (const char* name : {"changeEntryAction", "removeEntryAction"}) {
+        QAction* action = f.action(name);
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_TRUE(action->associatedObjects().contains(f.window->hostList()))
+            << name << " has its keys in the list";
+    }
+}
+
+// A key pressed where the user would press it, and the command it must reach.
+struct KeyCase {
+    const char* name;
+    QKeySequence keys;
+    const char* action; // null: no command of the list
+    bool inQuickAddField;
+};
+
+class Shortcut : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(Shortcut, ReachesItsCommand) {
+    const KeyCase& c = GetParam();
+    WindowFixture f("192.0.2.1 a.test\n");
+    f.window->show();
+    f.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window));
+    f.start();
+    // With runLock and the entry's lock held elsewhere, every command ends in a beep rather
+    // than a dialog.
+    std::thread([&] {
+        f.app->table.runLock.tryLock();
+        f.app->table.at(0)->entryLock.tryLock();
+    }).join();
+    QWidget* target =
+        c.inQuickAddField ? static_cast<QWidget*>(f.window->quickAddField()) : f.window->hostList();
+    target->setFocus();
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return target->hasFocus(); }));
+
+    std::map<std::string, std::unique_ptr<QSignalSpy>> spies;
+    for (const char* name : {"addEntryAction", "changeEntryAction", "removeEntryAction",
+                             "verifySelectedAction", "verifyAllAction", "exitAction"})
+        spies[name] = std::make_unique<QSignalSpy>(f.action(name), &QAction::triggered);
+    QTest::keySequence(target, c.keys);
+    for (const auto& [name, spy] : spies)
+        EXPECT_EQ(spy->count(), c.action && name == c.action ? 1 : 0) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Shortcut,
+    testing::Values(
+        KeyCase{"CtrlN", QKeySequence(Qt::CTRL | Qt::Key_N), "addEntryAction", false},
+        KeyCase{"F2", QKeySequence(Qt::Key_F2), "changeEntryAction", false},
+        KeyCase{"Return", QKeySequence(Qt::Key_Return), "changeEntryAction", false},
+        KeyCase{"Enter", QKeySequence(Qt::Key_Enter), "changeEntryAction", false},
+        KeyCase{"Delete", QKeySequence(Qt::Key_Delete), "removeEntryAction", false},
+        KeyCase{"F5", QKeySequence(Qt::Key_F5), "verifySelectedAction", false},
+        KeyCase{"ShiftF5", QKeySequence(Qt::SHIFT | Qt::Key_F5), "verifyAllAction", false},
+        KeyCase{"CtrlQ", QKeySequence(Qt::CTRL | Qt::Key_Q), "exitAction", false},
+        KeyCase{"CtrlNInTheField", QKeySequence(Qt::CTRL | Qt::Key_N), "addEntryAction", true},
+        KeyCase{"ReturnInTheFieldIsNoChange", QKeySequence(Qt::Key_Return), nullptr, true},
+        KeyCase{"DeleteInTheFieldIsNoRemove", QKeySequence(Qt::Key_Delete), nullptr, true}),
+    [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST(Actions, DoubleClickOnARowChangesIt) {
+    WindowFixture f("192.0.2.1 a.test\n");
+    f.window->show();
+    f.start();
+    std::thread([&] { f.app->table.at(0)->entryLock.tryLock(); }).join();
+    QTreeView* list = f.window->hostList();
+    const QPoint row = list->visualRect(f.window->model()->index(0, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
+    EXPECT_EQ(f.beeps, 1) << "the entry is busy: Change beeps instead of opening its dialog";
+}
+
+TEST(Actions, ToolbarAndPopupStayActiveWhileARunGreysTheMenus) {
+    WindowFixture f;
+    f.window->setRunActionsEnabled(false);
+    for (const char* name : {"importAction", "sortByMenuAction", "addEntryAction",
+                             "removeEntryAction", "verifySelectedAction", "verifyAllAction"})
+        EXPECT_FALSE(f.action(name)->isEnabled()) << name;
+    for (const char* name :
+         {"changeEntryAction", "addEntryButtonAction", "removeSelectedButtonAction",
+          "verifyAllButtonAction", "popupAddAction", "verifyAddressAction", "ignoreListAction"})
+        EXPECT_TRUE(f.action(name)->isEnabled()) << name;
+}
+
+} // namespace

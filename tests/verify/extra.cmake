@@ -30,6 +30,7 @@ set(HOSTKITE_SANDBOX_RECORDS
 
 foreach(case IsSealed ResolversAnswer LookupAsksTheNameServerAndLeavesTheFileInPlace
         NameResolutionNeverBreaksDuringARun ResolvedStubThatAnswersFromTheFileIsNotBelieved
+        BrokenResolverConfigurationsGiveNoAnswer
         VerifyAllOverAHostsFile SilentNamesDoNotHoldUpTheOthers
         ExitDuringARunLeavesTheHostsFileInPlaceWithTheNewestContent)
   add_test(NAME verify.sandbox.${case}

@@ -307,6 +307,40 @@ TEST_F(Sandbox, ResolvedStubThatAnswersFromTheFileIsNotBelieved) {
     fs::remove(upstream);
 }
 
+// A resolver configuration that leads nowhere gives "no answer", never an answer from the
+// HOSTS file, and never a hang beyond the configured time-out.
+TEST_F(Sandbox, BrokenResolverConfigurationsGiveNoAnswer) {
+    struct Case {
+        const char* what;
+        const char* resolvConf;
+        const char* upstream; // the stub's upstream list; nullptr: none
+    };
+    const Case cases[] = {
+        {"nobody listens", "nameserver 127.0.0.9\noptions timeout:1 attempts:1\n", nullptr},
+        {"stub without an upstream list", "nameserver 127.0.0.53\n", nullptr},
+        {"stub whose list names only itself", "nameserver 127.0.0.53\n",
+         "nameserver 127.0.0.53\n"},
+        {"stub whose list is garbage", "nameserver 127.0.0.54\n", "\x01\xff nameserver x.y\n"},
+    };
+    const std::string original = readFile("/etc/resolv.conf");
+    const fs::path upstream = "/tmp/hostkite-broken-upstream.conf";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile("/etc/resolv.conf", c.resolvConf);
+        fs::remove(upstream);
+        if (c.upstream)
+            writeFile(upstream, c.upstream);
+        const DnsResolver resolver(upstream);
+        LookupFailure failure = LookupFailure::NotFound;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(resolver.addressOf("infile.test", AddressFamily::IPv4, &failure), std::nullopt);
+        EXPECT_EQ(failure, LookupFailure::NoAnswer);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    }
+    writeFile("/etc/resolv.conf", original);
+    fs::remove(upstream);
+}
+
 // Records the run's calls and, on SaveHostsEvent, writes the HOSTS file as the
 // user-interface thread does.
 class SavingRunUi final : public RunUi {

@@ -1,6 +1,7 @@
 #include "mainwin/mainwindow.h"
 
 #include "hosts/hosttable.h"
+#include "mainwin/hostswriter.h"
 #include "mainwin/hosttablemodel.h"
 #include "mainwin/windowrunui.h"
 #include "resources/artwork.h"
@@ -74,6 +75,10 @@ MainWindow::MainWindow(App& app, QWidget* parent)
     setWindowIcon(icon(Art::programIcon));
     m_model = new HostTableModel(app.table, this);
     m_runUi = new WindowRunUi(this);
+    if (!app.commandLine.batchMode) {
+        m_writer = new HostsWriter(app.hostsFile, this);
+        connect(m_writer, &HostsWriter::written, this, &MainWindow::writeFinished);
+    }
 
     // Queued, so that the asker's work ends first and requests are served in asking order,
     // also when they come from a run's thread.
@@ -556,7 +561,23 @@ void MainWindow::sortHosts(SortKey key) {
 }
 
 void MainWindow::saveHosts() {
-    const HostsWriteResult result = m_app.hostsFile.writeHostsFile(m_app.table, m_app.mirrors);
+    // A large file takes tens of milliseconds to write: the writer thread does it, from the
+    // table's order as it is now. Batch mode has no window to keep alive, and its notice must
+    // know how the write went.
+    if (!m_writer) {
+        saveHostsNow();
+        return;
+    }
+    m_writer->write(HostsSnapshot::of(m_app.table), m_app.mirrors);
+}
+
+void MainWindow::saveHostsNow() {
+    if (m_writer)
+        m_writer->waitUntilIdle(); // the writer's HostsFile is this thread's again
+    writeFinished(m_app.hostsFile.writeHostsFile(m_app.table, m_app.mirrors));
+}
+
+void MainWindow::writeFinished(const HostsWriteResult& result) {
     if (!result.hosts.ok) {
         reportWriteFailure(QString::fromStdString(result.hosts.error));
         return;
@@ -604,7 +625,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         // write what it has verified so far now. A free runLock stays taken until
         // exit, so that nothing starts during shutdown.
         if (!m_app.table.runLock.tryLock())
-            saveHosts();
+            saveHostsNow();
     }
     event->accept();
     // Closing the main window ends the program, also when a modeless editor is still open or

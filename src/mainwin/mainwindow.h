@@ -6,6 +6,8 @@
 struct App;
 class HostEntry;
 class HostTableModel;
+class HostsWriter;
+struct HostsWriteResult;
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -114,6 +116,9 @@ private:
     void showHostListMenu(const QPoint& pos);
     void copyHostsFile(bool askToMirror);
     void reportWriteFailure(const QString& why);
+    // Writes the HOSTS file on the window's thread, now (batch mode, the close-time write).
+    void saveHostsNow();
+    void writeFinished(const HostsWriteResult& result);
 
     App& m_app;
     HostTableModel* m_model = nullptr;
@@ -172,4 +177,6 @@ private:
     int m_selectionCount = 0;
     bool m_closeRequested = false;
     bool m_writeFailureShown = false;
+    // Takes the HOSTS writes off the window's thread; none in batch mode.
+    HostsWriter* m_writer = nullptr;
 };

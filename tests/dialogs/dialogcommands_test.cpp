@@ -92,7 +92,8 @@ TEST(AddCommand, ConfirmedPutsTheEntryFirstAndWritesTheFile) {
     EXPECT_EQ(added.comments(), "# added by hand");
     WindowFixture::process();
     EXPECT_EQ(saves.count(), 1);
-    EXPECT_NE(f.dir.read("hosts").find("new.test"), std::string::npos);
+    EXPECT_TRUE(WindowFixture::waitFor(
+        [&] { return f.dir.read("hosts").find("new.test") != std::string::npos; }));
     EXPECT_FALSE(f.app->table.runLock.isHeld()) << "released after the dialog";
     EXPECT_GT(f.app->settings.entryGeometry.width, 0) << "the geometry is captured";
 }

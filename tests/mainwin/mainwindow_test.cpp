@@ -255,6 +255,9 @@ TEST(MainWindow, AFailedWriteIsShownOnceAndInTheStatusLine) {
     std::filesystem::create_directory(f.dir / "hosts"); // cannot be written as a file
     f.window->saveHosts();
     f.window->saveHosts();
+    // The writes run on the writer's thread; their results come back as events.
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return f.app->hostsWriteFailed; }));
+    WindowFixture::process();
     ASSERT_EQ(f.prompter.asked.size(), 1);
     EXPECT_TRUE(f.window->statusLine()->text().contains((f.dir / "hosts").c_str()))
         << f.window->statusLine()->text().toStdString();

@@ -46,9 +46,11 @@ TEST(RunBridge, AVerifyAllRunDrivesTheWindowAndEndsWithTheWrite) {
     EXPECT_TRUE(w.quickAddButton()->isEnabled());
     for (const char* name : kRunActions)
         EXPECT_TRUE(f.action(name)->isEnabled()) << name;
-    EXPECT_EQ(f.dir.read("hosts"), "198.51.100.7     moved.test          #\n"
-                                   "192.0.2.2     gone.test          #\n"
-                                   "192.168.1.1     private.test          #\n");
+    const std::string expected = "198.51.100.7     moved.test          #\n"
+                                 "192.0.2.2     gone.test          #\n"
+                                 "192.168.1.1     private.test          #\n";
+    EXPECT_TRUE(WindowFixture::waitFor([&] { return f.dir.read("hosts") == expected; }))
+        << f.dir.read("hosts");
     EXPECT_EQ(w.model()->index(1, HostTableModel::StatusColumn).data().toString(), "Invalid Host");
     bool free = false;
     std::thread([&] {
@@ -149,8 +151,10 @@ TEST(RemoveCommand, RemovesTheSelectedRowsAfterYesOnly) {
               (QStringList{text(Text::confirmRemove), text(Text::confirmRemove)}));
     EXPECT_EQ(w.model()->rowCount(), 2);
     EXPECT_FALSE(f.app->table.hostExists("b.test"));
-    EXPECT_EQ(f.dir.read("hosts"), "192.0.2.1     a.test          #\n"
-                                   "192.0.2.3     c.test          #\n");
+    const std::string expected = "192.0.2.1     a.test          #\n"
+                                 "192.0.2.3     c.test          #\n";
+    EXPECT_TRUE(WindowFixture::waitFor([&] { return f.dir.read("hosts") == expected; }))
+        << f.dir.read("hosts");
 }
 
 TEST(RemoveCommand, BeepsWhileARunHoldsTheTable) {

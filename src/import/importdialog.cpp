@@ -2,7 +2,7 @@
 
 #include "dialogs/bytetext.h"
 #include "dialogs/dialoggrid.h"
-#include "dialogs/simpledialog.h"
+#include "dialogs/favoritespathdialog.h"
 #include "hosts/hosttable.h"
 #include "import/importsources.h"
 #include "mainwin/hosttablemodel.h"
@@ -147,9 +147,9 @@ void ImportDialog::browse() {
     const std::size_t row = static_cast<std::size_t>(m_sources->currentIndex());
     BookmarkFormat& source = importSources()[row];
     if (row == kFavoritesSource) {
-        SimpleDialog prompt(SimpleDialog::FavoritesPath, this, m_app);
+        FavoritesPathDialog prompt(this, m_app);
         QString& favorites = m_app.settings.favoritesPath;
-        if (prompt.exec() == SimpleDialog::Confirmed && !favorites.isEmpty()) {
+        if (prompt.exec() == QDialog::Accepted && !favorites.isEmpty()) {
             source.defaultFile = favorites.toStdString();
             m_path->setText(favorites);
         } else {

@@ -1,8 +1,10 @@
 // The main window's commands and program events.
 
+#include "dialogs/aboutdialog.h"
 #include "dialogs/dialogplacement.h"
 #include "dialogs/hostentrydialog.h"
-#include "dialogs/simpledialog.h"
+#include "dialogs/ignorelistdialog.h"
+#include "dialogs/mirrorsdialog.h"
 #include "hosts/hosttable.h"
 #include "import/importdialog.h"
 #include "import/urlrules.h"
@@ -153,15 +155,14 @@ namespace {
 
 // The mirror and ignore-list editors are modeless, one of each at a time: a second command
 // raises the open one.
-template <typename Open> void raiseOrOpen(MainWindow* window, int kind, Open open) {
-    const QString name = QStringLiteral("simpleDialog%1").arg(kind);
-    SimpleDialog* dialog = nullptr;
-    for (auto* shown : window->findChildren<SimpleDialog*>(name, Qt::FindDirectChildrenOnly)) {
+template <typename Dialog> void raiseOrOpen(MainWindow* window, App& app) {
+    Dialog* dialog = nullptr;
+    for (auto* shown : window->findChildren<Dialog*>(Qt::FindDirectChildrenOnly)) {
         if (shown->isVisible())
             dialog = shown;
     }
     if (dialog == nullptr) {
-        dialog = open();
+        dialog = new Dialog(window, app);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
     }
@@ -172,17 +173,15 @@ template <typename Open> void raiseOrOpen(MainWindow* window, int kind, Open ope
 } // namespace
 
 void MainWindow::editMirrors() {
-    raiseOrOpen(this, SimpleDialog::Mirrors,
-                [this] { return new SimpleDialog(SimpleDialog::Mirrors, this, m_app); });
+    raiseOrOpen<MirrorsDialog>(this, m_app);
 }
 
 void MainWindow::editIgnoreList() {
-    raiseOrOpen(this, SimpleDialog::Ignores,
-                [this] { return new SimpleDialog(SimpleDialog::Ignores, this, m_app); });
+    raiseOrOpen<IgnoreListDialog>(this, m_app);
 }
 
 void MainWindow::showAbout() {
-    SimpleDialog about(SimpleDialog::About, this, m_app);
+    AboutDialog about(this, m_app);
     about.exec();
 }
 

@@ -1,7 +1,9 @@
 // The main window's commands that open dialogs: Add, Change, Import, Edit Mirrors, Ignore
 // List and About, driven through their real modal runs.
+#include "dialogs/aboutdialog.h"
 #include "dialogs/hostentrydialog.h"
-#include "dialogs/simpledialog.h"
+#include "dialogs/ignorelistdialog.h"
+#include "dialogs/mirrorsdialog.h"
 #include "hosts/hosttable.h"
 #include "import/importdialog.h"
 #include "import/importsources.h"
@@ -296,34 +298,36 @@ TEST(ListEditorCommands, OpenWithoutWaitingAndOnceEach) {
     f.app->mirrors = {"/srv/a/hosts"};
     ModalScript script; // none of these is modal
     f.trigger("editMirrorsAction");
-    auto open = [&](int id) {
-        QList<SimpleDialog*> shown;
-        for (auto* d : f.window->findChildren<SimpleDialog*>())
-            if (d->isVisible() && d->dialogId() == id)
+    auto open = [&]<typename Dialog>(Dialog*) {
+        QList<Dialog*> shown;
+        for (auto* d : f.window->findChildren<Dialog*>())
+            if (d->isVisible())
                 shown << d;
         return shown;
     };
-    ASSERT_EQ(open(SimpleDialog::Mirrors).size(), 1);
-    SimpleDialog* mirrors = open(SimpleDialog::Mirrors).front();
+    const auto openMirrors = [&] { return open(static_cast<MirrorsDialog*>(nullptr)); };
+    const auto openIgnores = [&] { return open(static_cast<IgnoreListDialog*>(nullptr)); };
+    ASSERT_EQ(openMirrors().size(), 1);
+    MirrorsDialog* mirrors = openMirrors().front();
     EXPECT_FALSE(mirrors->isModal());
     EXPECT_EQ(mirrors->parentWidget(), f.window);
     EXPECT_EQ(mirrors->listBox()->count(), 1);
     f.trigger("editMirrorsAction");
-    EXPECT_EQ(open(SimpleDialog::Mirrors), QList<SimpleDialog*>{mirrors}) << "raised, not doubled";
+    EXPECT_EQ(openMirrors(), QList<MirrorsDialog*>{mirrors}) << "raised, not doubled";
 
     f.trigger("ignoreListAction");
-    ASSERT_EQ(open(SimpleDialog::Ignores).size(), 1);
-    EXPECT_EQ(open(SimpleDialog::Mirrors).size(), 1);
+    ASSERT_EQ(openIgnores().size(), 1);
+    EXPECT_EQ(openMirrors().size(), 1);
 
     mirrors->entryField()->setText("/srv/b/hosts");
-    mirrors->button(1387)->click();
-    mirrors->button(1216)->click();
+    mirrors->addButton()->click();
+    mirrors->okButton()->click();
     EXPECT_EQ(f.app->mirrors, (MirrorList{"/srv/a/hosts", "/srv/b/hosts"}));
     WindowFixture::process(); // the closed editor goes away
-    EXPECT_TRUE(open(SimpleDialog::Mirrors).isEmpty());
+    EXPECT_TRUE(openMirrors().isEmpty());
     f.trigger("editMirrorsAction");
-    ASSERT_EQ(open(SimpleDialog::Mirrors).size(), 1);
-    EXPECT_EQ(open(SimpleDialog::Mirrors).front()->listBox()->count(), 2);
+    ASSERT_EQ(openMirrors().size(), 1);
+    EXPECT_EQ(openMirrors().front()->listBox()->count(), 2);
     EXPECT_EQ(script.opened(), 0);
 }
 
@@ -335,18 +339,17 @@ TEST(AboutCommand, ShowsTheVersionCentredOverTheWindow) {
     QString version;
     QPoint at, expected;
     ModalScript script;
-    script.then<SimpleDialog>([&](SimpleDialog* d) {
-        EXPECT_EQ(d->dialogId(), SimpleDialog::About);
-        version = d->findChild<QLabel*>("text1208")->text();
+    script.then<AboutDialog>([&](AboutDialog* d) {
+        version = d->versionLabel()->text();
         at = d->pos();
         expected = centredOver(f.window, d->size());
-        d->reject(); // the frame's close control
+        d->closeButton()->click();
     });
     f.trigger("aboutAction");
     EXPECT_TRUE(script.finished());
     EXPECT_EQ(version, "Hostkite Version 1.01");
     EXPECT_EQ(at, expected);
-    EXPECT_TRUE(f.window->findChildren<SimpleDialog*>().isEmpty()) << "destroyed when closed";
+    EXPECT_TRUE(f.window->findChildren<AboutDialog*>().isEmpty()) << "destroyed when closed";
 }
 
 TEST(DialogPlacement, AGeometryNeverStoredCentresAndAnUnreachableOneIsPulledBack) {

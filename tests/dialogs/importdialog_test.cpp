@@ -1,5 +1,5 @@
 #include "dialogfixture.h"
-#include "dialogs/simpledialog.h"
+#include "dialogs/favoritespathdialog.h"
 #include "hosts/hosttable.h"
 #include "import/importdialog.h"
 #include "import/importsources.h"
@@ -234,21 +234,20 @@ TEST_F(ImportDialogTest, BrowseForFavoritesAsksForTheDirectoryWithThePathPrompt)
     QStringList shown;
     ModalScript script;
     script
-        .then<SimpleDialog>([&](SimpleDialog* prompt) {
-            EXPECT_EQ(prompt->dialogId(), SimpleDialog::FavoritesPath);
+        .then<FavoritesPathDialog>([&](FavoritesPathDialog* prompt) {
             EXPECT_EQ(prompt->parentWidget(), &dialog);
-            shown << prompt->entryField()->text();
-            prompt->entryField()->setText("/home/user/Favorites");
-            prompt->button(1216)->click();
+            shown << prompt->pathField()->text();
+            prompt->pathField()->setText("/home/user/Favorites");
+            prompt->okButton()->click();
         })
-        .then<SimpleDialog>([&](SimpleDialog* prompt) {
-            shown << prompt->entryField()->text();
-            prompt->button(1217)->click();
+        .then<FavoritesPathDialog>([&](FavoritesPathDialog* prompt) {
+            shown << prompt->pathField()->text();
+            prompt->cancelButton()->click();
         })
-        .then<SimpleDialog>([&](SimpleDialog* prompt) {
-            shown << prompt->entryField()->text();
-            prompt->entryField()->clear();
-            prompt->button(1216)->click();
+        .then<FavoritesPathDialog>([&](FavoritesPathDialog* prompt) {
+            shown << prompt->pathField()->text();
+            prompt->pathField()->clear();
+            prompt->okButton()->click();
         });
     dialog.button(1030)->click();
     EXPECT_EQ(dialog.pathField()->text(), "/home/user/Favorites");

@@ -1,6 +1,5 @@
 #include "dialogs/hostentrydialog.h"
 
-#include "dialogs/dialoggrid.h"
 #include "dialogs/offthread.h"
 #include "hosts/address.h"
 #include "hosts/hostentry.h"
@@ -10,12 +9,13 @@
 #include "shell/prompter.h"
 #include "verify/verifyentry.h"
 
+#include <QDialogButtonBox>
 #include <QFocusEvent>
-#include <QGridLayout>
-#include <QHBoxLayout>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
@@ -23,17 +23,16 @@
 
 namespace {
 
-struct FieldCell {
-    int labelId;
-    int fieldId;
-    int row;
+struct FieldRow {
+    int label;
+    const char* name;
     int limit; // characters
 };
-constexpr FieldCell kFieldCells[HostEntryDialog::FieldCount] = {
-    {1349, 1350, 2, 256},
-    {1351, 1352, 4, 256},
-    {1353, 1354, 6, 1024},
-    {1355, 1356, 8, 1024},
+constexpr FieldRow kFieldRows[HostEntryDialog::FieldCount] = {
+    {Text::hostNameLabel, "hostNameField", 256},
+    {Text::addressLabel, "addressField", 256},
+    {Text::aliasesLabel, "aliasesField", 1024},
+    {Text::commentsLabel, "commentsField", 1024},
 };
 
 QString askingText() {
@@ -84,45 +83,33 @@ HostEntryDialog::HostEntryDialog(Purpose purpose, QWidget* owner, HostEntry& ent
     setWindowTitle(text(purpose == Add ? Text::addEntryTitle : Text::changeEntryTitle));
     setFont(app.settings.font.toQFont());
 
-    // Grid 1348: labels in column 1, fields in column 3, the button row in row 10; the other
-    // rows and columns are spacers of one default cell.
-    auto* grid = new QGridLayout(this);
-    grid->setObjectName(QStringLiteral("grid1348"));
-    setDialogGridSpacing(grid, {1, 3, 5, 7, 9, 11}, {0, 2, 4});
-    grid->setColumnStretch(3, 1);
-
+    auto* form = new QFormLayout;
     const int fieldWidth = fontMetrics().averageCharWidth() * 40;
     for (int i = 0; i < FieldCount; ++i) {
-        const FieldCell& cell = kFieldCells[i];
-        auto* label = new QLabel(text(cell.labelId));
-        label->setObjectName(QStringLiteral("label%1").arg(cell.labelId));
+        const FieldRow& row = kFieldRows[i];
         auto* field = new QLineEdit;
-        field->setObjectName(QStringLiteral("field%1").arg(cell.fieldId));
-        field->setMaxLength(cell.limit);
+        field->setObjectName(QLatin1String(row.name));
+        field->setMaxLength(row.limit);
         field->setMinimumWidth(fieldWidth);
-        label->setBuddy(field);
-        grid->addWidget(label, cell.row, 1);
-        grid->addWidget(field, cell.row, 3);
+        form->addRow(text(row.label), field);
         m_fields[i] = field;
     }
 
-    // Button row 1357: OK, Verify, Cancel, to the right under the fields.
-    auto* buttons = new QHBoxLayout;
-    buttons->setObjectName(QStringLiteral("grid1357"));
-    buttons->setSpacing(kDialogCell / 2);
-    buttons->addStretch(1);
-    m_ok = new QPushButton(text(Text::entryOk));
-    m_verify = new QPushButton(text(Text::entryVerify));
-    m_cancel = new QPushButton(text(Text::entryCancel));
-    for (auto [button, id] : {std::pair{m_ok, 1358}, {m_verify, 1359}, {m_cancel, 1360}}) {
-        button->setObjectName(QStringLiteral("button%1").arg(id));
-        buttons->addWidget(button);
-    }
-    grid->addLayout(buttons, 10, 2, 1, 2);
+    auto* buttons = new QDialogButtonBox;
+    m_ok = buttons->addButton(text(Text::entryOk), QDialogButtonBox::AcceptRole);
+    m_verify = buttons->addButton(text(Text::entryVerify), QDialogButtonBox::ActionRole);
+    m_cancel = buttons->addButton(text(Text::entryCancel), QDialogButtonBox::RejectRole);
+    m_ok->setObjectName(QStringLiteral("okButton"));
+    m_verify->setObjectName(QStringLiteral("verifyButton"));
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
     // Wide enough for both of its texts, so that the row does not jump while Verify asks.
     m_verify->setText(askingText());
     m_verify->setMinimumWidth(m_verify->sizeHint().width());
     m_verify->setText(text(Text::entryVerify));
+
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(form);
+    column->addWidget(buttons);
 
     connect(m_ok, &QPushButton::clicked, this, &HostEntryDialog::confirm);
     connect(m_verify, &QPushButton::clicked, this, &HostEntryDialog::verify);

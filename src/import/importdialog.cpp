@@ -1,7 +1,6 @@
 #include "import/importdialog.h"
 
 #include "dialogs/bytetext.h"
-#include "dialogs/dialoggrid.h"
 #include "dialogs/favoritespathdialog.h"
 #include "hosts/hosttable.h"
 #include "import/importsources.h"
@@ -12,111 +11,94 @@
 #include "shell/prompter.h"
 
 #include <QComboBox>
-#include <QGridLayout>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <unordered_set>
-
-namespace {
-
-// The outer grid's margin columns and its last row.
-constexpr int kMargin = 10;
-
-} // namespace
 
 ImportDialog::ImportDialog(App& app, HostTableModel& rows, QWidget* owner)
     : QDialog(owner)
     , m_app(app)
     , m_rows(rows) {
-    setObjectName(QStringLiteral("importDialog1365"));
+    setObjectName(QStringLiteral("importDialog"));
     setWindowTitle(text(Text::importTitle));
     setFont(app.settings.font.toQFont());
 
-    // Grid 1024: column 2 takes the extra width, row 10 (the list area) the extra height.
-    auto* grid = new QGridLayout(this);
-    grid->setObjectName(QStringLiteral("grid1024"));
-    setDialogGridSpacing(grid, {1, 4, 7, 9, 11}, {});
-    grid->setColumnMinimumWidth(1, kMargin);
-    grid->setColumnMinimumWidth(3, kMargin);
-    grid->setRowMinimumHeight(13, kMargin);
-    grid->setColumnStretch(2, 1);
-    grid->setRowStretch(10, 1);
-
     auto* instruction = new QLabel(text(Text::importInstruction));
-    instruction->setObjectName(QStringLiteral("text1025"));
-    // Kept off the right margin column, where it would touch the dialog's edge.
-    grid->addWidget(instruction, 2, 2);
+    instruction->setObjectName(QStringLiteral("instructionLabel"));
 
     m_sources = new QComboBox;
-    m_sources->setObjectName(QStringLiteral("list1026"));
+    m_sources->setObjectName(QStringLiteral("sourceList"));
     for (const BookmarkFormat& source : importSources())
         m_sources->addItem(QString::fromStdString(source.displayName));
     m_sources->setCurrentIndex(0);
-    grid->addWidget(m_sources, 3, 2);
+    instruction->setBuddy(m_sources);
 
     auto* pathLabel = new QLabel(text(Text::bookmarkPath));
-    pathLabel->setObjectName(QStringLiteral("text1027"));
-    grid->addWidget(pathLabel, 5, 2);
-
-    auto* pathRow = new QHBoxLayout;
-    pathRow->setObjectName(QStringLiteral("grid1028"));
-    pathRow->setSpacing(kDialogCell);
+    pathLabel->setObjectName(QStringLiteral("pathLabel"));
     m_path = new QLineEdit;
-    m_path->setObjectName(QStringLiteral("field1029"));
+    m_path->setObjectName(QStringLiteral("pathField"));
     m_path->setMaxLength(512);
     m_path->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
     pathLabel->setBuddy(m_path);
+    auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(m_path, 1);
-    pathRow->addWidget(addButton(1030));
-    grid->addLayout(pathRow, 6, 2);
+    pathRow->addWidget(makeButton(Browse, Text::importBrowse, "browseButton"));
 
-    grid->addWidget(addButton(1041), 8, 2, Qt::AlignLeft);
+    auto* importRow = new QHBoxLayout;
+    importRow->addWidget(makeButton(ImportFile, Text::importFile, "importFileButton"));
+    importRow->addStretch(1);
 
-    // Grid 1031: the list fills columns 1 to 3 and rows 1 to 8 and takes the extra space; the
-    // four buttons stand in column 5.
-    auto* listArea = new QGridLayout;
-    listArea->setObjectName(QStringLiteral("grid1031"));
-    setDialogGridSpacing(listArea, {3, 5, 7}, {4});
-    listArea->setColumnStretch(1, 1);
-    listArea->setRowStretch(1, 1);
     m_list = new QListWidget;
-    m_list->setObjectName(QStringLiteral("list1032"));
+    m_list->setObjectName(QStringLiteral("listBox"));
     m_list->setSelectionMode(QAbstractItemView::MultiSelection);
     m_list->setUniformItemSizes(true);
     m_list->setMinimumHeight(fontMetrics().height() * 10);
-    listArea->addWidget(m_list, 1, 1, 8, 3);
-    int row = 2;
-    for (int id : {1033, 1034, 1035, 1042}) {
-        listArea->addWidget(addButton(id), row, 5);
-        row += 2;
-    }
-    grid->addLayout(listArea, 10, 2);
+    auto* listButtons = new QVBoxLayout;
+    listButtons->addWidget(makeButton(AddSelections, Text::addSelections, "addSelectionsButton"));
+    listButtons->addWidget(makeButton(SelectAll, Text::selectAll, "selectAllButton"));
+    listButtons->addWidget(makeButton(DeselectAll, Text::deselectAll, "deselectAllButton"));
+    listButtons->addWidget(makeButton(ClearList, Text::clearList, "clearListButton"));
+    listButtons->addStretch(1);
+    auto* listRow = new QHBoxLayout;
+    listRow->addWidget(m_list, 1);
+    listRow->addLayout(listButtons);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->setObjectName(QStringLiteral("grid1036"));
-    bottom->addStretch(1);
-    bottom->addWidget(addButton(1037));
-    bottom->addSpacing(kDialogCell);
-    bottom->addWidget(addButton(1038));
-    grid->addLayout(bottom, 12, 2);
+    auto* bottom = new QDialogButtonBox;
+    bottom->addButton(makeButton(Close, Text::importClose, "closeButton"),
+                      QDialogButtonBox::RejectRole);
+    bottom->addButton(makeButton(Help, Text::importHelp, "helpButton"), QDialogButtonBox::HelpRole);
 
-    connect(button(1030), &QPushButton::clicked, this, &ImportDialog::browse);
-    connect(button(1041), &QPushButton::clicked, this, &ImportDialog::importFile);
-    connect(button(1033), &QPushButton::clicked, this, &ImportDialog::addSelections);
-    connect(button(1034), &QPushButton::clicked, this, [this] {
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(instruction);
+    column->addWidget(m_sources);
+    column->addSpacing(fontMetrics().height() / 2);
+    column->addWidget(pathLabel);
+    column->addLayout(pathRow);
+    column->addLayout(importRow);
+    column->addLayout(listRow, 1);
+    column->addWidget(bottom);
+
+    connect(button(Browse), &QPushButton::clicked, this, &ImportDialog::browse);
+    connect(button(ImportFile), &QPushButton::clicked, this, &ImportDialog::importFile);
+    connect(button(AddSelections), &QPushButton::clicked, this, &ImportDialog::addSelections);
+    connect(button(SelectAll), &QPushButton::clicked, this, [this] {
         if (m_list->count() > 0)
             m_list->selectAll();
     });
-    connect(button(1035), &QPushButton::clicked, m_list, &QListWidget::clearSelection);
-    connect(button(1042), &QPushButton::clicked, this, &ImportDialog::clearList);
-    connect(button(1037), &QPushButton::clicked, this, [this] { done(1); });
-    connect(button(1038), &QPushButton::clicked, this,
+    connect(button(DeselectAll), &QPushButton::clicked, m_list, &QListWidget::clearSelection);
+    connect(button(ClearList), &QPushButton::clicked, this, &ImportDialog::clearList);
+    connect(bottom, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(bottom, &QDialogButtonBox::helpRequested, this,
             [this] { launchBrowser(importHelpArgument(), m_app.settings, m_app.prompter, this); });
     // Enter in the path field reads the file.
-    button(1041)->setDefault(true);
+    for (QPushButton* b : m_buttons)
+        b->setAutoDefault(false);
+    button(ImportFile)->setDefault(true);
     adjustSize();
 }
 
@@ -125,16 +107,11 @@ ImportDialog::~ImportDialog() {
         m_reader.join();
 }
 
-QPushButton* ImportDialog::addButton(int id) {
-    auto* button = new QPushButton(text(id));
-    button->setObjectName(QStringLiteral("button%1").arg(id));
-    m_buttons[id] = button;
-    return button;
-}
-
-QPushButton* ImportDialog::button(int id) const {
-    const auto it = m_buttons.find(id);
-    return it == m_buttons.end() ? nullptr : it->second;
+QPushButton* ImportDialog::makeButton(Button which, int textId, const char* name) {
+    auto* made = new QPushButton(text(textId));
+    made->setObjectName(QLatin1String(name));
+    m_buttons[which] = made;
+    return made;
 }
 
 void ImportDialog::done(int result) {
@@ -180,7 +157,7 @@ void ImportDialog::importFile() {
     if (m_reader.joinable())
         m_reader.join(); // finished: its result has arrived
     m_reading = true;
-    button(1041)->setEnabled(false);
+    button(ImportFile)->setEnabled(false);
     setCursor(Qt::BusyCursor);
     // A large bookmark file takes a while; the window stays responsive meanwhile. The thread
     // is joined before the dialog goes away, so `this` outlives it.
@@ -199,7 +176,7 @@ void ImportDialog::importFile() {
 
 void ImportDialog::takeRead(std::vector<ImportedSite> sites, bool ok, int generation) {
     m_reading = false;
-    button(1041)->setEnabled(true);
+    button(ImportFile)->setEnabled(true);
     unsetCursor();
     if (ok && generation == m_generation) {
         QStringList names;

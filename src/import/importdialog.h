@@ -3,7 +3,7 @@
 #include "import/importedsite.h"
 
 #include <QDialog>
-#include <map>
+#include <array>
 #include <thread>
 #include <vector>
 
@@ -35,8 +35,18 @@ public:
     QComboBox* sourceList() const { return m_sources; }
     QLineEdit* pathField() const { return m_path; }
     QListWidget* listBox() const { return m_list; }
-    // A push button by its id (1030, 1041, 1033, 1034, 1035, 1042, 1037, 1038).
-    QPushButton* button(int id) const;
+    enum Button {
+        Browse,
+        ImportFile,
+        AddSelections,
+        SelectAll,
+        DeselectAll,
+        ClearList,
+        Close,
+        Help,
+        ButtonCount
+    };
+    QPushButton* button(Button which) const { return m_buttons[which]; }
 
     // However the dialog ends, the records read are dropped.
     void done(int result) override;
@@ -46,7 +56,7 @@ Q_SIGNALS:
     void fileRead();
 
 private:
-    QPushButton* addButton(int id);
+    QPushButton* makeButton(Button which, int textId, const char* name);
     void browse();
     void importFile();
     void takeRead(std::vector<ImportedSite> sites, bool ok, int generation);
@@ -58,7 +68,7 @@ private:
     QComboBox* m_sources = nullptr;
     QLineEdit* m_path = nullptr;
     QListWidget* m_list = nullptr;
-    std::map<int, QPushButton*> m_buttons;
+    std::array<QPushButton*, ButtonCount> m_buttons{};
 
     std::vector<ImportedSite> m_importList;
     bool m_hostsAdded = false;

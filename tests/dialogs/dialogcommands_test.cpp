@@ -255,12 +255,12 @@ TEST_F(ImportCommand, AddedHostsAreVerifiedAfterTheDialogCloses) {
         d->sourceList()->setCurrentIndex(6);
         d->pathField()->setText(HOSTKITE_TEST_DATA "/bookmark.htm");
         QSignalSpy read(d, &ImportDialog::fileRead);
-        d->button(1041)->click();
+        d->button(ImportDialog::ImportFile)->click();
         ASSERT_TRUE(WindowFixture::waitFor([&] { return read.count() == 1; }));
-        d->button(1034)->click();
-        d->button(1033)->click();
+        d->button(ImportDialog::SelectAll)->click();
+        d->button(ImportDialog::AddSelections)->click();
         EXPECT_EQ(verifies.count(), 0) << "not before the dialog has closed";
-        d->button(1037)->click();
+        d->button(ImportDialog::Close)->click();
     });
     f.trigger("importAction");
     EXPECT_TRUE(script.finished());

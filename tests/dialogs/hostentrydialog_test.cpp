@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -166,8 +167,10 @@ TEST(HostEntryDialog, ShowsTheEntryUnderItsTitleWithTheFieldLimits) {
     for (int i = 0; i < HostEntryDialog::FieldCount; ++i)
         EXPECT_EQ(change.field(Field(i))->maxLength(), limits[i]) << i;
     QStringList labels;
-    for (int id : {1349, 1351, 1353, 1355})
-        labels << change.findChild<QLabel*>(QStringLiteral("label%1").arg(id))->text();
+    auto* form = change.findChild<QFormLayout*>();
+    ASSERT_NE(form, nullptr);
+    for (int i = 0; i < HostEntryDialog::FieldCount; ++i)
+        labels << qobject_cast<QLabel*>(form->labelForField(change.field(Field(i))))->text();
     EXPECT_EQ(labels, (QStringList{"Host Name", "IP Address", "Aliases", "Comments"}));
 
     HostEntry fresh("", "", "", std::vector<std::string>{}, nullptr);

@@ -43,7 +43,7 @@ protected:
         dialog.sourceList()->setCurrentIndex(source);
         dialog.pathField()->setText(path);
         QSignalSpy read(&dialog, &ImportDialog::fileRead);
-        dialog.button(1041)->click();
+        dialog.button(ImportDialog::ImportFile)->click();
         ASSERT_TRUE(DialogFixture::waitFor([&] { return read.count() == 1; }));
     }
     static QStringList rowNames(const DialogFixture& f) {
@@ -71,8 +71,8 @@ TEST_F(ImportDialogTest, OpensWithTheFirstSourceAnEmptyPathAndTheFourteenSources
     EXPECT_EQ(dialog.pathField()->maxLength(), 512);
     EXPECT_EQ(dialog.listBox()->selectionMode(), QAbstractItemView::MultiSelection);
     QStringList captions;
-    for (int id : {1030, 1041, 1033, 1034, 1035, 1042, 1037, 1038})
-        captions << dialog.button(id)->text();
+    for (int b = 0; b < ImportDialog::ButtonCount; ++b)
+        captions << dialog.button(static_cast<ImportDialog::Button>(b))->text();
     EXPECT_EQ(captions, (QStringList{"Browse...", "Import file to list below", "Add Selections Now",
                                      "Select All", "Deselect All", "Clear List", "Close", "Help"}));
 
@@ -91,7 +91,7 @@ TEST_F(ImportDialogTest, ImportListsTheHostsInOrderAndTwiceWhenReadTwice) {
     ASSERT_EQ(dialog.importList().size(), 8u);
     EXPECT_EQ(dialog.importList()[3].hostName, "gamma.test");
 
-    dialog.button(1042)->click(); // Clear List
+    dialog.button(ImportDialog::ClearList)->click(); // Clear List
     EXPECT_TRUE(listed(dialog).isEmpty());
     EXPECT_TRUE(dialog.importList().empty());
 }
@@ -100,8 +100,8 @@ TEST_F(ImportDialogTest, AddsTheSelectedHostsAsUnresolvedAndTellsOfDuplicatesOnc
     f.addEntry("beta.test", "192.0.2.2");
     ImportDialog dialog(*f.app, *f.model, nullptr);
     readFile(dialog, kNetscape, kBookmarks);
-    dialog.button(1034)->click(); // Select All
-    dialog.button(1033)->click();
+    dialog.button(ImportDialog::SelectAll)->click(); // Select All
+    dialog.button(ImportDialog::AddSelections)->click();
     EXPECT_EQ(f.prompter.asked, QStringList{text(Text::someHostsExist)});
     EXPECT_TRUE(dialog.hostsAdded());
     EXPECT_EQ(rowNames(f), (QStringList{"beta.test", "alpha.test", "gamma.test"}));
@@ -115,7 +115,7 @@ TEST_F(ImportDialogTest, AddsTheSelectedHostsAsUnresolvedAndTellsOfDuplicatesOnc
     EXPECT_TRUE(f.dns.hostsPresent.empty()) << "no lookup is made";
     EXPECT_EQ(dialog.listBox()->selectedItems().size(), 4) << "the selection stays";
 
-    dialog.button(1033)->click(); // all duplicates now
+    dialog.button(ImportDialog::AddSelections)->click(); // all duplicates now
     EXPECT_EQ(f.prompter.asked,
               (QStringList{text(Text::someHostsExist), text(Text::someHostsExist)}));
     EXPECT_EQ(f.app->table.size(), 3u);
@@ -128,7 +128,7 @@ TEST_F(ImportDialogTest, OnlyDuplicatesAddNothingAndLeaveHostsAddedClear) {
     readFile(dialog, kNetscape, kBookmarks);
     for (int row : {0, 1, 2})
         dialog.listBox()->item(row)->setSelected(true);
-    dialog.button(1033)->click();
+    dialog.button(ImportDialog::AddSelections)->click();
     EXPECT_EQ(f.prompter.asked, QStringList{text(Text::someHostsExist)});
     EXPECT_FALSE(dialog.hostsAdded());
     EXPECT_EQ(f.app->table.size(), 2u);
@@ -138,8 +138,8 @@ TEST_F(ImportDialogTest, NamesDifferingOnlyInLetterCaseAreDuplicates) {
     f.addEntry("alpha.test", "192.0.2.1");
     ImportDialog dialog(*f.app, *f.model, nullptr);
     readFile(dialog, kNetscape, QStringLiteral(HOSTKITE_TEST_DATA "/mixedcase.htm"));
-    dialog.button(1034)->click(); // Select All
-    dialog.button(1033)->click();
+    dialog.button(ImportDialog::SelectAll)->click(); // Select All
+    dialog.button(ImportDialog::AddSelections)->click();
     // "Alpha.Test" is in the table already, "BETA.TEST" earlier in the same selection.
     EXPECT_EQ(f.prompter.asked, QStringList{text(Text::someHostsExist)});
     EXPECT_EQ(rowNames(f), (QStringList{"alpha.test", "Beta.test", "gamma.test"}));
@@ -150,7 +150,7 @@ TEST_F(ImportDialogTest, ARemovedEntryIsNoDuplicate) {
     ImportDialog dialog(*f.app, *f.model, nullptr);
     readFile(dialog, kNetscape, kBookmarks);
     dialog.listBox()->item(3)->setSelected(true);
-    dialog.button(1033)->click();
+    dialog.button(ImportDialog::AddSelections)->click();
     EXPECT_TRUE(f.prompter.asked.isEmpty());
     EXPECT_TRUE(dialog.hostsAdded());
     EXPECT_EQ(f.app->table.size(), 2u);
@@ -158,13 +158,13 @@ TEST_F(ImportDialogTest, ARemovedEntryIsNoDuplicate) {
 
 TEST_F(ImportDialogTest, SelectAllDeselectAllAndNothingSelected) {
     ImportDialog dialog(*f.app, *f.model, nullptr);
-    dialog.button(1034)->click(); // empty list: nothing to select
+    dialog.button(ImportDialog::SelectAll)->click(); // empty list: nothing to select
     readFile(dialog, kNetscape, kBookmarks);
-    dialog.button(1034)->click();
+    dialog.button(ImportDialog::SelectAll)->click();
     EXPECT_EQ(dialog.listBox()->selectedItems().size(), 4);
-    dialog.button(1035)->click();
+    dialog.button(ImportDialog::DeselectAll)->click();
     EXPECT_TRUE(dialog.listBox()->selectedItems().isEmpty());
-    dialog.button(1033)->click();
+    dialog.button(ImportDialog::AddSelections)->click();
     EXPECT_FALSE(dialog.hostsAdded());
     EXPECT_TRUE(f.prompter.asked.isEmpty());
 }
@@ -172,9 +172,9 @@ TEST_F(ImportDialogTest, SelectAllDeselectAllAndNothingSelected) {
 TEST_F(ImportDialogTest, AddingWhileARunHoldsTheTableBeepsAndAddsNothing) {
     ImportDialog dialog(*f.app, *f.model, nullptr);
     readFile(dialog, kNetscape, kBookmarks);
-    dialog.button(1034)->click();
+    dialog.button(ImportDialog::SelectAll)->click();
     std::thread([&] { f.app->table.runLock.tryLock(); }).join();
-    dialog.button(1033)->click();
+    dialog.button(ImportDialog::AddSelections)->click();
     EXPECT_EQ(f.beeps, 1);
     EXPECT_EQ(f.app->table.size(), 0u);
     EXPECT_FALSE(dialog.hostsAdded());
@@ -184,9 +184,9 @@ TEST_F(ImportDialogTest, BrowseRemembersTheLastFileOfEachSource) {
     ImportDialog dialog(*f.app, *f.model, nullptr);
     dialog.sourceList()->setCurrentIndex(kNetscape);
     f.prompter.files = {"/home/user/bookmark.htm", QString()};
-    dialog.button(1030)->click();
+    dialog.button(ImportDialog::Browse)->click();
     EXPECT_EQ(dialog.pathField()->text(), "/home/user/bookmark.htm");
-    dialog.button(1030)->click(); // cancelled: nothing changes
+    dialog.button(ImportDialog::Browse)->click(); // cancelled: nothing changes
     EXPECT_EQ(dialog.pathField()->text(), "/home/user/bookmark.htm");
     EXPECT_EQ(f.prompter.starts, (QStringList{"bookmark.htm", "/home/user/bookmark.htm"}));
     EXPECT_EQ(f.prompter.asked, (QStringList{text(Text::bookmarkPath), text(Text::bookmarkPath)}));
@@ -194,12 +194,12 @@ TEST_F(ImportDialogTest, BrowseRemembersTheLastFileOfEachSource) {
     // Another source leaves the path as it is and offers its own file.
     dialog.sourceList()->setCurrentIndex(7);
     EXPECT_EQ(dialog.pathField()->text(), "/home/user/bookmark.htm");
-    dialog.button(1030)->click();
+    dialog.button(ImportDialog::Browse)->click();
     EXPECT_EQ(f.prompter.starts.back(), "opera.adr");
 
     // A pattern is offered as the filter.
     dialog.sourceList()->setCurrentIndex(13);
-    dialog.button(1030)->click();
+    dialog.button(ImportDialog::Browse)->click();
     EXPECT_EQ(f.prompter.starts.back(), "");
     EXPECT_TRUE(f.prompter.filters.back().startsWith("*.html"))
         << f.prompter.filters.back().toStdString();
@@ -207,7 +207,7 @@ TEST_F(ImportDialogTest, BrowseRemembersTheLastFileOfEachSource) {
     // The next dialog of the same run still offers the chosen file.
     ImportDialog next(*f.app, *f.model, nullptr);
     next.sourceList()->setCurrentIndex(kNetscape);
-    next.button(1030)->click();
+    next.button(ImportDialog::Browse)->click();
     EXPECT_EQ(f.prompter.starts.back(), "/home/user/bookmark.htm");
     EXPECT_TRUE(next.pathField()->text().isEmpty());
 }
@@ -220,7 +220,7 @@ TEST_F(ImportDialogTest, ChoosingAnotherSourceReadsThePathWithThatSourcesReader)
     readFile(dialog, kHostsFile, dialog.pathField()->text());
     EXPECT_EQ(listed(dialog), QStringList{"five.test"});
     dialog.listBox()->item(0)->setSelected(true);
-    dialog.button(1033)->click();
+    dialog.button(ImportDialog::AddSelections)->click();
     ASSERT_EQ(f.app->table.size(), 1u);
     const HostEntry& added = *f.app->table.at(0);
     EXPECT_EQ(added.address(), "192.0.2.5");
@@ -249,14 +249,14 @@ TEST_F(ImportDialogTest, BrowseForFavoritesAsksForTheDirectoryWithThePathPrompt)
             prompt->pathField()->clear();
             prompt->okButton()->click();
         });
-    dialog.button(1030)->click();
+    dialog.button(ImportDialog::Browse)->click();
     EXPECT_EQ(dialog.pathField()->text(), "/home/user/Favorites");
     EXPECT_EQ(importSources()[kFavoritesSource].defaultFile, "/home/user/Favorites");
     dialog.pathField()->setText("typed");
-    dialog.button(1030)->click(); // cancelled
+    dialog.button(ImportDialog::Browse)->click(); // cancelled
     EXPECT_TRUE(f.app->settings.favoritesPath.isEmpty());
     EXPECT_EQ(dialog.pathField()->text(), "typed");
-    dialog.button(1030)->click(); // confirmed empty
+    dialog.button(ImportDialog::Browse)->click(); // confirmed empty
     EXPECT_EQ(shown, (QStringList{"", "/home/user/Favorites", ""}));
     EXPECT_EQ(importSources()[kFavoritesSource].defaultFile, "/home/user/Favorites")
         << "the row keeps the path accepted before";
@@ -269,9 +269,9 @@ TEST_F(ImportDialogTest, ClosingEmptiesTheListHoweverItCloses) {
     ImportDialog dialog(*f.app, *f.model, nullptr);
     readFile(dialog, kNetscape, kBookmarks);
     dialog.listBox()->item(1)->setSelected(true);
-    dialog.button(1033)->click();
-    dialog.button(1037)->click(); // Close
-    EXPECT_EQ(dialog.result(), 1);
+    dialog.button(ImportDialog::AddSelections)->click();
+    dialog.button(ImportDialog::Close)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected) << "the caller looks at hostsAdded() instead";
     EXPECT_TRUE(dialog.importList().empty());
     EXPECT_EQ(dialog.listBox()->count(), 0);
     EXPECT_TRUE(dialog.hostsAdded());
@@ -286,28 +286,28 @@ TEST_F(ImportDialogTest, AFileStillBeingReadWhenTheDialogEndsIsDropped) {
     auto dialog = std::make_unique<ImportDialog>(*f.app, *f.model, nullptr);
     dialog->sourceList()->setCurrentIndex(kNetscape);
     dialog->pathField()->setText(kBookmarks);
-    dialog->button(1041)->click();
+    dialog->button(ImportDialog::ImportFile)->click();
     EXPECT_TRUE(dialog->isReading());
-    EXPECT_FALSE(dialog->button(1041)->isEnabled()) << "one read at a time";
-    dialog->button(1037)->click();
+    EXPECT_FALSE(dialog->button(ImportDialog::ImportFile)->isEnabled()) << "one read at a time";
+    dialog->button(ImportDialog::Close)->click();
     QSignalSpy read(dialog.get(), &ImportDialog::fileRead);
     ASSERT_TRUE(DialogFixture::waitFor([&] { return read.count() == 1; }));
     EXPECT_TRUE(dialog->importList().empty());
     EXPECT_EQ(dialog->listBox()->count(), 0);
-    EXPECT_TRUE(dialog->button(1041)->isEnabled());
+    EXPECT_TRUE(dialog->button(ImportDialog::ImportFile)->isEnabled());
 
     // Destroyed while reading: it waits for the reader, and nothing arrives afterwards.
     auto second = std::make_unique<ImportDialog>(*f.app, *f.model, nullptr);
     second->pathField()->setText(kBookmarks);
     second->sourceList()->setCurrentIndex(kNetscape);
-    second->button(1041)->click();
+    second->button(ImportDialog::ImportFile)->click();
     second.reset();
     QTest::qWait(50);
 }
 
 TEST_F(ImportDialogTest, HelpOpensTheBrowserAtTheImportSection) {
     ImportDialog dialog(*f.app, *f.model, nullptr);
-    dialog.button(1038)->click();
+    dialog.button(ImportDialog::Help)->click();
     // Without a browser the user is asked for one first.
     EXPECT_EQ(f.prompter.asked, QStringList{text(Text::askChooseBrowser)});
 
@@ -319,7 +319,7 @@ TEST_F(ImportDialogTest, HelpOpensTheBrowserAtTheImportSection) {
                                   given.string() + "\"\n");
     std::filesystem::permissions(browser, std::filesystem::perms::owner_all);
     f.app->settings.webBrowser = QString::fromStdString(browser.string());
-    dialog.button(1038)->click();
+    dialog.button(ImportDialog::Help)->click();
     ASSERT_TRUE(DialogFixture::waitFor([&] { return std::filesystem::exists(given); }));
     const std::string argument = f.dir.read("given");
     EXPECT_NE(argument.find("file://"), std::string::npos) << argument;
@@ -328,9 +328,10 @@ TEST_F(ImportDialogTest, HelpOpensTheBrowserAtTheImportSection) {
 
 TEST_F(ImportDialogTest, TheInstructionAndThePathLabelAreShown) {
     ImportDialog dialog(*f.app, *f.model, nullptr);
-    EXPECT_EQ(dialog.findChild<QLabel*>("text1025")->text(), text(Text::importInstruction));
-    EXPECT_EQ(dialog.findChild<QLabel*>("text1027")->text(), "Select path to the bookmark file");
-    EXPECT_TRUE(dialog.button(1041)->isDefault()) << "Enter in the path field reads the file";
+    EXPECT_EQ(dialog.findChild<QLabel*>("instructionLabel")->text(), text(Text::importInstruction));
+    EXPECT_EQ(dialog.findChild<QLabel*>("pathLabel")->text(), "Select path to the bookmark file");
+    EXPECT_TRUE(dialog.button(ImportDialog::ImportFile)->isDefault())
+        << "Enter in the path field reads the file";
 }
 
 } // namespace

@@ -1,3 +1,8 @@
+# The folders' layering, checked on their #include lines.
+add_test(NAME layering_check
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/layering-check.sh ${CMAKE_SOURCE_DIR}/src)
+set_tests_properties(layering_check PROPERTIES SKIP_RETURN_CODE 77)
+
 # The program started as a process in batch mode, inside the DNS sandbox.
 if(HOSTKITE_BUILD_GUI)
   add_test(NAME mainwin.batch_end_to_end

@@ -1,0 +1,59 @@
+#!/bin/sh
+# Checks the folders' layering by their #include lines:
+#  - nothing under src/hosts includes from the folders above it (verify, import, or the GUI's);
+#  - nothing under src/hosts, src/verify or src/import includes a Qt Widgets header.
+# Usage: layering-check.sh [source dir] [QtWidgets include dir]. Prints each violation and
+# exits 1 when there is one.
+set -u
+src=${1:-$(dirname "$0")/../src}
+widgets=${2:-}
+if [ -z "$widgets" ]; then
+    widgets=$(find /usr/include -maxdepth 3 -type d -name QtWidgets 2>/dev/null | head -n 1)
+fi
+if [ ! -d "$widgets" ]; then
+    echo "layering-check: no QtWidgets include directory found, skipped" >&2
+    exit 77
+fi
+
+# Known exceptions, each "file:included header". The host entry parses alias lists with the
+# import's field splitter and looks names up through the verifier's Resolver interface; both
+# should move down into hosts/ (or the lookup become a callback), which the layout leaves to a
+# later change. The import dialog is a widget that lives in import/ for now; it is built into
+# the GUI library, not the core.
+known='
+hosts/hostentry.cpp:import/splitfields.h
+hosts/hostentry.cpp:verify/resolver.h
+'
+widgetExempt='import/importdialog.h import/importdialog.cpp'
+
+failed=0
+report() {
+    case "$known" in
+    *"
+$1:$2
+"*) return ;;
+    esac
+    echo "layering: src/$1 includes $2"
+    failed=1
+}
+
+cd "$src" || exit 2
+for file in $(find hosts -name '*.cpp' -o -name '*.h' | sort); do
+    for header in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file"); do
+        case "$header" in
+        hosts/*) ;;
+        */*) report "$file" "$header" ;;
+        esac
+    done
+done
+
+for file in $(find hosts verify import -name '*.cpp' -o -name '*.h' | sort); do
+    case " $widgetExempt " in *" $file "*) continue ;; esac
+    for header in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/\1/p' "$file"); do
+        case "$header" in
+        QtWidgets/* | QtWidgets) report "$file" "$header" ;;
+        Q*) [ -e "$widgets/$header" ] && report "$file" "$header" ;;
+        esac
+    done
+done
+exit $failed

@@ -26,6 +26,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUndoStack>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -89,6 +90,8 @@ MainWindow::MainWindow(App& app, QWidget* parent)
     connect(this, &MainWindow::closeRequested, this, &MainWindow::closeWithoutSaving,
             Qt::QueuedConnection);
 
+    m_undoStack = new QUndoStack(this);
+    connect(m_undoStack, &QUndoStack::indexChanged, this, &MainWindow::updateUndoActions);
     createActions();
     createMenus();
     createToolbar();
@@ -125,6 +128,12 @@ void MainWindow::createActions() {
         makeAction("editMirrorsAction", menuLabel(Text::editMirrors), &MainWindow::editMirrors);
     m_exitAction = makeAction("exitAction", menuLabel(Text::exit), &MainWindow::closeRequested);
     m_exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    m_undoAction = makeAction("undoAction", menuLabel(Text::undo), &MainWindow::undo);
+    m_undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_redoAction = makeAction("redoAction", menuLabel(Text::redo), &MainWindow::redo);
+    m_redoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    updateUndoActions();
 
     m_addEntryAction = makeAction("addEntryAction", menuLabel(Text::add), &MainWindow::addEntry);
     m_addEntryAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -257,6 +266,9 @@ void MainWindow::createMenus() {
 
     QMenu* edit = menuBar()->addMenu(menuLabel(Text::editMenu));
     edit->setObjectName(QStringLiteral("editMenu"));
+    edit->addAction(m_undoAction);
+    edit->addAction(m_redoAction);
+    edit->addSeparator();
     edit->addAction(m_addEntryAction);
     edit->addAction(m_changeEntryAction);
     edit->addAction(m_removeEntryAction);
@@ -347,6 +359,57 @@ void MainWindow::setRunActionsEnabled(bool enabled) {
     for (QAction* action : {m_importAction, m_sortByMenu->menuAction(), m_addEntryAction,
                             m_removeEntryAction, m_verifySelectedAction, m_verifyAllAction})
         action->setEnabled(enabled);
+    // A run changes entries while it goes: nothing is undone under it, and when it ends, the
+    // whole run becomes one step.
+    m_runActive = !enabled;
+    if (enabled && m_runBefore) {
+        std::vector<EntryChange> changes = m_runBefore->changes();
+        m_runBefore.reset();
+        if (!changes.empty())
+            pushChange(tr("Verify"), std::move(changes));
+    }
+    updateUndoActions();
+}
+
+void MainWindow::updateUndoActions() {
+    m_undoAction->setEnabled(!m_runActive && m_undoStack->canUndo());
+    m_redoAction->setEnabled(!m_runActive && m_undoStack->canRedo());
+}
+
+void MainWindow::pushChange(const QString& label, std::vector<EntryChange> changes) {
+    if (m_app.commandLine.batchMode)
+        return;
+    m_undoStack->push(new EntriesCommand(label, std::move(changes), [this](bool rowsChanged) {
+        if (rowsChanged)
+            refillHostList();
+        Q_EMIT saveHostsRequested();
+    }));
+}
+
+void MainWindow::noteRunStart(const std::vector<HostEntry*>& entries) {
+    if (m_app.commandLine.batchMode || m_runActive || m_runBefore)
+        return;
+    m_runBefore.emplace();
+    m_runBefore->take(entries);
+}
+
+void MainWindow::undo() {
+    // The same rule as for the commands that change the set of entries.
+    if (!m_app.table.runLock.tryLock()) {
+        m_app.beep();
+        return;
+    }
+    m_undoStack->undo();
+    m_app.table.runLock.unlock();
+}
+
+void MainWindow::redo() {
+    if (!m_app.table.runLock.tryLock()) {
+        m_app.beep();
+        return;
+    }
+    m_undoStack->redo();
+    m_app.table.runLock.unlock();
 }
 
 void MainWindow::setToolbarShown(bool shown) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "mainwin/entrychange.h"
+
 #include <QMainWindow>
+#include <optional>
 #include <vector>
 
 struct App;
@@ -16,6 +19,7 @@ class QMenu;
 class QPushButton;
 class QSlider;
 class QToolBar;
+class QUndoStack;
 class QTreeView;
 class RunUi;
 
@@ -62,6 +66,10 @@ public:
     void sortHosts(SortKey key);
     void applyButtonView();
 
+    // Every change of entries, as one step each: add, change, remove, quick add, import and a
+    // whole verification run.
+    QUndoStack* undoStack() const { return m_undoStack; }
+
     // The bridge that verification runs use; it outlives the window.
     RunUi& runUi() const { return *m_runUi; }
 
@@ -99,6 +107,8 @@ public Q_SLOTS:
     void showAbout();
     void showHomePage();
     void quickAdd();
+    void undo();
+    void redo();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -115,6 +125,12 @@ private:
     void applyListLook();
     void showHostListMenu(const QPoint& pos);
     void copyHostsFile(bool askToMirror);
+    // Records a change already made as one undo step; the HOSTS file is written by the caller.
+    void pushChange(const QString& label, std::vector<EntryChange> changes);
+    // Notes the states of the entries a run is about to verify, so that the whole run can be
+    // undone; ignored while a run is going on (the new one will only beep).
+    void noteRunStart(const std::vector<HostEntry*>& entries);
+    void updateUndoActions();
     void reportWriteFailure(const QString& why);
     // Writes the HOSTS file on the window's thread, now (batch mode, the close-time write).
     void saveHostsNow();
@@ -172,6 +188,12 @@ private:
     QAction* m_popupChangeAction = nullptr;
     QAction* m_popupRemoveAction = nullptr;
     QAction* m_verifyAddressAction = nullptr;
+    QAction* m_undoAction = nullptr;
+    QAction* m_redoAction = nullptr;
+    QUndoStack* m_undoStack = nullptr;
+    // The entries of the run in progress as they were before it, and whether one is going on.
+    std::optional<EntryStates> m_runBefore;
+    bool m_runActive = false;
 
     RunUi* m_runUi = nullptr; // never freed: runs may call it after the window is gone
     int m_selectionCount = 0;

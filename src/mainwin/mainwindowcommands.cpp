@@ -78,15 +78,39 @@ void MainWindow::startup() {
     }
 }
 
+namespace {
+
+std::vector<HostEntry*> entriesOf(const HostTable& table, bool unresolvedOnly) {
+    std::vector<HostEntry*> entries;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        HostEntry* entry = table.at(i);
+        if (!entry->removed() && (!unresolvedOnly || entry->state() == HostState::Unresolved))
+            entries.push_back(entry);
+    }
+    return entries;
+}
+
+// An entry as it was before it was added: the same, removed.
+EntryState asNotYetAdded(const HostEntry& entry) {
+    EntryState state = EntryState::of(entry);
+    state.removed = true;
+    return state;
+}
+
+} // namespace
+
 void MainWindow::verifyUnresolved() {
+    noteRunStart(entriesOf(m_app.table, true));
     startRun(*this, VerifyMode::UnresolvedOnly);
 }
 
 void MainWindow::verifySelected() {
+    noteRunStart(selectedEntries());
     startSelectedRun(*this);
 }
 
 void MainWindow::verifyAll() {
+    noteRunStart(entriesOf(m_app.table, false));
     startRun(*this, VerifyMode::All);
 }
 
@@ -105,6 +129,7 @@ void MainWindow::addEntry() {
         if (dialog.exec() == QDialog::Accepted) {
             HostEntry* added = app.table.prepend(std::move(entry));
             m_model->prependEntry(added);
+            pushChange(tr("Add"), {{added, asNotYetAdded(*added), EntryState::of(*added)}});
             Q_EMIT saveHostsRequested();
         }
         captureGeometry(&dialog, app.settings.entryGeometry);
@@ -128,10 +153,14 @@ void MainWindow::changeEntry() {
         return;
     }
     {
+        const EntryState before = EntryState::of(*entry);
         HostEntryDialog dialog(HostEntryDialog::Change, this, *entry, app);
         applyDialogGeometry(&dialog, app.settings.entryGeometry, this);
-        if (dialog.exec() == QDialog::Accepted)
+        if (dialog.exec() == QDialog::Accepted) {
+            if (const EntryState after = EntryState::of(*entry); !(after == before))
+                pushChange(tr("Change"), {{entry, before, after}});
             Q_EMIT saveHostsRequested();
+        }
         captureGeometry(&dialog, app.settings.entryGeometry);
     }
     entry->entryLock.unlock();
@@ -139,13 +168,22 @@ void MainWindow::changeEntry() {
 
 void MainWindow::importBookmarks() {
     App& app = m_app;
+    const std::size_t before = app.table.size();
     {
         ImportDialog dialog(app, *m_model, this);
         applyDialogGeometry(&dialog, app.settings.importGeometry, this);
         dialog.exec();
         captureGeometry(&dialog, app.settings.importGeometry);
-        if (dialog.hostsAdded())
+        if (dialog.hostsAdded()) {
+            // The import appends its entries to the table.
+            std::vector<EntryChange> added;
+            for (std::size_t i = before; i < app.table.size(); ++i) {
+                HostEntry* entry = app.table.at(i);
+                added.push_back({entry, asNotYetAdded(*entry), EntryState::of(*entry)});
+            }
+            pushChange(tr("Import"), std::move(added));
             Q_EMIT verifyUnresolvedRequested();
+        }
     }
     if (m_model->rowCount() > 0)
         m_hostList->viewport()->update();
@@ -200,8 +238,14 @@ void MainWindow::removeSelected() {
         return;
     }
     if (app.prompter.askYesNo(this, text(Text::confirmRemove))) {
-        for (HostEntry* entry : selectedEntries())
+        std::vector<EntryChange> removed;
+        for (HostEntry* entry : selectedEntries()) {
+            const EntryState before = EntryState::of(*entry);
             entry->setRemoved(true);
+            removed.push_back({entry, before, EntryState::of(*entry)});
+        }
+        if (!removed.empty())
+            pushChange(tr("Remove"), std::move(removed));
         refillHostList();
         Q_EMIT saveHostsRequested();
     }
@@ -235,6 +279,7 @@ void MainWindow::quickAdd() {
         entry->setState(HostState::Unresolved);
         HostEntry* added = app.table.prepend(std::move(entry));
         m_model->prependEntry(added);
+        pushChange(tr("Add"), {{added, asNotYetAdded(*added), EntryState::of(*added)}});
         Q_EMIT verifyUnresolvedRequested();
         setStatusLine(text(Text::hostAdded));
         field->clear();

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
+#include <QUndoStack>
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,6 +51,9 @@ TEST(Actions, MenuBarHasEveryItemInOrder) {
         "  &Edit Mirrors",
         "  E&xit\tCtrl+Q",
         "&Edit>",
+        "  &Undo\tCtrl+Z",
+        "  &Redo\tCtrl+Shift+Z",
+        "  -",
         "  &Add\tCtrl+N",
         "  Chan&ge\tF2",
         "  &Remove\tDel",
@@ -127,6 +131,10 @@ TEST_P(Shortcut, ReachesItsCommand) {
     f.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.window));
     f.start();
+    // A step to undo (or, for the redo key, one undone already).
+    f.window->undoStack()->push(new EntriesCommand(QString(), {}, [](bool) {}));
+    if (c.action && std::string(c.action) == "redoAction")
+        f.window->undoStack()->undo();
     // With runLock and the entry's lock held elsewhere, every command ends in a beep rather
     // than a dialog.
     std::thread([&] {
@@ -139,8 +147,9 @@ TEST_P(Shortcut, ReachesItsCommand) {
     ASSERT_TRUE(WindowFixture::waitFor([&] { return target->hasFocus(); }));
 
     std::map<std::string, std::unique_ptr<QSignalSpy>> spies;
-    for (const char* name : {"addEntryAction", "changeEntryAction", "removeEntryAction",
-                             "verifySelectedAction", "verifyAllAction", "exitAction"})
+    for (const char* name :
+         {"addEntryAction", "changeEntryAction", "removeEntryAction", "verifySelectedAction",
+          "verifyAllAction", "exitAction", "undoAction", "redoAction"})
         spies[name] = std::make_unique<QSignalSpy>(f.action(name), &QAction::triggered);
     QTest::keySequence(target, c.keys);
     for (const auto& [name, spy] : spies)
@@ -158,6 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"F5", QKeySequence(Qt::Key_F5), "verifySelectedAction", false},
         KeyCase{"ShiftF5", QKeySequence(Qt::SHIFT | Qt::Key_F5), "verifyAllAction", false},
         KeyCase{"CtrlQ", QKeySequence(Qt::CTRL | Qt::Key_Q), "exitAction", false},
+        KeyCase{"CtrlZ", QKeySequence(Qt::CTRL | Qt::Key_Z), "undoAction", false},
+        KeyCase{"CtrlShiftZ", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), "redoAction", false},
         KeyCase{"CtrlNInTheField", QKeySequence(Qt::CTRL | Qt::Key_N), "addEntryAction", true},
         KeyCase{"ReturnInTheFieldIsNoChange", QKeySequence(Qt::Key_Return), nullptr, true},
         KeyCase{"DeleteInTheFieldIsNoRemove", QKeySequence(Qt::Key_Delete), nullptr, true}),
@@ -178,8 +189,9 @@ TEST(Actions, DoubleClickOnARowChangesIt) {
 TEST(Actions, ToolbarAndPopupStayActiveWhileARunGreysTheMenus) {
     WindowFixture f;
     f.window->setRunActionsEnabled(false);
-    for (const char* name : {"importAction", "sortByMenuAction", "addEntryAction",
-                             "removeEntryAction", "verifySelectedAction", "verifyAllAction"})
+    for (const char* name :
+         {"importAction", "sortByMenuAction", "addEntryAction", "removeEntryAction",
+          "verifySelectedAction", "verifyAllAction", "undoAction", "redoAction"})
         EXPECT_FALSE(f.action(name)->isEnabled()) << name;
     for (const char* name :
          {"changeEntryAction", "addEntryButtonAction", "removeSelectedButtonAction",

@@ -1,0 +1,74 @@
+#include "mainwin/entrychange.h"
+
+EntryState EntryState::of(const HostEntry& entry) {
+    return {entry.texts(), entry.state(), entry.removed()};
+}
+
+void EntryState::applyTo(HostEntry& entry) const {
+    const HostEntry::Texts now = entry.texts();
+    if (now.hostName != texts.hostName)
+        entry.setHostName(texts.hostName);
+    if (now.address != texts.address)
+        entry.setAddress(texts.address);
+    if (now.comments != texts.comments)
+        entry.setComments(texts.comments);
+    if (now.aliasesText != texts.aliasesText)
+        entry.setAliasesText(texts.aliasesText);
+    if (now.statusText != texts.statusText)
+        entry.setStatusText(texts.statusText);
+    entry.setState(state);
+    entry.setRemoved(removed);
+}
+
+bool EntryState::operator==(const EntryState& other) const {
+    return texts.hostName == other.texts.hostName && texts.address == other.texts.address &&
+           texts.comments == other.texts.comments && texts.aliasesText == other.texts.aliasesText &&
+           texts.statusText == other.texts.statusText && state == other.state &&
+           removed == other.removed;
+}
+
+void EntryStates::take(const std::vector<HostEntry*>& entries) {
+    m_entries = entries;
+    m_states.clear();
+    m_states.reserve(entries.size());
+    for (const HostEntry* entry : entries)
+        m_states.push_back(EntryState::of(*entry));
+}
+
+std::vector<EntryChange> EntryStates::changes() const {
+    std::vector<EntryChange> changed;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        EntryState now = EntryState::of(*m_entries[i]);
+        if (!(now == m_states[i]))
+            changed.push_back({m_entries[i], m_states[i], std::move(now)});
+    }
+    return changed;
+}
+
+EntriesCommand::EntriesCommand(const QString& text, std::vector<EntryChange> changes,
+                               std::function<void(bool)> applied)
+    : QUndoCommand(text)
+    , m_changes(std::move(changes))
+    , m_applied(std::move(applied)) {}
+
+void EntriesCommand::undo() {
+    apply(false);
+}
+
+void EntriesCommand::redo() {
+    if (m_firstRedo) {
+        m_firstRedo = false;
+        return;
+    }
+    apply(true);
+}
+
+void EntriesCommand::apply(bool forward) {
+    bool rowsChanged = false;
+    for (const EntryChange& change : m_changes) {
+        const EntryState& state = forward ? change.after : change.before;
+        rowsChanged = rowsChanged || change.entry->removed() != state.removed;
+        state.applyTo(*change.entry);
+    }
+    m_applied(rowsChanged);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "hosts/hostentry.h"
+
+#include <QUndoCommand>
+#include <functional>
+#include <vector>
+
+// What an undo step puts back in one entry: its texts, its state and whether it is removed.
+// Adding an entry is undone by removing it (entries are never freed), so one kind of step
+// serves every change.
+struct EntryState {
+    HostEntry::Texts texts;
+    HostState state = HostState::Ok;
+    bool removed = false;
+
+    static EntryState of(const HostEntry& entry);
+    // Sets only the fields that differ, so the list redraws only what changed.
+    void applyTo(HostEntry& entry) const;
+    bool operator==(const EntryState& other) const;
+};
+
+struct EntryChange {
+    HostEntry* entry;
+    EntryState before;
+    EntryState after;
+};
+
+// The states of a set of entries, taken before a change that may touch any of them (a
+// verification run), to be compared with their states afterwards.
+class EntryStates {
+public:
+    void take(const std::vector<HostEntry*>& entries);
+    bool empty() const { return m_entries.empty(); }
+    // The entries whose state differs now, with both states.
+    std::vector<EntryChange> changes() const;
+
+private:
+    std::vector<HostEntry*> m_entries;
+    std::vector<EntryState> m_states;
+};
+
+// One undo step over entries. It is pushed after the change is made, so its first redo does
+// nothing; afterwards undo and redo set the states and call `applied` with whether an entry
+// was removed or brought back (the list must then be refilled).
+class EntriesCommand final : public QUndoCommand {
+public:
+    EntriesCommand(const QString& text, std::vector<EntryChange> changes,
+                   std::function<void(bool rowsChanged)> applied);
+
+    void undo() override;
+    void redo() override;
+
+private:
+    void apply(bool forward);
+
+    std::vector<EntryChange> m_changes;
+    std::function<void(bool)> m_applied;
+    bool m_firstRedo = true;
+};

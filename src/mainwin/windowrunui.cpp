@@ -10,10 +10,19 @@
 #include <QSlider>
 #include <QThread>
 #include <cstdio>
+#include <mutex>
+#include <vector>
 
 WindowRunUi::WindowRunUi(MainWindow* window)
     : m_window(window)
-    , m_app(window->app()) {}
+    , m_app(window->app()) {
+    // Never deleted: a run that is still going when the window closes may call it after that
+    // (detach() makes it drop those calls). Listed here, it stays reachable to the end.
+    static std::mutex mutex;
+    static auto* const all = new std::vector<WindowRunUi*>;
+    std::lock_guard lock(mutex);
+    all->push_back(this);
+}
 
 template <typename Fn> void WindowRunUi::queue(Fn fn) {
     if (m_detached)

@@ -9,6 +9,7 @@
 #include "shell/prompter.h"
 #include "support/eventwait.h"
 #include "support/fakeresolver.h"
+#include "support/keptalive.h"
 #include "support/qtprinters.h"
 #include "support/scriptedprompter.h"
 #include "support/tempdir.h"
@@ -53,7 +54,7 @@ public:
         paths.useHostsFirst = "1";
         dns.hostsFile = dir / "hosts";
         // Leaked on purpose, like the program's own.
-        app = new App(paths, CommandLine{}, dns, prompter);
+        app = keptAlive(new App(paths, CommandLine{}, dns, prompter));
         app->beep = [this] { ++beeps; };
         model = new HostTableModel(app->table);
     }

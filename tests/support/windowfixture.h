@@ -7,6 +7,7 @@
 #include "shell/app.h"
 #include "support/eventwait.h"
 #include "support/fakeresolver.h"
+#include "support/keptalive.h"
 #include "support/qtprinters.h"
 #include "support/scriptedprompter.h"
 #include "support/tempdir.h"
@@ -35,7 +36,7 @@ public:
         CommandLine commandLine;
         commandLine.batchMode = batch;
         // Leaked on purpose, like the program's own: a run may still hold on to them.
-        app = new App(paths, commandLine, dns, prompter);
+        app = keptAlive(new App(paths, commandLine, dns, prompter));
         app->beep = [this] { ++beeps; };
         window = new MainWindow(*app);
     }

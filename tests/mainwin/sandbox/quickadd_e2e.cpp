@@ -2,6 +2,7 @@
 // quick-add field is looked up with the HOSTS file set aside, and the file is rewritten.
 #include "hosts/hosttable.h"
 #include "mainwin/hosttablemodel.h"
+#include "support/keptalive.h"
 #include "support/windowfixture.h"
 #include "verify/dnsresolver.h"
 #include "verify/sandbox/sandboxguard.h"
@@ -33,7 +34,7 @@ TEST(QuickAddInTheSandbox, TheNewHostIsVerifiedAndTheFileRewritten) {
     paths.etcDir = "/etc";
     paths.workDir = std::filesystem::temp_directory_path();
     paths.useHostsFirst = "1";
-    auto* app = new App(paths, CommandLine{}, dns, prompter);
+    auto* app = keptAlive(new App(paths, CommandLine{}, dns, prompter));
     auto* window = new MainWindow(*app);
     QMetaObject::invokeMethod(window, &MainWindow::startup, Qt::QueuedConnection);
     WindowFixture::process();

@@ -18,12 +18,13 @@ int main() {
         std::fprintf(stderr, "refusing to make real lookups: %s\n", problem.c_str());
         return 2;
     }
-    // A run is never joined, so what it uses is never destroyed.
-    auto* hostsFile = new HostsFile(std::filesystem::path("/etc"));
-    auto* table = new HostTable;
-    auto* ignores = new IgnoreList;
-    auto* dns = new DnsResolver;
-    auto* ui = new NullRunUi;
+    // A run is never joined, so what it uses is never destroyed; static, it stays reachable
+    // until the end, as the program's own objects do.
+    static auto* const hostsFile = new HostsFile(std::filesystem::path("/etc"));
+    static auto* const table = new HostTable;
+    static auto* const ignores = new IgnoreList;
+    static auto* const dns = new DnsResolver;
+    static auto* const ui = new NullRunUi;
     hostsFile->readHostsFile(*table, dns);
     if (table->empty()) {
         std::puts("no entries");

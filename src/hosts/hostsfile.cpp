@@ -323,6 +323,10 @@ FileResult HostsFile::readyForInPlace(const fs::path& current) {
         return FileResult::failure("not writing " + current.string() +
                                    " in place without a backup: " + why);
     };
+    // A file this user may not write at all: that is the reason to give, not what the backup
+    // lacks.
+    if (::access(current.c_str(), W_OK) != 0 && errno != ENOENT)
+        return FileResult::failure(describeError(errno, "write", current));
     if (!m_backupTaken) {
         if (auto made = makeBackup(current); !made.ok)
             return refuse(made.error);

@@ -392,6 +392,39 @@ TEST(HostsSnapshot, WritesInPiecesExactlyTheTextOfTheTable) {
     }
 }
 
+// Started as a user who may write neither the file nor its directory (the system's file, an
+// ordinary user): the failure names the file, not the backup the in-place write would need.
+TEST(HostsFileWriteProblem, AUserWhoMayNotWriteIsToldSo) {
+    TempDir dir;
+    dir.write("hosts", "192.0.2.1 a\n");
+    ::chmod((dir / "hosts").c_str(), 0644);
+    ::chmod(dir.path().c_str(), 0755);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        if (::access((dir / "hosts").c_str(), W_OK) == 0)
+            ::_exit(4); // this user may write it after all: nothing to show
+        HostsFile hosts(dir.path());
+        HostTable table;
+        hosts.readHostsFile(table, nullptr);
+        table.at(0)->setHostName("b");
+        const auto result = hosts.writeHostsFile(table, {});
+        ::_exit(!result.hosts.ok &&
+                        result.hosts.error == "no permission to write " + (dir / "hosts").string()
+                    ? 0
+                    : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 4)
+        GTEST_SKIP() << "this user may write the file";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(dir.read("hosts"), "192.0.2.1 a\n");
+}
+
 TEST_F(HostsFileOnDisk, ABackupThatFailedIsNotCountedAndLaterHoldsTheFileAsFound) {
     const std::string original = kDebianHosts;
     dir.write("hosts", original);

@@ -1,6 +1,7 @@
 #include "mainwin/mainwindow.h"
 
 #include "hosts/hosttable.h"
+#include "mainwin/hostfiltermodel.h"
 #include "mainwin/hostswriter.h"
 #include "mainwin/hosttablemodel.h"
 #include "mainwin/windowrunui.h"
@@ -23,6 +24,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -75,6 +77,8 @@ MainWindow::MainWindow(App& app, QWidget* parent)
     setWindowTitle(text(Text::programName));
     setWindowIcon(icon(Art::programIcon));
     m_model = new HostTableModel(app.table, this);
+    m_filter = new HostFilterModel(this);
+    m_filter->setSourceModel(m_model);
     m_runUi = new WindowRunUi(this);
     if (!app.commandLine.batchMode) {
         m_writer = new HostsWriter(app.hostsFile, this);
@@ -153,6 +157,8 @@ void MainWindow::createActions() {
     m_verifyAllAction =
         makeAction("verifyAllAction", menuLabel(Text::verifyAll), &MainWindow::verifyAll);
     m_verifyAllAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
+    m_findAction = makeAction("findAction", menuLabel(Text::find), &MainWindow::find);
+    m_findAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     m_ignoreListAction =
         makeAction("ignoreListAction", menuLabel(Text::ignoreList), &MainWindow::editIgnoreList);
 
@@ -277,6 +283,8 @@ void MainWindow::createMenus() {
     edit->addAction(m_verifyAllAction);
     edit->addSeparator();
     edit->addAction(m_ignoreListAction);
+    edit->addSeparator();
+    edit->addAction(m_findAction);
 
     QMenu* display = menuBar()->addMenu(menuLabel(Text::displayMenu));
     display->setObjectName(QStringLiteral("displayMenu"));
@@ -371,6 +379,47 @@ void MainWindow::setRunActionsEnabled(bool enabled) {
     updateUndoActions();
 }
 
+void MainWindow::find() {
+    m_findField->setFocus(Qt::ShortcutFocusReason);
+    m_findField->selectAll();
+}
+
+void MainWindow::applyFilter() {
+    const bool wasFiltering = m_filter->isFiltering();
+    m_filter->setText(m_findField->text());
+    if (m_filter->isFiltering())
+        showFilterCount();
+    else if (wasFiltering)
+        setStatusLine(QString());
+}
+
+void MainWindow::showFilterCount() {
+    if (m_filter->isFiltering())
+        setStatusLine(tr("%1 of %2 entries").arg(m_filter->rowCount()).arg(m_model->rowCount()));
+}
+
+void MainWindow::sortByColumn(int column) {
+    if (!m_sortByMenu->menuAction()->isEnabled())
+        return; // no sorting while a run walks the table
+    switch (column) {
+    case HostTableModel::HostColumn:
+        sortHosts(SortKey::ByName);
+        break;
+    case HostTableModel::StatusColumn:
+        sortHosts(SortKey::ByStatus);
+        break;
+    case HostTableModel::AddressColumn:
+        sortHosts(SortKey::ByAddress);
+        break;
+    case HostTableModel::AliasesColumn:
+        sortHosts(SortKey::ByAliases);
+        break;
+    case HostTableModel::CommentsColumn:
+        sortHosts(SortKey::ByComments);
+        break;
+    }
+}
+
 void MainWindow::updateUndoActions() {
     m_undoAction->setEnabled(!m_runActive && m_undoStack->canUndo());
     m_redoAction->setEnabled(!m_runActive && m_undoStack->canRedo());
@@ -451,6 +500,31 @@ void MainWindow::buildQuickAddBar() {
     row->addSpacing(10);
     row->addWidget(m_quickAddButton);
     row->addStretch(1);
+
+    m_findField = new QLineEdit;
+    m_findField->setObjectName(QStringLiteral("findField"));
+    m_findField->setPlaceholderText(text(Text::findPlaceholder));
+    m_findField->setClearButtonEnabled(true);
+    m_findField->setMinimumWidth(200);
+    auto* clearFind = new QAction(m_findField);
+    clearFind->setShortcut(QKeySequence(Qt::Key_Escape));
+    clearFind->setShortcutContext(Qt::WidgetShortcut);
+    connect(clearFind, &QAction::triggered, m_findField, &QLineEdit::clear);
+    m_findField->addAction(clearFind);
+    m_filterTimer = new QTimer(this);
+    m_filterTimer->setSingleShot(true);
+    m_filterTimer->setInterval(250);
+    connect(m_filterTimer, &QTimer::timeout, this, &MainWindow::applyFilter);
+    connect(m_findField, &QLineEdit::textChanged, this, [this](const QString& typed) {
+        // Emptying the field shows every row at once; typing waits for a pause.
+        if (typed.isEmpty()) {
+            m_filterTimer->stop();
+            applyFilter();
+        } else {
+            m_filterTimer->start();
+        }
+    });
+    row->addWidget(m_findField);
 }
 
 void MainWindow::buildClient() {
@@ -458,7 +532,7 @@ void MainWindow::buildClient() {
 
     m_hostList = new QTreeView;
     m_hostList->setObjectName(QStringLiteral("hostList"));
-    m_hostList->setModel(m_model);
+    m_hostList->setModel(m_filter);
     m_hostList->setRootIsDecorated(false);
     m_hostList->setUniformRowHeights(true);
     m_hostList->setItemsExpandable(false);
@@ -468,6 +542,11 @@ void MainWindow::buildClient() {
     m_hostList->setSortingEnabled(false);
     m_hostList->setContextMenuPolicy(Qt::CustomContextMenu);
     m_hostList->header()->setSectionsMovable(false);
+    m_hostList->header()->setSectionsClickable(true);
+    connect(m_hostList->header(), &QHeaderView::sectionClicked, this, &MainWindow::sortByColumn);
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_filter, signal, this, &MainWindow::showFilterCount);
+    connect(m_filter, &QAbstractItemModel::modelReset, this, &MainWindow::showFilterCount);
     m_hostList->header()->setStretchLastSection(true);
     m_hostList->header()->setDefaultSectionSize(150);
     m_hostList->header()->resizeSection(HostTableModel::HostColumn, 220);
@@ -561,7 +640,7 @@ std::vector<HostEntry*> MainWindow::selectedEntries() const {
     std::sort(rows.begin(), rows.end(),
               [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     for (const QModelIndex& index : rows)
-        entries.push_back(m_model->entryAt(index.row()));
+        entries.push_back(m_model->entryAt(m_filter->mapToSource(index).row()));
     return entries;
 }
 

@@ -8,6 +8,7 @@
 
 struct App;
 class HostEntry;
+class HostFilterModel;
 class HostTableModel;
 class HostsWriter;
 struct HostsWriteResult;
@@ -18,6 +19,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSlider;
+class QTimer;
 class QToolBar;
 class QUndoStack;
 class QTreeView;
@@ -40,6 +42,9 @@ public:
 
     App& app() const { return m_app; }
     HostTableModel* model() const { return m_model; }
+    // Between the model and the list: the rows that the find field lets through.
+    HostFilterModel* filterModel() const { return m_filter; }
+    QLineEdit* findField() const { return m_findField; }
     QTreeView* hostList() const { return m_hostList; }
     QToolBar* toolbar() const { return m_toolbar; }
     QMenu* hostPopupMenu() const { return m_hostPopup; }
@@ -109,6 +114,8 @@ public Q_SLOTS:
     void quickAdd();
     void undo();
     void redo();
+    // Puts the cursor in the find field.
+    void find();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -131,6 +138,10 @@ private:
     // undone; ignored while a run is going on (the new one will only beep).
     void noteRunStart(const std::vector<HostEntry*>& entries);
     void updateUndoActions();
+    void applyFilter();
+    void showFilterCount();
+    // A click on a column heading sorts as Display > Sort By does.
+    void sortByColumn(int column);
     void reportWriteFailure(const QString& why);
     // Writes the HOSTS file on the window's thread, now (batch mode, the close-time write).
     void saveHostsNow();
@@ -145,6 +156,10 @@ private:
     QWidget* m_quickAddBar = nullptr;
     QLineEdit* m_quickAddField = nullptr;
     QPushButton* m_quickAddButton = nullptr;
+    HostFilterModel* m_filter = nullptr;
+    QLineEdit* m_findField = nullptr;
+    // Typing in the find field filters once the typing pauses.
+    QTimer* m_filterTimer = nullptr;
     QLabel* m_statusLine = nullptr;
     QSlider* m_progressSlider = nullptr;
 
@@ -188,6 +203,7 @@ private:
     QAction* m_popupChangeAction = nullptr;
     QAction* m_popupRemoveAction = nullptr;
     QAction* m_verifyAddressAction = nullptr;
+    QAction* m_findAction = nullptr;
     QAction* m_undoAction = nullptr;
     QAction* m_redoAction = nullptr;
     QUndoStack* m_undoStack = nullptr;

@@ -8,6 +8,7 @@
 #include "hosts/hosttable.h"
 #include "import/importdialog.h"
 #include "import/urlrules.h"
+#include "mainwin/hostfiltermodel.h"
 #include "mainwin/hosttablemodel.h"
 #include "mainwin/mainwindow.h"
 #include "mainwin/runs.h"
@@ -73,7 +74,7 @@ void MainWindow::startup() {
         setStatusLine(tr("Read-only: %1").arg(QString::fromStdString(*problem)));
     if (m_model->rowCount() > 0) {
         // The cursor goes to the first row without selecting it.
-        m_hostList->selectionModel()->setCurrentIndex(m_model->index(0, 0),
+        m_hostList->selectionModel()->setCurrentIndex(m_filter->index(0, 0),
                                                       QItemSelectionModel::NoUpdate);
     }
 }
@@ -144,7 +145,8 @@ void MainWindow::changeEntry() {
         return;
     }
     const QModelIndex current = m_hostList->currentIndex();
-    HostEntry* entry = current.isValid() ? m_model->entryAt(current.row()) : nullptr;
+    HostEntry* entry =
+        current.isValid() ? m_model->entryAt(m_filter->mapToSource(current).row()) : nullptr;
     if (entry == nullptr)
         return;
     // Held while a run verifies this entry; a run that reaches it meanwhile passes it by.

@@ -129,6 +129,8 @@ constexpr std::array kStrings = std::to_array<StringEntry>({
     {Text::undo, "~Undo"},
     {Text::redo, "~Redo"},
     {Text::aboutClose, "Close"},
+    {Text::find, "~Find"},
+    {Text::findPlaceholder, "Find a host, address, alias or comment"},
 });
 
 // The pop-up menu's own wording, where it differs from the menu bar's.

@@ -169,7 +169,7 @@ TEST(ChangeCommand, AnEntryBeingVerifiedBeeps) {
     WindowFixture f("192.0.2.1 alpha.test\n192.0.2.2 beta.test\n");
     f.start();
     QTreeView* list = f.window->hostList();
-    list->setCurrentIndex(f.window->model()->index(1, 0));
+    list->setCurrentIndex(list->model()->index(1, 0));
     holdOnAnotherThread(f.app->table.at(1)->entryLock);
     ModalScript script;
     f.trigger("changeEntryButtonAction");
@@ -182,7 +182,7 @@ TEST(ChangeCommand, WithoutASelectionEditsTheCursorRowAndStoresOnlyWhatChanged) 
     f.start();
     QSignalSpy saves(f.window, &MainWindow::saveHostsRequested);
     QTreeView* list = f.window->hostList();
-    list->selectionModel()->setCurrentIndex(f.window->model()->index(1, 0),
+    list->selectionModel()->setCurrentIndex(list->model()->index(1, 0),
                                             QItemSelectionModel::NoUpdate);
     ASSERT_EQ(f.window->selectionCount(), 0);
     // Change does not need runLock: a run that holds it does not stop the edit.

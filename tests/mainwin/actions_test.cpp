@@ -62,6 +62,8 @@ TEST(Actions, MenuBarHasEveryItemInOrder) {
         "  V&erify All\tShift+F5",
         "  -",
         "  &Ignore List",
+        "  -",
+        "  &Find\tCtrl+F",
         "&Display>",
         "  &Sort By>",
         "    &Name",
@@ -180,7 +182,7 @@ TEST(Actions, DoubleClickOnARowChangesIt) {
     f.start();
     std::thread([&] { f.app->table.at(0)->entryLock.tryLock(); }).join();
     QTreeView* list = f.window->hostList();
-    const QPoint row = list->visualRect(f.window->model()->index(0, 0)).center();
+    const QPoint row = list->visualRect(list->model()->index(0, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
     EXPECT_EQ(f.beeps, 1) << "the entry is busy: Change beeps instead of opening its dialog";

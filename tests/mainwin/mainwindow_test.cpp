@@ -185,8 +185,9 @@ TEST(MainWindow, SortsByStatusHighestStateFirstThenByName) {
     t.at(2)->setState(HostState::InvalidHost);
     t.at(3)->setState(HostState::InvalidAddress);
     t.at(4)->setState(HostState::Unresolved);
-    f.window->hostList()->selectionModel()->select(
-        f.window->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    f.window->hostList()->selectionModel()->select(f.window->hostList()->model()->index(0, 0),
+                                                   QItemSelectionModel::Select |
+                                                       QItemSelectionModel::Rows);
     f.trigger("sortByStatusAction");
     EXPECT_EQ(rowNames(*f.window),
               (QStringList{"unresolved", "invalid-address", "invalid-host", "a", "b"}));
@@ -302,8 +303,7 @@ TEST(MainWindow, PopupMenuOpensOnlyOverARow) {
             menu->close();
         }
     });
-    Q_EMIT list->customContextMenuRequested(
-        list->visualRect(f.window->model()->index(0, 0)).center());
+    Q_EMIT list->customContextMenuRequested(list->visualRect(list->model()->index(0, 0)).center());
     EXPECT_TRUE(opened);
 }
 

@@ -137,7 +137,7 @@ TEST(RemoveCommand, RemovesTheSelectedRowsAfterYesOnly) {
     WindowFixture f("192.0.2.1 a.test\n192.0.2.2 b.test\n192.0.2.3 c.test\n");
     f.start();
     MainWindow& w = *f.window;
-    w.hostList()->selectionModel()->select(w.model()->index(1, 0),
+    w.hostList()->selectionModel()->select(w.hostList()->model()->index(1, 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     f.prompter.answers = {false};
     f.trigger("removeEntryAction");

@@ -43,9 +43,9 @@ bool runLockFree(WindowFixture& f) {
 }
 
 void selectRow(WindowFixture& f, int row) {
-    f.window->hostList()->selectionModel()->setCurrentIndex(f.window->model()->index(row, 0),
-                                                            QItemSelectionModel::ClearAndSelect |
-                                                                QItemSelectionModel::Rows);
+    f.window->hostList()->selectionModel()->setCurrentIndex(
+        f.window->hostList()->model()->index(row, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 struct RoundTrip {

@@ -128,6 +128,8 @@ const TextCase kTexts[] = {
     {Text::undo, "~Undo"},
     {Text::redo, "~Redo"},
     {Text::aboutClose, "Close"},
+    {Text::find, "~Find"},
+    {Text::findPlaceholder, "Find a host, address, alias or comment"},
 };
 
 TEST(StringTable, HoldsEveryTextByteForByte) {

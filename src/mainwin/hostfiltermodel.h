@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QSortFilterProxyModel>
+
+// Shows the rows whose host name, address, aliases or comments contain a text, without regard
+// to case. It never sorts: the order is the host table's own.
+class HostFilterModel final : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    bool isFiltering() const { return !m_text.isEmpty(); }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    QString m_text;
+};

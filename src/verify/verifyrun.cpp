@@ -149,6 +149,8 @@ private:
         applyLookup(entry, lookup);
         entry.entryLock.unlock();
         m_counts.add(entry.state());
+        if (m_context.control)
+            m_context.control->verified.fetch_add(1, std::memory_order_relaxed);
     }
 
     const RunContext& m_context;
@@ -158,6 +160,10 @@ private:
     Counts m_counts;
     std::optional<LookupPool> m_pool; // last: its threads are joined before the rest goes
 };
+
+bool stopped(const RunContext& context) {
+    return context.control && context.control->stop.load(std::memory_order_relaxed);
+}
 
 } // namespace
 
@@ -189,7 +195,7 @@ void verifyRun(VerifyMode mode, const RunContext& context) {
     Counts counts;
     {
         OrderedWalk walk(context);
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < count && !stopped(context); ++i) {
             HostEntry* entry = table.at(i);
             int tick = -1;
             if (all)
@@ -238,7 +244,7 @@ void verifySelectedRun(const std::vector<HostEntry*>& selected, const RunContext
     const std::unordered_set<const HostEntry*> chosen(selected.begin(), selected.end());
     {
         OrderedWalk walk(context);
-        for (std::size_t i = 0, count = table.size(); i < count; ++i) {
+        for (std::size_t i = 0, count = table.size(); i < count && !stopped(context); ++i) {
             HostEntry* entry = table.at(i);
             if (entry->removed() || !chosen.contains(entry) || !entry->entryLock.tryLock())
                 continue;

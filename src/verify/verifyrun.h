@@ -2,6 +2,7 @@
 
 #include "verify/verifyentry.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,6 +12,13 @@ class HostTable;
 class RunUi;
 
 enum class VerifyMode { All = 0, UnresolvedOnly = 1 };
+
+// Lets the window stop a run and follow it: `stop` ends the run after the lookups in flight
+// (the entries not reached keep what they had), `verified` counts the entries done so far.
+struct RunControl {
+    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> verified{0};
+};
 
 // Everything a verification run works with. A run holds on to it until it returns, and runs
 // are never joined: the objects it refers to must live until the process ends (allocate them
@@ -25,6 +33,7 @@ struct RunContext {
     // thread. The pool behind it adds threads only while answers are slow, so a server that
     // answers at once keeps one or two busy, and one that takes 20 ms keeps hundreds waiting.
     std::size_t lookupsInFlight = 256;
+    RunControl* control = nullptr;
 };
 
 // Where the progress slider's arm stands at table position `position` (1 to `count`):

@@ -6,6 +6,7 @@
 #include "support/tempdir.h"
 #include "verify/verifyrun.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -456,5 +457,49 @@ TEST(VerifyRun, LeavesSinkholeAndLoopbackEntriesAsTheyAre) {
         EXPECT_EQ(bench.table.at(2)->address(), "198.51.100.7");
     }
 }
+
+} // namespace
+
+namespace {
+
+// Stopping ends the walk: the entries done keep their result, the others keep theirs, and the
+// run still ends as usual (the file written once, the menus restored).
+struct StopCase {
+    const char* what;
+    bool selected;
+};
+
+class StopRun : public testing::TestWithParam<StopCase> {};
+
+TEST_P(StopRun, KeepsWhatIsDoneAndLeavesTheRest) {
+    RunBench bench;
+    bench.fill(
+        {{"moved.test", "192.0.2.1"}, {"gone.test", "192.0.2.2"}, {"far.test", "192.0.2.3"}});
+    RunControl control;
+    // The first question stops the run: its answer still counts.
+    bench.resolver.during = [&](const std::string&) { control.stop = true; };
+    RunContext context = bench.context(false, false, 1); // one lookup at a time
+    context.control = &control;
+    onOtherThread([&] {
+        if (GetParam().selected)
+            verifySelectedRun({bench.table.at(0), bench.table.at(1), bench.table.at(2)}, context);
+        else
+            verifyRun(VerifyMode::All, context);
+    });
+    const auto& t = bench.table;
+    EXPECT_EQ(t.at(0)->address(), "198.51.100.7") << "the entry asked about is finished";
+    EXPECT_EQ(t.at(1)->state(), HostState::Ok) << "gone.test was never asked about";
+    EXPECT_EQ(t.at(2)->address(), "192.0.2.3");
+    EXPECT_EQ(control.verified, 1u);
+    const auto calls = bench.ui.calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "save"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "menu on"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, StopRun,
+                         testing::Values(StopCase{"All", false}, StopCase{"Selected", true}),
+                         [](const testing::TestParamInfo<StopCase>& info) {
+                             return std::string(info.param.what);
+                         });
 
 } // namespace

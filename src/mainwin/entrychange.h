@@ -32,6 +32,7 @@ class EntryStates {
 public:
     void take(const std::vector<HostEntry*>& entries);
     bool empty() const { return m_entries.empty(); }
+    const std::vector<HostEntry*>& entries() const { return m_entries; }
     // The entries whose state differs now, with both states.
     std::vector<EntryChange> changes() const;
 

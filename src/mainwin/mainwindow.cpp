@@ -10,6 +10,7 @@
 #include "shell/app.h"
 #include "shell/prompter.h"
 #include "shell/settings.h"
+#include "verify/verifyrun.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -22,8 +23,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QSlider>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -80,6 +81,7 @@ MainWindow::MainWindow(App& app, QWidget* parent)
     m_filter = new HostFilterModel(this);
     m_filter->setSourceModel(m_model);
     m_runUi = new WindowRunUi(this);
+    m_runControl = new RunControl;
     if (!app.commandLine.batchMode) {
         m_writer = new HostsWriter(app.hostsFile, this);
         connect(m_writer, &HostsWriter::written, this, &MainWindow::writeFinished);
@@ -370,8 +372,28 @@ void MainWindow::setRunActionsEnabled(bool enabled) {
     // A run changes entries while it goes: nothing is undone under it, and when it ends, the
     // whole run becomes one step.
     m_runActive = !enabled;
+    if (!enabled) {
+        m_progressBar->setRange(0, static_cast<int>(m_runTotal));
+        m_progressBar->setValue(0);
+        m_stopButton->setEnabled(true);
+        m_progressPanel->show();
+        m_progressTimer->start();
+    } else {
+        m_progressTimer->stop();
+        m_progressPanel->hide();
+    }
     if (enabled && m_runBefore) {
         std::vector<EntryChange> changes = m_runBefore->changes();
+        int invalid = 0;
+        for (const HostEntry* entry : m_runBefore->entries()) {
+            const HostState state = entry->state();
+            invalid += state == HostState::InvalidHost || state == HostState::InvalidAddress;
+        }
+        setStatusLine(tr("%1: %2 checked, %3 changed, %4 invalid")
+                          .arg(text(Text::doneVerifying))
+                          .arg(m_runControl->verified.load())
+                          .arg(changes.size())
+                          .arg(invalid));
         m_runBefore.reset();
         if (!changes.empty())
             pushChange(tr("Verify"), std::move(changes));
@@ -440,6 +462,9 @@ void MainWindow::noteRunStart(const std::vector<HostEntry*>& entries) {
         return;
     m_runBefore.emplace();
     m_runBefore->take(entries);
+    m_runTotal = entries.size();
+    m_runControl->stop = false;
+    m_runControl->verified = 0;
 }
 
 void MainWindow::undo() {
@@ -570,14 +595,24 @@ void MainWindow::buildClient() {
     m_statusLine->setObjectName(QStringLiteral("statusLine"));
     m_statusLine->setContentsMargins(6, 1, 6, 1);
     m_statusLine->setFixedHeight(m_statusLine->fontMetrics().height() + 2);
-    m_progressSlider = new QSlider(Qt::Horizontal);
-    m_progressSlider->setObjectName(QStringLiteral("progressSlider"));
-    m_progressSlider->setRange(0, 9);
-    m_progressSlider->setTickPosition(QSlider::TicksBelow);
-    m_progressSlider->setTickInterval(1);
-    m_progressSlider->setFocusPolicy(Qt::NoFocus);
-    m_progressSlider->setAttribute(Qt::WA_TransparentForMouseEvents); // read-only
-    m_progressSlider->hide();
+    m_progressPanel = new QWidget;
+    m_progressPanel->setObjectName(QStringLiteral("progressPanel"));
+    m_progressBar = new QProgressBar;
+    m_progressBar->setObjectName(QStringLiteral("progressBar"));
+    m_progressBar->setFormat(tr("%v of %m"));
+    m_stopButton = new QPushButton(text(Text::stopRun));
+    m_stopButton->setObjectName(QStringLiteral("stopButton"));
+    connect(m_stopButton, &QPushButton::clicked, this, &MainWindow::stopRun);
+    auto* progressRow = new QHBoxLayout(m_progressPanel);
+    progressRow->setContentsMargins(6, 1, 6, 1);
+    progressRow->addWidget(m_progressBar, 1);
+    progressRow->addWidget(m_stopButton);
+    m_progressPanel->hide();
+    // The run counts its entries on its own thread; the bar looks at the count now and then
+    // rather than being told at every entry.
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(100);
+    connect(m_progressTimer, &QTimer::timeout, this, &MainWindow::showRunProgress);
 
     auto* client = new QWidget;
     auto* column = new QVBoxLayout(client);
@@ -588,7 +623,7 @@ void MainWindow::buildClient() {
     column->addWidget(m_hostList, 1);
     column->addWidget(separatorLine());
     column->addWidget(m_statusLine);
-    column->addWidget(m_progressSlider);
+    column->addWidget(m_progressPanel);
     setCentralWidget(client);
     setTabOrder(m_hostList, m_quickAddField);
     setTabOrder(m_quickAddField, m_quickAddButton);
@@ -624,14 +659,22 @@ void MainWindow::refillHostList() {
     m_model->refill();
 }
 
-void MainWindow::showProgressSlider() {
+void MainWindow::hideStatusLine() {
     m_statusLine->hide();
-    m_progressSlider->show();
 }
 
 void MainWindow::showStatusLine() {
-    m_progressSlider->hide();
     m_statusLine->show();
+}
+
+void MainWindow::showRunProgress() {
+    m_progressBar->setValue(static_cast<int>(
+        std::min(m_runControl->verified.load(std::memory_order_relaxed), m_runTotal)));
+}
+
+void MainWindow::stopRun() {
+    m_runControl->stop = true;
+    m_stopButton->setEnabled(false);
 }
 
 std::vector<HostEntry*> MainWindow::selectedEntries() const {

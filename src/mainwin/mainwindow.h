@@ -18,12 +18,13 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QSlider;
+class QProgressBar;
 class QTimer;
 class QToolBar;
 class QUndoStack;
 class QTreeView;
 class RunUi;
+struct RunControl;
 
 enum class SortKey { ByName, ByStatus, ByAddress, ByAliases, ByComments };
 
@@ -52,12 +53,16 @@ public:
     QLineEdit* quickAddField() const { return m_quickAddField; }
     QPushButton* quickAddButton() const { return m_quickAddButton; }
     QLabel* statusLine() const { return m_statusLine; }
-    QSlider* progressSlider() const { return m_progressSlider; }
+    // During a run: how many of its entries are done, and the button that stops it.
+    QWidget* progressPanel() const { return m_progressPanel; }
+    QProgressBar* progressBar() const { return m_progressBar; }
+    QPushButton* stopButton() const { return m_stopButton; }
 
     void setStatusLine(const QString& text);
     void refillHostList();
-    // The bottom place holds either the status line or, during a full run, the slider.
-    void showProgressSlider();
+    // A run over all entries shows only its progress at the bottom; the status line comes back
+    // at its end.
+    void hideStatusLine();
     void showStatusLine();
     // Greys out (false) or restores the menu items a verification run must not start: Import,
     // Sort By, Add, Remove, Verify and Verify All.
@@ -77,6 +82,8 @@ public:
 
     // The bridge that verification runs use; it outlives the window.
     RunUi& runUi() const { return *m_runUi; }
+    // What runs started from this window check and count; it outlives the window.
+    RunControl& runControl() const { return *m_runControl; }
 
 Q_SIGNALS:
     // Each is connected, queued, to the slot of the same purpose, so that whoever asks (a
@@ -138,6 +145,8 @@ private:
     // undone; ignored while a run is going on (the new one will only beep).
     void noteRunStart(const std::vector<HostEntry*>& entries);
     void updateUndoActions();
+    void showRunProgress();
+    void stopRun();
     void applyFilter();
     void showFilterCount();
     // A click on a column heading sorts as Display > Sort By does.
@@ -161,7 +170,12 @@ private:
     // Typing in the find field filters once the typing pauses.
     QTimer* m_filterTimer = nullptr;
     QLabel* m_statusLine = nullptr;
-    QSlider* m_progressSlider = nullptr;
+    QWidget* m_progressPanel = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QPushButton* m_stopButton = nullptr;
+    QTimer* m_progressTimer = nullptr;
+    RunControl* m_runControl = nullptr; // never freed, like m_runUi
+    std::size_t m_runTotal = 0;
 
     // Menu bar.
     QAction* m_saveAsAction = nullptr;

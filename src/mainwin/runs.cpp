@@ -6,8 +6,10 @@
 namespace {
 RunContext contextOf(MainWindow& window) {
     App& app = window.app();
-    return RunContext{app.table, app.lookup, window.runUi(), app.commandLine.batchMode,
-                      app.commandLine.soundEnabled};
+    RunContext context{app.table, app.lookup, window.runUi(), app.commandLine.batchMode,
+                       app.commandLine.soundEnabled};
+    context.control = &window.runControl();
+    return context;
 }
 } // namespace
 

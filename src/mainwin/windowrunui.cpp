@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
-#include <QSlider>
 #include <QThread>
 #include <cstdio>
 #include <mutex>
@@ -43,19 +42,15 @@ void WindowRunUi::setStatusLine(const std::string& line) {
 }
 
 void WindowRunUi::showProgressSlider() {
-    m_lastTick = -1;
-    queue([](MainWindow& w) { w.showProgressSlider(); });
+    queue([](MainWindow& w) { w.hideStatusLine(); });
 }
 
 void WindowRunUi::showStatusLine() {
     queue([](MainWindow& w) { w.showStatusLine(); });
 }
 
-void WindowRunUi::moveProgressArm(int tick) {
-    // A run moves the arm once per entry; only a move to another tick shows.
-    if (m_lastTick.exchange(tick) == tick)
-        return;
-    queue([tick](MainWindow& w) { w.progressSlider()->setValue(tick); });
+void WindowRunUi::moveProgressArm(int) {
+    // The window's bar shows entries done, which it reads from RunControl, not ticks.
 }
 
 void WindowRunUi::disableMenuItems() {

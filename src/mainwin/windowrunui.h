@@ -37,5 +37,4 @@ private:
     QPointer<MainWindow> m_window;
     App& m_app;
     std::atomic<bool> m_detached{false};
-    std::atomic<int> m_lastTick{-1};
 };

@@ -131,6 +131,7 @@ constexpr std::array kStrings = std::to_array<StringEntry>({
     {Text::aboutClose, "Close"},
     {Text::find, "~Find"},
     {Text::findPlaceholder, "Find a host, address, alias or comment"},
+    {Text::stopRun, "Stop"},
 });
 
 // The pop-up menu's own wording, where it differs from the menu bar's.

@@ -137,6 +137,7 @@ inline constexpr int redo = 3005;
 inline constexpr int aboutClose = 3006;
 inline constexpr int find = 3007;
 inline constexpr int findPlaceholder = 3008;
+inline constexpr int stopRun = 3009;
 } // namespace Text
 
 // The text with that number, or an empty string for a number the table does not have.

@@ -13,7 +13,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSlider>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -49,8 +48,7 @@ TEST(MainWindow, IsBuiltFromItsParts) {
     ASSERT_NE(f.action("verifyAllAction"), nullptr);
     EXPECT_EQ(w.quickAddField()->maxLength(), 1024);
     EXPECT_EQ(w.quickAddButton()->text(), "Add!");
-    EXPECT_TRUE(w.progressSlider()->isHidden());
-    EXPECT_EQ(w.progressSlider()->maximum(), 9);
+    EXPECT_TRUE(w.progressPanel()->isHidden());
     EXPECT_EQ(w.hostList()->selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_FALSE(w.hostList()->isSortingEnabled());
     EXPECT_EQ(shownColumns(w), (QStringList{"Host", "Status", "Address", "Aliases", "Comments"}));

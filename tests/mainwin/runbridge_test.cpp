@@ -7,9 +7,10 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QSlider>
 #include <QTreeView>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,6 +20,23 @@ constexpr const char* kRunActions[] = {"importAction",         "sortByMenuAction
                                        "addEntryAction",       "removeEntryAction",
                                        "verifySelectedAction", "verifyAllAction"};
 
+// Calls back when a widget is shown (in its window, which tests need not show).
+class ShowWatch final : public QObject {
+public:
+    ShowWatch(QWidget* widget, std::function<void()> shown)
+        : m_shown(std::move(shown)) {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ShowToParent)
+            m_shown();
+        return false;
+    }
+
+private:
+    std::function<void()> m_shown;
+};
+
 // A whole run from a worker thread, seen from the window: every request arrives, in order,
 // the message waits for its answer, and the HOSTS file is written on the window's thread.
 TEST(RunBridge, AVerifyAllRunDrivesTheWindowAndEndsWithTheWrite) {
@@ -26,10 +44,10 @@ TEST(RunBridge, AVerifyAllRunDrivesTheWindowAndEndsWithTheWrite) {
     f.dns.add("moved.test", "198.51.100.7");
     f.start();
     MainWindow& w = *f.window;
-    bool sliderSeen = false, menusGreyedSeen = false;
-    QObject::connect(w.progressSlider(), &QSlider::valueChanged, [&] {
-        sliderSeen = sliderSeen || w.progressSlider()->isVisibleTo(&w);
-        menusGreyedSeen = menusGreyedSeen || !f.action("verifyAllAction")->isEnabled();
+    bool progressSeen = false, menusGreyedSeen = false;
+    ShowWatch watch(w.progressPanel(), [&] {
+        progressSeen = true;
+        menusGreyedSeen = !f.action("verifyAllAction")->isEnabled();
     });
 
     startRun(w, VerifyMode::All);
@@ -37,11 +55,11 @@ TEST(RunBridge, AVerifyAllRunDrivesTheWindowAndEndsWithTheWrite) {
     ASSERT_TRUE(WindowFixture::waitFor([&] { return f.action("verifyAllAction")->isEnabled(); }));
     WindowFixture::process();
 
-    EXPECT_TRUE(sliderSeen);
+    EXPECT_TRUE(progressSeen);
     EXPECT_TRUE(menusGreyedSeen);
     EXPECT_EQ(f.prompter.asked, QStringList{text(Text::someNotVerified)}) << "gone.test failed";
     EXPECT_EQ(w.statusLine()->text(), "Done Verifying");
-    EXPECT_TRUE(w.progressSlider()->isHidden());
+    EXPECT_TRUE(w.progressPanel()->isHidden());
     EXPECT_FALSE(w.statusLine()->isHidden());
     EXPECT_TRUE(w.quickAddButton()->isEnabled());
     for (const char* name : kRunActions)
@@ -59,6 +77,31 @@ TEST(RunBridge, AVerifyAllRunDrivesTheWindowAndEndsWithTheWrite) {
             f.app->table.runLock.unlock();
     }).join();
     EXPECT_TRUE(free);
+}
+
+// Started from the menu, a run counts its entries on the bar, can be stopped, and sums up.
+TEST(RunBridge, VerifyAllShowsItsCountAndSumsUp) {
+    WindowFixture f("192.0.2.1 moved.test\n192.0.2.2 gone.test\n192.168.1.1 private.test\n");
+    f.dns.add("moved.test", "198.51.100.7");
+    f.start();
+    MainWindow& w = *f.window;
+    QString format;
+    int total = -1;
+    ShowWatch watch(w.progressPanel(), [&] {
+        format = w.progressBar()->format();
+        total = w.progressBar()->maximum();
+        w.stopButton()->click();
+    });
+    f.trigger("verifyAllAction");
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return !f.prompter.asked.isEmpty(); }));
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return f.action("verifyAllAction")->isEnabled(); }));
+    EXPECT_EQ(format, "%v of %m");
+    EXPECT_EQ(total, 3);
+    EXPECT_TRUE(w.runControl().stop) << "Stop reached the run";
+    EXPECT_FALSE(w.stopButton()->isEnabled());
+    EXPECT_TRUE(w.progressPanel()->isHidden());
+    // The lookups were all in flight when Stop came: they finish and count.
+    EXPECT_EQ(w.statusLine()->text(), "Done Verifying: 3 checked, 2 changed, 1 invalid");
 }
 
 TEST(RunBridge, ASecondRunWhileOneIsGoingOnlyBeeps) {

@@ -130,6 +130,7 @@ const TextCase kTexts[] = {
     {Text::aboutClose, "Close"},
     {Text::find, "~Find"},
     {Text::findPlaceholder, "Find a host, address, alias or comment"},
+    {Text::stopRun, "Stop"},
 };
 
 TEST(StringTable, HoldsEveryTextByteForByte) {

@@ -5,8 +5,9 @@
 #   in-place  the same with the file mounted over itself (as in a container), so that it can't
 #             be replaced and is written in place: never shorter than the old text, and the
 #             backup hosts.hkbak holds the old text as soon as the file changes
-#   full-disk the file system is full (and then has room for part of the new text), with and
-#             without the mount: the write is reported as failed and the old file is unchanged
+#   full-disk the file system is full (then has room for part of the new text, then has no
+#             inode left either), with and without the mount: the write is reported as
+#             failed and the old file is unchanged
 #
 # Usage: write-crash.sh PROBE atomic|in-place|full-disk [ROUNDS] [LINES]
 # Needs root for the namespace and the mounts: without it, skipped (77), or a failure when
@@ -56,20 +57,27 @@ bindOverItself() {
     mount --bind "$etc/hosts" "$etc/hosts"
 }
 
-# Fills the file system until nothing is left, then frees `room` bytes.
+# Fills the file system until nothing is left, then frees `room` bytes. With `inodes` set, it
+# also takes every free inode, so that not even an empty file can be made.
 fill() {
-    local room=$1
+    local room=$1 inodes=$2
     cat /dev/zero >"$etc/filler" 2>/dev/null || true
     if [ "$room" -gt 0 ]; then
         truncate -s "-$room" "$etc/filler"
     fi
+    if [ "$inodes" = yes ]; then
+        local i=0
+        while { : >"$etc/.inode$i"; } 2>/dev/null; do
+            i=$((i + 1))
+        done
+    fi
 }
 
 fullDisk() {
-    local name=$1 room=$2 bind=$3
-    makeEtc 64m
+    local name=$1 room=$2 bind=$3 inodes=${4:-no}
+    makeEtc 64m,nr_inodes=64
     [ "$bind" = no ] || bindOverItself
-    fill "$room"
+    fill "$room" "$inodes"
     local status=0
     "$probe" rewrite "$etc" >"$work/out" 2>"$work/err" || status=$?
     cmp -s "$work/old" "$etc/hosts" || fail "$name: the HOSTS file was changed by a write that could not finish"
@@ -95,6 +103,10 @@ full-disk)
     fullDisk "nearly full, atomic path" $((512 * 1024)) no
     fullDisk "full, in-place path" 0 yes
     fullDisk "nearly full, in-place path" $((512 * 1024)) yes
+    # No new file at all: a writer that took that for a directory it may not write in would
+    # fall back to writing in place and cut the file on the full disk.
+    fullDisk "full, no inodes left, atomic path" 0 no yes
+    fullDisk "full, no inodes left, in-place path" 0 yes yes
     ;;
 *)
     fail "unknown mode $mode"

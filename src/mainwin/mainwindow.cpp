@@ -113,6 +113,9 @@ MainWindow::MainWindow(App& app, QWidget* parent)
 
 MainWindow::~MainWindow() {
     static_cast<WindowRunUi*>(m_runUi)->detach();
+    // The undo stack, a child, is destroyed after this object has stopped being a MainWindow;
+    // the signal it sends as it empties itself must not reach the window's slot any more.
+    disconnect(m_undoStack, nullptr, this, nullptr);
 }
 
 QAction* MainWindow::makeAction(const char* name, const QString& label,

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTreeView>
 #include <functional>
 #include <gtest/gtest.h>
@@ -87,21 +88,38 @@ TEST(RunBridge, VerifyAllShowsItsCountAndSumsUp) {
     MainWindow& w = *f.window;
     QString format;
     int total = -1;
+    bool shown = false;
     ShowWatch watch(w.progressPanel(), [&] {
+        shown = true;
         format = w.progressBar()->format();
         total = w.progressBar()->maximum();
         w.stopButton()->click();
     });
     f.trigger("verifyAllAction");
-    ASSERT_TRUE(WindowFixture::waitFor([&] { return !f.prompter.asked.isEmpty(); }));
-    ASSERT_TRUE(WindowFixture::waitFor([&] { return f.action("verifyAllAction")->isEnabled(); }));
+    // However far the run got before Stop (the message comes only when an entry failed), it
+    // ends as usual.
+    ASSERT_TRUE(WindowFixture::waitFor([&] {
+        return shown && f.action("verifyAllAction")->isEnabled() && w.progressPanel()->isHidden();
+    }));
     EXPECT_EQ(format, "%v of %m");
     EXPECT_EQ(total, 3);
     EXPECT_TRUE(w.runControl().stop) << "Stop reached the run";
     EXPECT_FALSE(w.stopButton()->isEnabled());
-    EXPECT_TRUE(w.progressPanel()->isHidden());
-    // The lookups were all in flight when Stop came: they finish and count.
-    EXPECT_EQ(w.statusLine()->text(), "Done Verifying: 3 checked, 2 changed, 1 invalid");
+    const QRegularExpression summary(
+        QStringLiteral("^Done Verifying: ([0-3]) checked, ([0-2]) changed, ([01]) invalid$"));
+    EXPECT_TRUE(summary.match(w.statusLine()->text()).hasMatch())
+        << w.statusLine()->text().toStdString();
+}
+
+// Without Stop, every entry is checked and the summary counts them all.
+TEST(RunBridge, TheSummarySaysWhatTheRunDid) {
+    WindowFixture f("192.0.2.1 moved.test\n192.0.2.2 gone.test\n192.168.1.1 private.test\n");
+    f.dns.add("moved.test", "198.51.100.7");
+    f.start();
+    f.trigger("verifyAllAction");
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return !f.prompter.asked.isEmpty(); }));
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return f.action("verifyAllAction")->isEnabled(); }));
+    EXPECT_EQ(f.window->statusLine()->text(), "Done Verifying: 3 checked, 2 changed, 1 invalid");
 }
 
 TEST(RunBridge, ASecondRunWhileOneIsGoingOnlyBeeps) {

@@ -648,10 +648,38 @@ void MainWindow::applyListLook() {
     const QFont font = s.font.toQFont();
     m_hostList->setFont(font);
     m_quickAddBar->setFont(font);
+    // The stored default colours stand for the desktop's: a dark theme gives a dark list.
+    if (s.foreColor == Settings{}.foreColor && s.backColor == Settings{}.backColor)
+        return;
     QPalette palette = m_hostList->palette();
     palette.setColor(QPalette::Text, s.foreColor.toQColor());
     palette.setColor(QPalette::Base, s.backColor.toQColor());
     m_hostList->setPalette(palette);
+}
+
+void MainWindow::captureListColours() {
+    Settings& s = m_app.settings;
+    const QPalette own = m_hostList->palette();
+    const QPalette desktop = QApplication::palette(m_hostList);
+    if (own.color(QPalette::Text) == desktop.color(QPalette::Text) &&
+        own.color(QPalette::Base) == desktop.color(QPalette::Base)) {
+        s.foreColor = Settings{}.foreColor;
+        s.backColor = Settings{}.backColor;
+        return;
+    }
+    s.foreColor = RgbColor::fromQColor(own.color(QPalette::Text));
+    s.backColor = RgbColor::fromQColor(own.color(QPalette::Base));
+}
+
+void MainWindow::showFileInTitle() {
+    const auto path = m_app.hostsFile.path();
+    if (!path)
+        return;
+    QString title = QStringLiteral("%1 \u2014 %2")
+                        .arg(text(Text::programName), QString::fromStdString(path->string()));
+    if (m_app.hostsFile.writeProblem())
+        title += tr(" (read-only)");
+    setWindowTitle(title);
 }
 
 void MainWindow::setStatusLine(const QString& line) {
@@ -804,8 +832,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         Settings& s = m_app.settings;
         captureGeometry(this, s.mainGeometry);
         s.font.takeFrom(m_hostList->font());
-        s.foreColor = RgbColor::fromQColor(m_hostList->palette().color(QPalette::Text));
-        s.backColor = RgbColor::fromQColor(m_hostList->palette().color(QPalette::Base));
+        captureListColours();
         saveSettings(s, m_app.paths.settingsFile());
     }
     if (!m_closeRequested) {

@@ -137,6 +137,9 @@ private:
     void buildClient();
     void applyColumns();
     void applyListLook();
+    // The list's colours into the settings: the defaults while they are the desktop's.
+    void captureListColours();
+    void showFileInTitle();
     void showHostListMenu(const QPoint& pos);
     void copyHostsFile(bool askToMirror);
     // Records a change already made as one undo step; the HOSTS file is written by the caller.

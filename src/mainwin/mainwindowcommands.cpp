@@ -72,6 +72,7 @@ void MainWindow::startup() {
         setStatusLine(QString::fromStdString(app.startupNotice));
     if (const auto problem = app.hostsFile.writeProblem())
         setStatusLine(tr("Read-only: %1").arg(QString::fromStdString(*problem)));
+    showFileInTitle();
     if (m_model->rowCount() > 0) {
         // The cursor goes to the first row without selecting it.
         m_hostList->selectionModel()->setCurrentIndex(m_filter->index(0, 0),

@@ -328,3 +328,73 @@ TEST(MainWindow, SaysNothingWhenTheHostsFileCanBeWritten) {
 }
 
 } // namespace
+
+namespace {
+
+// The list takes the desktop's colours unless the user chose some, and keeps the desktop's
+// out of the profile.
+struct ColourCase {
+    const char* name;
+    RgbColor fore, back; // the settings at start
+    QColor shownText, shownBase;
+    RgbColor savedFore, savedBack;
+};
+
+class ListColours : public testing::TestWithParam<ColourCase> {};
+
+TEST_P(ListColours, FollowTheDesktopUnlessChosen) {
+    const ColourCase& c = GetParam();
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(220, 220, 220));
+    QApplication::setPalette(dark);
+    {
+        WindowFixture f("192.0.2.1 a.test\n");
+        f.app->settings.foreColor = c.fore;
+        f.app->settings.backColor = c.back;
+        MainWindow w(*f.app);
+        EXPECT_EQ(w.hostList()->palette().color(QPalette::Text), c.shownText);
+        EXPECT_EQ(w.hostList()->palette().color(QPalette::Base), c.shownBase);
+        w.show();
+        w.close();
+        Settings saved;
+        ASSERT_TRUE(loadSettings(saved, f.dir / "hostkite.ini"));
+        EXPECT_EQ(saved.foreColor, c.savedFore);
+        EXPECT_EQ(saved.backColor, c.savedBack);
+    }
+    QApplication::setPalette(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, ListColours,
+                         testing::Values(ColourCase{"Desktop",
+                                                    {0, 0, 0},
+                                                    {255, 255, 255},
+                                                    QColor(220, 220, 220),
+                                                    QColor(30, 30, 30),
+                                                    {0, 0, 0},
+                                                    {255, 255, 255}},
+                                         ColourCase{"Chosen",
+                                                    {0, 0, 128},
+                                                    {255, 255, 224},
+                                                    QColor(0, 0, 128),
+                                                    QColor(255, 255, 224),
+                                                    {0, 0, 128},
+                                                    {255, 255, 224}}),
+                         [](const testing::TestParamInfo<ColourCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(MainWindow, TheTitleNamesTheFileAndSaysWhenItIsReadOnly) {
+    WindowFixture writable("192.0.2.1 a.test\n");
+    writable.start();
+    EXPECT_EQ(writable.window->windowTitle(),
+              QStringLiteral("Hostkite \u2014 %1").arg((writable.dir / "hosts").c_str()));
+
+    WindowFixture readOnly({}, false, "1", "no-such-directory");
+    readOnly.start();
+    EXPECT_TRUE(readOnly.window->windowTitle().endsWith(" (read-only)"))
+        << readOnly.window->windowTitle().toStdString();
+}
+
+} // namespace

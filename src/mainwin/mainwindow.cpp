@@ -32,6 +32,7 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -81,7 +82,10 @@ MainWindow::MainWindow(App& app, QWidget* parent)
     m_filter = new HostFilterModel(this);
     m_filter->setSourceModel(m_model);
     m_runUi = new WindowRunUi(this);
-    m_runControl = new RunControl;
+    // Never freed, like m_runUi: a run may still use it after the window is gone. Listed here,
+    // it stays reachable to the end.
+    static auto* const runControls = new std::vector<RunControl*>;
+    runControls->push_back(m_runControl = new RunControl);
     if (!app.commandLine.batchMode) {
         m_writer = new HostsWriter(app.hostsFile, this);
         connect(m_writer, &HostsWriter::written, this, &MainWindow::writeFinished);

@@ -6,44 +6,12 @@
 #include "verify/startlookups.h"
 
 #include <QTreeView>
-#include <condition_variable>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 
 namespace {
-
-// Holds every lookup until the test opens the gate.
-class GatedResolver final : public FakeResolver {
-public:
-    std::optional<std::string> addressOf(const std::string& name, AddressFamily family,
-                                         LookupFailure* failure = nullptr) const override {
-        std::unique_lock lock(m_mutex);
-        ++m_waiting;
-        m_changed.notify_all();
-        // Opens by itself after a while, so that lookups made on the window's thread show as
-        // a failure of the test rather than a test that never ends.
-        m_changed.wait_for(lock, std::chrono::seconds(3), [this] { return m_open; });
-        lock.unlock();
-        return FakeResolver::addressOf(name, family, failure);
-    }
-    void open() {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    int waiting() const {
-        std::lock_guard lock(m_mutex);
-        return m_waiting;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    mutable std::condition_variable m_changed;
-    mutable int m_waiting = 0;
-    bool m_open = false;
-};
 
 std::string hostsWithNames(int count) {
     std::string text = "127.0.0.1 localhost\n";
@@ -55,10 +23,13 @@ std::string hostsWithNames(int count) {
 TEST(StartLookups, RowsComeAtOnceAndAddressesFollowOffTheWindowsThread) {
     constexpr int kNames = 40;
     WindowFixture f(hostsWithNames(kNames));
-    static GatedResolver gated; // outlives lookup threads that the test would not wait for
+    static FakeResolver gated; // outlives lookup threads that the test would not wait for
     for (int i = 0; i < kNames; i += 2)
         gated.add("host" + std::to_string(i) + ".test", "198.51.100." + std::to_string(i));
     gated.add("host4.test", "255.255.255.255");
+    // Held lookups give up waiting after a while, so that lookups made on the window's thread
+    // show as a failure of the test rather than a test that never ends.
+    gated.hold();
     App app(f.app->paths, CommandLine{}, gated, f.prompter);
     MainWindow window(app);
     QMetaObject::invokeMethod(&window, &MainWindow::startup, Qt::QueuedConnection);
@@ -66,11 +37,11 @@ TEST(StartLookups, RowsComeAtOnceAndAddressesFollowOffTheWindowsThread) {
 
     // Every row is there while every lookup still waits.
     ASSERT_EQ(window.model()->rowCount(), kNames + 1);
-    ASSERT_TRUE(WindowFixture::waitFor([] { return gated.waiting() > 1; }))
+    ASSERT_TRUE(WindowFixture::waitFor([] { return gated.heldBack() > 1; }))
         << "the lookups run side by side, not on the window's thread";
     EXPECT_EQ(app.table.at(1)->address(), "gateway");
 
-    gated.open();
+    gated.release();
     ASSERT_TRUE(WindowFixture::waitFor(
         [&] { return app.table.at(kNames)->state() == HostState::InvalidHost; }));
     ASSERT_TRUE(WindowFixture::waitFor([&] {
@@ -96,7 +67,7 @@ TEST(StartLookups, RowsComeAtOnceAndAddressesFollowOffTheWindowsThread) {
     }
     // The view shows what the entries hold.
     EXPECT_EQ(window.model()->index(1, 2).data().toString(), "198.51.100.0");
-    EXPECT_EQ(gated.waiting(), kNames);
+    EXPECT_EQ(gated.forwardCalls, kNames);
 }
 
 TEST(StartLookups, AnEntryChangedMeanwhileKeepsTheChange) {

@@ -15,16 +15,11 @@ if [ ! -d "$widgets" ]; then
     exit 77
 fi
 
-# Known exceptions, each "file:included header". The host entry parses alias lists with the
-# import's field splitter and looks names up through the verifier's Resolver interface; both
-# should move down into hosts/ (or the lookup become a callback), which the layout leaves to a
-# later change. The import dialog is a widget that lives in import/ for now; it is built into
-# the GUI library, not the core.
+# Known exception, "file:included header". The host entry still looks names up at
+# construction through the verifier's Resolver interface.
 known='
-hosts/hostentry.cpp:import/splitfields.h
 hosts/hostentry.cpp:verify/resolver.h
 '
-widgetExempt='import/importdialog.h import/importdialog.cpp'
 
 failed=0
 report() {
@@ -48,7 +43,6 @@ for file in $(find hosts -name '*.cpp' -o -name '*.h' | sort); do
 done
 
 for file in $(find hosts verify import -name '*.cpp' -o -name '*.h' | sort); do
-    case " $widgetExempt " in *" $file "*) continue ;; esac
     for header in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/\1/p' "$file"); do
         case "$header" in
         QtWidgets/* | QtWidgets) report "$file" "$header" ;;

@@ -3,7 +3,7 @@
 #include "dialogs/dialogplacement.h"
 #include "resources/artwork.h"
 #include "resources/strings.h"
-#include "shell/app.h"
+#include "app/app.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "dialogs/dialogplacement.h"
 
-#include "shell/settings.h"
+#include "services/settings.h"
 
 #include <QGuiApplication>
 #include <QScreen>

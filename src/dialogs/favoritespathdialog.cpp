@@ -2,7 +2,7 @@
 
 #include "dialogs/dialogplacement.h"
 #include "resources/strings.h"
-#include "shell/app.h"
+#include "app/app.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

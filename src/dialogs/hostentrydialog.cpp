@@ -5,8 +5,8 @@
 #include "hosts/hostentry.h"
 #include "hosts/lists.h"
 #include "resources/strings.h"
-#include "shell/app.h"
-#include "shell/prompter.h"
+#include "app/app.h"
+#include "services/prompter.h"
 #include "verify/verifyentry.h"
 
 #include <QDialogButtonBox>

@@ -2,7 +2,7 @@
 
 #include "hosts/lists.h"
 #include "resources/strings.h"
-#include "shell/app.h"
+#include "app/app.h"
 
 #include <cctype>
 

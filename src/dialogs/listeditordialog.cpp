@@ -3,7 +3,7 @@
 #include "dialogs/bytetext.h"
 #include "dialogs/dialogplacement.h"
 #include "resources/strings.h"
-#include "shell/app.h"
+#include "app/app.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "dialogs/mirrorsdialog.h"
 
 #include "resources/strings.h"
-#include "shell/app.h"
-#include "shell/prompter.h"
+#include "app/app.h"
+#include "services/prompter.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "hosts/hostentry.h"
 
 #include "hosts/address.h"
-#include "import/splitfields.h"
+#include "hosts/splitfields.h"
 #include "verify/resolver.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "import/bookmarkreaders.h"
 #include "import/htmlscanner.h"
-#include "import/splitfields.h"
+#include "hosts/splitfields.h"
 #include "import/urlrules.h"
 
 namespace {

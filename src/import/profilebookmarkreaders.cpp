@@ -1,6 +1,6 @@
 #include "import/bookmarkreaders.h"
 #include "import/profilefile.h"
-#include "import/splitfields.h"
+#include "hosts/splitfields.h"
 
 namespace fs = std::filesystem;
 

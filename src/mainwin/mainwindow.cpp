@@ -7,9 +7,9 @@
 #include "mainwin/windowrunui.h"
 #include "resources/artwork.h"
 #include "resources/strings.h"
-#include "shell/app.h"
-#include "shell/prompter.h"
-#include "shell/settings.h"
+#include "app/app.h"
+#include "services/prompter.h"
+#include "services/settings.h"
 #include "verify/verifyrun.h"
 
 #include <QAction>

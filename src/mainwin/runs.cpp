@@ -1,7 +1,7 @@
 #include "mainwin/runs.h"
 
 #include "mainwin/mainwindow.h"
-#include "shell/app.h"
+#include "app/app.h"
 
 namespace {
 RunContext contextOf(MainWindow& window) {

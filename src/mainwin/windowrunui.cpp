@@ -2,8 +2,8 @@
 
 #include "mainwin/mainwindow.h"
 #include "resources/strings.h"
-#include "shell/app.h"
-#include "shell/prompter.h"
+#include "app/app.h"
+#include "services/prompter.h"
 
 #include <QCoreApplication>
 #include <QPushButton>

@@ -5,7 +5,7 @@
 #include "dialogs/ignorelistdialog.h"
 #include "dialogs/mirrorsdialog.h"
 #include "hosts/hosttable.h"
-#include "import/importdialog.h"
+#include "dialogs/importdialog.h"
 #include "import/importsources.h"
 #include "mainwin/hosttablemodel.h"
 #include "modalscript.h"

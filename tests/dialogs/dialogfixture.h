@@ -5,8 +5,8 @@
 // answers from a script and records what it was asked and offered. No main window.
 
 #include "mainwin/hosttablemodel.h"
-#include "shell/app.h"
-#include "shell/prompter.h"
+#include "app/app.h"
+#include "services/prompter.h"
 #include "support/eventwait.h"
 #include "support/fakeresolver.h"
 #include "support/keptalive.h"

@@ -42,7 +42,7 @@ set(HOSTKITE_FUZZ_LIST ${HOSTKITE_FUZZ_BINARY_DIR}/targets.txt)
 file(WRITE ${HOSTKITE_FUZZ_LIST} "")
 file(GLOB HOSTKITE_FUZZ_HEADERS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/hosts/*.h ${CMAKE_SOURCE_DIR}/src/import/*.h
-  ${CMAKE_SOURCE_DIR}/src/verify/*.h ${CMAKE_SOURCE_DIR}/src/shell/settings.h
+  ${CMAKE_SOURCE_DIR}/src/verify/*.h ${CMAKE_SOURCE_DIR}/src/services/settings.h
   ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.h ${CMAKE_CURRENT_SOURCE_DIR}/import/fuzz/*.h)
 
 # hostkite_add_fuzz_target(NAME target CORPUS dir SOURCES files... [QT components...])
@@ -90,7 +90,7 @@ endfunction()
 set(fuzz_dir ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
 hostkite_add_fuzz_target(NAME hosts_fuzz_hostsfile CORPUS ${fuzz_dir}/corpus/hostsfile
   SOURCES ${fuzz_dir}/hostsfilefuzz.cpp hosts/hostsfile.cpp hosts/hosttable.cpp
-          hosts/hostentry.cpp hosts/address.cpp hosts/filewrite.cpp import/splitfields.cpp)
+          hosts/hostentry.cpp hosts/address.cpp hosts/filewrite.cpp hosts/splitfields.cpp)
 hostkite_add_fuzz_target(NAME hosts_fuzz_datafile CORPUS ${fuzz_dir}/corpus/datafile
   SOURCES ${fuzz_dir}/datafilefuzz.cpp hosts/datafile.cpp hosts/lists.cpp hosts/filewrite.cpp)
 hostkite_add_fuzz_target(NAME hosts_fuzz_address CORPUS ${fuzz_dir}/corpus/address
@@ -100,7 +100,7 @@ hostkite_add_fuzz_target(NAME verify_fuzz_dnsanswer CORPUS ${fuzz_dir}/corpus/dn
 if(HOSTKITE_BUILD_GUI)
   # The profile's reading half; settings.cpp also holds helpers that place widgets, so it links
   # against Qt Widgets, but the fuzzer makes no application and no widget.
-  hostkite_add_fuzz_target(NAME shell_fuzz_settings CORPUS ${fuzz_dir}/corpus/settings
-    SOURCES ${fuzz_dir}/settingsfuzz.cpp shell/settings.cpp hosts/filewrite.cpp
+  hostkite_add_fuzz_target(NAME services_fuzz_settings CORPUS ${fuzz_dir}/corpus/settings
+    SOURCES ${fuzz_dir}/settingsfuzz.cpp services/settings.cpp hosts/filewrite.cpp
     QT Core Gui Widgets)
 endif()

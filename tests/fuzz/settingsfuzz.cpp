@@ -1,7 +1,7 @@
 // Fuzzes the reading of the profile (hostkite.ini): any file gives settings, and settings the
 // program saved read back as saved.
 #include "fuzz/fuzzscratch.h"
-#include "shell/settings.h"
+#include "services/settings.h"
 
 #include <cstdint>
 #include <cstdio>

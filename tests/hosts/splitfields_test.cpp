@@ -1,4 +1,4 @@
-#include "import/splitfields.h"
+#include "hosts/splitfields.h"
 
 #include <gtest/gtest.h>
 

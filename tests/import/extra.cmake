@@ -5,12 +5,12 @@ if(HOSTKITE_FUZZ_ENABLED)
   hostkite_add_fuzz_target(NAME import_fuzz_html CORPUS ${import_fuzz_dir}/corpus/html
     SOURCES ${import_fuzz_dir}/htmlfuzz.cpp import/htmlscanner.cpp import/textpieces.cpp
             import/htmlbookmarkreaders.cpp import/urlrules.cpp import/urlsite.cpp
-            import/splitfields.cpp)
+            hosts/splitfields.cpp)
   hostkite_add_fuzz_target(NAME import_fuzz_url CORPUS ${import_fuzz_dir}/corpus/url
     SOURCES ${import_fuzz_dir}/urlfuzz.cpp import/urlrules.cpp)
   hostkite_add_fuzz_target(NAME import_fuzz_profile CORPUS ${import_fuzz_dir}/corpus/profile
     SOURCES ${import_fuzz_dir}/profilefuzz.cpp import/profilefile.cpp
-            import/profilebookmarkreaders.cpp import/splitfields.cpp)
+            import/profilebookmarkreaders.cpp hosts/splitfields.cpp)
   hostkite_add_fuzz_target(NAME import_fuzz_text CORPUS ${import_fuzz_dir}/corpus/text
     SOURCES ${import_fuzz_dir}/textfuzz.cpp import/textbookmarkreaders.cpp
             import/favoritesreader.cpp import/textpieces.cpp import/urlrules.cpp

@@ -2,7 +2,7 @@
 #include "dialogs/hostentrydialog.h"
 #include "dialogs/modalscript.h"
 #include "hosts/hosttable.h"
-#include "import/importdialog.h"
+#include "dialogs/importdialog.h"
 #include "import/importsources.h"
 #include "mainwin/hosttablemodel.h"
 #include "support/windowfixture.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/beeper.h"
+#include "services/beeper.h"
 
 #include <atomic>
 

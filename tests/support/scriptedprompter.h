@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/prompter.h"
+#include "services/prompter.h"
 
 #include <QStringList>
 #include <deque>

@@ -4,7 +4,7 @@
 // scripted answers for every question. Events are processed by hand with process().
 
 #include "mainwin/mainwindow.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "support/eventwait.h"
 #include "support/fakeresolver.h"
 #include "support/keptalive.h"

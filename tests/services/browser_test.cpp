@@ -1,5 +1,5 @@
-#include "shell/browser.h"
-#include "shell/settings.h"
+#include "services/browser.h"
+#include "services/settings.h"
 #include "support/scriptedprompter.h"
 
 #include <QCoreApplication>
@@ -324,8 +324,8 @@ TEST(Browser, ThisBuildFindsTheHelpPageWithItsImportSection) {
     // From any program directory in the source tree, the page of that tree is found.
     const QString tree = QDir(QStringLiteral(HOSTKITE_SOURCE_DIR)).canonicalPath();
     const QString page = tree + QStringLiteral("/src/resources/help/hostkite.html");
-    EXPECT_EQ(findHelpPage(tree + QStringLiteral("/tests/shell")), page);
-    EXPECT_EQ(findHomePage(tree + QStringLiteral("/tests/shell")),
+    EXPECT_EQ(findHelpPage(tree + QStringLiteral("/tests/services")), page);
+    EXPECT_EQ(findHomePage(tree + QStringLiteral("/tests/services")),
               tree + QStringLiteral("/README.md"));
     QFile file(page);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -1,4 +1,4 @@
-#include "shell/sound.h"
+#include "services/sound.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>

@@ -1,4 +1,4 @@
-#include "shell/beeper.h"
+#include "services/beeper.h"
 
 #include <QApplication>
 #include <QThread>

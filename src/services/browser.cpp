@@ -1,8 +1,8 @@
-#include "shell/browser.h"
+#include "services/browser.h"
 
 #include "resources/strings.h"
-#include "shell/prompter.h"
-#include "shell/settings.h"
+#include "services/prompter.h"
+#include "services/settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

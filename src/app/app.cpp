@@ -1,4 +1,4 @@
-#include "shell/app.h"
+#include "app/app.h"
 
 App::App(AppPaths p, CommandLine c, const Resolver& resolver, Prompter& prompter)
     : paths(std::move(p))

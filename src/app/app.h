@@ -4,8 +4,8 @@
 #include "hosts/hostsfile.h"
 #include "hosts/hosttable.h"
 #include "hosts/lists.h"
-#include "shell/commandline.h"
-#include "shell/settings.h"
+#include "app/commandline.h"
+#include "services/settings.h"
 #include "verify/verifyentry.h"
 
 #include <functional>

@@ -1,15 +1,15 @@
-#include "shell/startup.h"
+#include "app/startup.h"
 
 #include "hosts/datafile.h"
 #include "hosts/setaside.h"
 #include "mainwin/mainwindow.h"
 #include "mainwin/style.h"
-#include "shell/app.h"
-#include "shell/beeper.h"
-#include "shell/commandline.h"
-#include "shell/prompter.h"
-#include "shell/settings.h"
-#include "shell/sound.h"
+#include "app/app.h"
+#include "services/beeper.h"
+#include "app/commandline.h"
+#include "services/prompter.h"
+#include "services/settings.h"
+#include "services/sound.h"
 #include "verify/dnsresolver.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "import/splitfields.h"
+#include "hosts/splitfields.h"
 
 FieldList splitFields(std::string_view text, char separator, bool collapse) {
     FieldList list;

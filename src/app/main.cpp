@@ -1,5 +1,5 @@
 // The program's entry point.
-#include "shell/startup.h"
+#include "app/startup.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "import/importdialog.h"
+#include "dialogs/importdialog.h"
 
 #include "dialogs/bytetext.h"
 #include "dialogs/favoritespathdialog.h"
@@ -6,9 +6,9 @@
 #include "import/importsources.h"
 #include "mainwin/hosttablemodel.h"
 #include "resources/strings.h"
-#include "shell/app.h"
-#include "shell/browser.h"
-#include "shell/prompter.h"
+#include "app/app.h"
+#include "services/browser.h"
+#include "services/prompter.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

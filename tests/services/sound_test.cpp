@@ -1,5 +1,5 @@
-#include "shell/beeper.h"
-#include "shell/sound.h"
+#include "services/beeper.h"
+#include "services/sound.h"
 #include "support/tempdir.h"
 
 #include <QCoreApplication>

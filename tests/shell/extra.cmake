@@ -1,7 +1,0 @@
-# The program as a process, for the starts that end before it does anything.
-if(HOSTKITE_BUILD_GUI)
-  add_test(NAME shell.early_exits
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/shell/early-exits.sh $<TARGET_FILE:hostkite>
-            ${PROJECT_VERSION})
-  set_tests_properties(shell.early_exits PROPERTIES TIMEOUT 120)
-endif()

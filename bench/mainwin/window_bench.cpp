@@ -4,12 +4,12 @@
 // included). Lookups are answered at once by a table, so the figures are the window's own.
 //
 //   window_bench [lines]     (run under Xvfb or with QT_QPA_PLATFORM=offscreen)
+#include "app/app.h"
 #include "hosts/hosttable.h"
 #include "mainwin/hosttablemodel.h"
 #include "mainwin/mainwindow.h"
 #include "mainwin/runs.h"
-#include "shell/app.h"
-#include "shell/prompter.h"
+#include "services/prompter.h"
 #include "verify/resolver.h"
 
 #include <QApplication>

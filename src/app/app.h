@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/commandline.h"
 #include "hosts/apppaths.h"
 #include "hosts/hostsfile.h"
 #include "hosts/hosttable.h"
 #include "hosts/lists.h"
-#include "app/commandline.h"
 #include "services/settings.h"
 #include "verify/verifyentry.h"
 

@@ -1,11 +1,11 @@
 #include "dialogs/hostentrydialog.h"
 
+#include "app/app.h"
 #include "dialogs/offthread.h"
 #include "hosts/address.h"
 #include "hosts/hostentry.h"
 #include "hosts/lists.h"
 #include "resources/strings.h"
-#include "app/app.h"
 #include "services/prompter.h"
 #include "verify/verifyentry.h"
 

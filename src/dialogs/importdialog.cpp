@@ -1,12 +1,12 @@
 #include "dialogs/importdialog.h"
 
+#include "app/app.h"
 #include "dialogs/bytetext.h"
 #include "dialogs/favoritespathdialog.h"
 #include "hosts/hosttable.h"
 #include "import/importsources.h"
 #include "mainwin/hosttablemodel.h"
 #include "resources/strings.h"
-#include "app/app.h"
 #include "services/browser.h"
 #include "services/prompter.h"
 

@@ -1,6 +1,6 @@
+#include "hosts/splitfields.h"
 #include "import/bookmarkreaders.h"
 #include "import/htmlscanner.h"
-#include "hosts/splitfields.h"
 #include "import/urlrules.h"
 
 namespace {

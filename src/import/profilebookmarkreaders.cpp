@@ -1,6 +1,6 @@
+#include "hosts/splitfields.h"
 #include "import/bookmarkreaders.h"
 #include "import/profilefile.h"
-#include "hosts/splitfields.h"
 
 namespace fs = std::filesystem;
 

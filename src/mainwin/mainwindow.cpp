@@ -1,5 +1,6 @@
 #include "mainwin/mainwindow.h"
 
+#include "app/app.h"
 #include "hosts/hosttable.h"
 #include "mainwin/hostfiltermodel.h"
 #include "mainwin/hostswriter.h"
@@ -7,7 +8,6 @@
 #include "mainwin/windowrunui.h"
 #include "resources/artwork.h"
 #include "resources/strings.h"
-#include "app/app.h"
 #include "services/prompter.h"
 #include "services/settings.h"
 #include "verify/verifyrun.h"

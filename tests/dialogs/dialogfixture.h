@@ -4,8 +4,8 @@
 // that notes whether the HOSTS file was in its place when it was asked, and a prompter that
 // answers from a script and records what it was asked and offered. No main window.
 
-#include "mainwin/hosttablemodel.h"
 #include "app/app.h"
+#include "mainwin/hosttablemodel.h"
 #include "services/prompter.h"
 #include "support/eventwait.h"
 #include "support/fakeresolver.h"

@@ -1,7 +1,7 @@
 #include "dialogfixture.h"
 #include "dialogs/favoritespathdialog.h"
-#include "hosts/hosttable.h"
 #include "dialogs/importdialog.h"
+#include "hosts/hosttable.h"
 #include "import/importsources.h"
 #include "modalscript.h"
 #include "resources/strings.h"

@@ -1,8 +1,8 @@
 // Every change of entries is one undo step, and undo and redo rewrite the HOSTS file.
 #include "dialogs/hostentrydialog.h"
+#include "dialogs/importdialog.h"
 #include "dialogs/modalscript.h"
 #include "hosts/hosttable.h"
-#include "dialogs/importdialog.h"
 #include "import/importsources.h"
 #include "mainwin/hosttablemodel.h"
 #include "support/windowfixture.h"

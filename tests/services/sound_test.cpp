@@ -9,8 +9,8 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>

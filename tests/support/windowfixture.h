@@ -3,8 +3,8 @@
 // A main window over a HOSTS file in a temporary ETC directory, with a fake name service and
 // scripted answers for every question. Events are processed by hand with process().
 
-#include "mainwin/mainwindow.h"
 #include "app/app.h"
+#include "mainwin/mainwindow.h"
 #include "support/eventwait.h"
 #include "support/fakeresolver.h"
 #include "support/keptalive.h"

@@ -17,17 +17,15 @@ namespace {
 constexpr std::size_t kPieceSize = 2046;
 } // namespace
 
-std::optional<HostsLine> parseHostsLine(std::string_view line, bool hadLineFeed) {
+std::optional<HostsLine> parseHostsLine(std::string_view line) {
     HostsLine result;
     std::string_view fields = line;
     if (const auto hash = line.find('#'); hash != std::string_view::npos) {
         std::string_view comment = line.substr(hash + 1);
         result.comments = comment.substr(0, comment.find_first_of("\r\n"));
         fields = line.substr(0, hash);
-        hadLineFeed = false; // the line feed belongs to the comment
     } else if (const auto lf = line.find('\n'); lf != std::string_view::npos) {
         fields = line.substr(0, lf);
-        hadLineFeed = true;
     }
 
     // Tabs count as spaces, and a run of them as one separator: the collapsing field split,
@@ -59,10 +57,12 @@ std::optional<HostsLine> parseHostsLine(std::string_view line, bool hadLineFeed)
         while (pos < fields.size() && blank(fields[pos]))
             ++pos;
     }
-    // The last field: absent when nothing follows the last separator, unless the line feed
-    // that ended the line makes it present but empty.
+    // The last field is absent when nothing follows the last separator, whatever ends the line.
+    // An empty host name or alias would not survive a write: the written line puts the comment
+    // sign after it, which makes it absent, so "address " would turn from an entry into a line
+    // that is none, and an empty alias would go, at the second save.
     const std::string_view last = fields.substr(pos);
-    if (!take(last.empty() && !hadLineFeed ? std::nullopt : std::optional<std::string_view>(last)))
+    if (!take(last.empty() ? std::nullopt : std::optional<std::string_view>(last)))
         return std::nullopt;
     if (index < 2)
         return std::nullopt;
@@ -148,7 +148,10 @@ std::vector<HostEntry*> HostsFile::parseInto(HostTable& table,
             found ? static_cast<const char*>(found) - text.data() : text.size();
         const bool hasFeed = found != nullptr;
         std::string_view content = text.substr(pos, lineEnd - pos);
-        pos = hasFeed ? lineEnd + 1 : lineEnd;
+        // A line that is no entry is written back as it came, carriage returns included: taking
+        // one off each time would shorten a line that ends in several at every save.
+        const std::string_view whole = text.substr(pos, (hasFeed ? lineEnd + 1 : lineEnd) - pos);
+        pos += whole.size();
         if (hasFeed && !content.empty() && content.back() == '\r')
             content.remove_suffix(1);
 
@@ -156,9 +159,11 @@ std::vector<HostEntry*> HostsFile::parseInto(HostTable& table,
         // A line too long for one read would fall apart into pieces that could pass for
         // entries; it is kept whole instead.
         if (content.size() + (hasFeed ? 1 : 0) <= kPieceSize)
-            parsed = parseHostsLine(content, hasFeed);
+            parsed = parseHostsLine(content);
         if (!parsed) {
-            kept.append(content).push_back('\n');
+            kept.append(whole);
+            if (!hasFeed)
+                kept.push_back('\n');
             continue;
         }
         HostEntry::Borrowed texts{parsed->hostName, parsed->address, parsed->comments, {}};

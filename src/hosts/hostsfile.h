@@ -25,13 +25,13 @@ struct HostsLine {
 };
 
 // The reading rule of a HOSTS line. `line` is the line without its line end, or with a '\n'
-// at its end; `hadLineFeed` says that a line feed ended it (a trailing blank before it then
-// makes an empty last field). Nothing when the line is no entry: fewer than two fields, or an
-// absent first or second field (comment-only, blank and indented lines).
-std::optional<HostsLine> parseHostsLine(std::string_view line, bool hadLineFeed = false);
+// at its end. Nothing when the line is no entry: fewer than two fields, or an absent first or
+// second field (comment-only, blank and indented lines, an address followed by blanks only).
+// Blanks at the end of the fields make no empty last field.
+std::optional<HostsLine> parseHostsLine(std::string_view line);
 // The same for a line as a line reader hands it over, its '\n' included when it had one.
 inline std::optional<HostsLine> parseHostsLine(std::string_view line, std::string& /*unused*/) {
-    return parseHostsLine(line, false);
+    return parseHostsLine(line);
 }
 
 // The line an entry is written as, with its line end.
@@ -69,7 +69,8 @@ public:
 
     // Appends the file's entries to `table` and returns them, in file order, so that a view
     // can insert them in one go. Lines that are no entry are kept with the entries (or as the
-    // table's head and tail) and written back unchanged. An address that is no number makes
+    // table's head and tail) and written back byte for byte, their line ends included (only a
+    // last line without a line feed gets one). An address that is no number makes
     // the host name be looked up through `resolver` (when given). The first read also starts
     // the backup of the file, byte for byte as it was read, in the background.
     std::vector<HostEntry*> readHostsFile(HostTable& table, const Resolver* resolver);

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -49,15 +50,16 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"10.0.0.1 alpha\r\n", true, "10.0.0.1", "alpha", "", ""},
                     LineCase{"10.0.0.1 alpha#c\r\n", true, "10.0.0.1", "alpha", "", "c"},
                     LineCase{"10.0.0.1 alpha", true, "10.0.0.1", "alpha", "", ""},
-                    // A blank before the line end leaves an empty last field.
-                    LineCase{"10.0.0.1 alpha \n", true, "10.0.0.1", "alpha", " ", ""},
-                    LineCase{"10.0.0.1 \n", true, "10.0.0.1", "", "", ""},
+                    // Blanks before the line end make no empty last field.
+                    LineCase{"10.0.0.1 alpha \n", true, "10.0.0.1", "alpha", "", ""},
+                    LineCase{"10.0.0.1 alpha beta\t\r\n", true, "10.0.0.1", "alpha", "beta ", ""},
                     LineCase{"10.0.0.1 alpha ", true, "10.0.0.1", "alpha", "", ""},
                     // Lines that are no entry.
                     LineCase{"# only a comment\n", false}, LineCase{"\n", false},
                     LineCase{" 10.0.0.1 alpha\n", false}, LineCase{"\t10.0.0.1 alpha\n", false},
                     LineCase{"10.0.0.1\n", false}, LineCase{"10.0.0.1 #alpha\n", false},
-                    LineCase{"10.0.0.1 \r\n", true, "10.0.0.1", "", "", ""}));
+                    LineCase{"10.0.0.1 \n", false}, LineCase{"10.0.0.1 \r\n", false},
+                    LineCase{"10.0.0.1\t", false}));
 
 TEST(HostsFormat, WritesTheFixedLineFormat) {
     HostTable table;
@@ -97,8 +99,62 @@ TEST(HostsFormat, AFileOfOnlyCommentsIsWrittenBackUnchanged) {
     const std::string text = "# one\n\n   # two\r\n#three";
     HostTable table;
     EXPECT_TRUE(HostsFile::parseInto(table, text, nullptr).empty());
-    EXPECT_EQ(HostsFile::formatTable(table), "# one\n\n   # two\n#three\n");
+    EXPECT_EQ(HostsFile::formatTable(table), "# one\n\n   # two\r\n#three\n");
 }
+
+// A file read and written back without a change is the same file, byte for byte, and so is a
+// file written by the program read and written back: each save of an unchanged table must
+// leave the file as it was, or every save would take a little more of it.
+struct RoundTripCase {
+    const char* name;
+    std::string text;
+    std::size_t entries;
+    // What the first save writes: the text itself unless the entries are not in the written
+    // format already.
+    std::optional<std::string> written = std::nullopt;
+};
+
+class HostsRoundTrip : public testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(HostsRoundTrip, AFileSavedUnchangedStaysByteForByteTheSame) {
+    const auto& c = GetParam();
+    HostTable first;
+    const auto read = HostsFile::parseInto(first, c.text, nullptr);
+    const std::string written = HostsFile::formatTable(first);
+    EXPECT_EQ(read.size(), c.entries);
+    EXPECT_EQ(written, c.written.value_or(c.text));
+
+    HostTable second;
+    const auto reread = HostsFile::parseInto(second, written, nullptr);
+    ASSERT_EQ(reread.size(), read.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        const auto a = read[i]->texts(), b = reread[i]->texts();
+        EXPECT_EQ(a.address, b.address);
+        EXPECT_EQ(a.hostName, b.hostName);
+        EXPECT_EQ(a.aliasesText, b.aliasesText);
+        EXPECT_EQ(a.comments, b.comments);
+    }
+    EXPECT_EQ(HostsFile::formatTable(second), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, HostsRoundTrip,
+    testing::Values(RoundTripCase{"AddressAndBlankAtALineEnd",
+                                  "192.0.2.1     a          #\n10.0.0.1 \n10.0.0.2\t \n"
+                                  "192.0.2.2     b          #\n",
+                                  2},
+                    RoundTripCase{"AddressAndBlankAsTheLastLineWithoutLineFeed",
+                                  "192.0.2.1     a          #\n10.0.0.1 ", 1,
+                                  "192.0.2.1     a          #\n10.0.0.1 \n"},
+                    RoundTripCase{"EmptyTrailingAlias",
+                                  "192.0.2.1 a \n192.0.2.2 b c \n192.0.2.3 d e\t\n", 3,
+                                  "192.0.2.1     a          #\n192.0.2.2     b     c      #\n"
+                                  "192.0.2.3     d     e      #\n"},
+                    RoundTripCase{"LinesThatAreNoEntryEndingInCarriageReturns",
+                                  "# head\r\r\n192.0.2.1     a          #\n# two\r\r\r\n\r\n"
+                                  "192.0.2.2     b          #\n# tail\r\n\r\r\n",
+                                  2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HostsFormat, KeepsAnOverlongLineWholeInsteadOfCuttingIt) {
     // Cut into 2,046-character pieces, the tail of this line would pass for an entry.

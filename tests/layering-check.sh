@@ -1,7 +1,8 @@
 #!/bin/sh
 # Checks the folders' layering by their #include lines:
 #  - nothing under src/hosts includes from the folders above it (verify, import, or the GUI's);
-#  - nothing under src/hosts, src/verify or src/import includes a Qt Widgets header.
+#  - nothing under src/hosts, src/verify, src/import or src/cli includes a Qt Widgets header,
+#    nor anything of the GUI's folders.
 # Usage: layering-check.sh [source dir] [QtWidgets include dir]. Prints each violation and
 # exits 1 when there is one.
 set -u
@@ -42,7 +43,12 @@ for file in $(find hosts -name '*.cpp' -o -name '*.h' | sort); do
     done
 done
 
-for file in $(find hosts verify import -name '*.cpp' -o -name '*.h' | sort); do
+for file in $(find hosts verify import cli -name '*.cpp' -o -name '*.h' | sort); do
+    for header in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file"); do
+        case "$header" in
+        services/* | mainwin/* | dialogs/* | resources/* | app/*) report "$file" "$header" ;;
+        esac
+    done
     for header in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/\1/p' "$file"); do
         case "$header" in
         QtWidgets/* | QtWidgets) report "$file" "$header" ;;

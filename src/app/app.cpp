@@ -1,8 +1,6 @@
 #include "app/app.h"
 
 App::App(AppPaths p, CommandLine c, const Resolver& resolver, Prompter& prompter)
-    : paths(std::move(p))
+    : HostsSession(std::move(p), resolver)
     , commandLine(std::move(c))
-    , hostsFile(paths.etcDir)
-    , lookup{ignores, resolver}
     , prompter(prompter) {}

@@ -2,10 +2,11 @@
 
 #include "app/app.h"
 #include "app/commandline.h"
-#include "hosts/datafile.h"
-#include "hosts/setaside.h"
+#include "cli/batchrun.h"
+#include "hosts/filewrite.h"
 #include "mainwin/mainwindow.h"
 #include "mainwin/style.h"
+#include "resources/strings.h"
 #include "services/beeper.h"
 #include "services/prompter.h"
 #include "services/settings.h"
@@ -16,6 +17,7 @@
 #include <QTreeView>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 
@@ -34,16 +36,97 @@ void chooseHeadlessPlatform() {
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+// Whether a batch run would be on Qt's offscreen platform, where nobody could close a message
+// box: its notices then go to standard output.
+bool noticesOnConsole() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return qgetenv("QT_QPA_PLATFORM").startsWith("offscreen");
+    return !windowSystemNamed();
+}
+
+// Never destroyed: verification threads are not joined and may outlive main().
+DnsResolver& dnsResolver() {
+    static DnsResolver* const resolver = new DnsResolver;
+    return *resolver;
+}
+
+// A batch run's notices in the program's words, in message boxes or on the console.
+class ProgramBatchNotices final : public BatchNotices {
+public:
+    ProgramBatchNotices(Prompter& prompter, std::string soundFile)
+        : m_prompter(prompter)
+        , m_soundFile(std::move(soundFile)) {}
+
+    void startupFindings(const std::string& findings) override {
+        std::fprintf(stderr, "hostkite: %s\n", findings.c_str());
+    }
+    void resolverNotSet() override { m_prompter.inform(nullptr, text(Text::useHostsFirst)); }
+    void finished(const std::string& writeError) override {
+        if (writeError.empty()) {
+            m_prompter.inform(nullptr, text(Text::hostsUpdated));
+            return;
+        }
+        // The notice would say the file was updated; it was not.
+        const QString line = QObject::tr("Hostkite could not update your Hosts file: %1")
+                                 .arg(QString::fromStdString(writeError));
+        std::fprintf(stderr, "%s\n", qPrintable(line));
+        m_prompter.inform(nullptr, line);
+    }
+    void playSound() override { ::playSound(m_soundFile); }
+
+private:
+    Prompter& m_prompter;
+    const std::string m_soundFile;
+};
+
+// Batch mode: no window. Without a display and without a sound to play, Qt's core alone: no
+// widgets, fonts or audio device. With a display its message boxes need the widgets, and a
+// sound needs the multimedia back end.
+int runBatchProgram(int& argc, char** argv, const CommandLine& commandLine) {
+    const bool console = noticesOnConsole();
+    std::unique_ptr<QCoreApplication> application;
+    if (console && !commandLine.soundEnabled) {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    } else {
+        chooseHeadlessPlatform();
+        selectSoundBackend();
+        application = std::make_unique<QApplication>(argc, argv);
+        installHostkiteStyle();
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("Hostkite"));
+
+    static ConsolePrompter consolePrompter;
+    static DialogPrompter dialogPrompter;
+    static auto* const session = new HostsSession(AppPaths::fromEnvironment(), dnsResolver());
+    session->open(std::time(nullptr));
+    // The settings profile has nothing to give a run without a window and is never written
+    // by one, but a profile that is unsafe to use is still worth a word.
+    if (const auto problem = unsafeToUse(session->paths.settingsFile()))
+        session->noteUnusedFile(session->paths.settingsFile(), *problem);
+    if (commandLine.soundEnabled)
+        initSound();
+    ProgramBatchNotices notices(console ? static_cast<Prompter&>(consolePrompter) : dialogPrompter,
+                                commandLine.soundFile);
+    return runBatch(*session, BatchOptions{commandLine.soundEnabled}, notices);
+}
+
 } // namespace
 
 int runHostkite(int argc, char** argv, const std::function<void(App&, MainWindow&)>& prepare) {
     // Help, the version and a start without a display end here, before any file is touched.
-    if (const auto early = earlyExit({argv, argv + argc}, windowSystemNamed())) {
+    const std::vector<std::string> args(argv, argv + argc);
+    if (const auto early = earlyExit(args, windowSystemNamed())) {
         std::fputs(early->standardOutput.c_str(), stdout);
         std::fputs(early->standardError.c_str(), stderr);
         return early->status;
     }
-    chooseHeadlessPlatform();
+    const CommandLine commandLine = parseCommandLine(args, [](const std::string& path) {
+        std::error_code ec;
+        return std::filesystem::exists(path, ec);
+    });
+    if (commandLine.batchMode)
+        return runBatchProgram(argc, argv, commandLine);
+
     selectSoundBackend();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Hostkite"));
@@ -51,65 +134,29 @@ int runHostkite(int argc, char** argv, const std::function<void(App&, MainWindow
     installHostkiteStyle();
 
     // Never destroyed: verification threads are not joined and may outlive main().
-    static DnsResolver dnsResolver;
     static DialogPrompter dialogPrompter;
-    static ConsolePrompter consolePrompter;
     static SystemBeeper beeper;
 
-    std::vector<std::string> args(argv, argv + argc);
-    AppPaths paths = AppPaths::fromEnvironment();
-    // A batch run without a display prints its notice instead of waiting in a message box.
-    const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen") &&
-                          args.size() >= 2 && args[1] == "/batch";
-    auto* app = new App(paths, CommandLine{}, dnsResolver,
-                        headless ? static_cast<Prompter&>(consolePrompter) : dialogPrompter);
-    // A data or settings file that another user could have planted or pointed elsewhere (a
-    // start as root from a shared directory) is neither read nor written.
-    const auto dataProblem = unsafeToUse(app->paths.dataFile());
-    const auto settingsProblem = unsafeToUse(app->paths.settingsFile());
-    if (!dataProblem)
-        readDataFile(app->paths.dataFile(), app->mirrors, app->ignores);
-    // Temporary files of writes that a crash or a kill cut short.
-    auto ownFiles = app->hostsFile.writtenFiles();
-    if (!dataProblem)
-        ownFiles.push_back(app->paths.dataFile());
-    removeLeftoverTemporaries(ownFiles, std::time(nullptr));
-    if (app->paths.etcDir)
-        app->startupNotice = recoverSetAsideCopy(*app->paths.etcDir, fileTimeStamp()).message;
-    for (const auto& [file, problem] : {std::pair{app->paths.dataFile(), dataProblem},
-                                        std::pair{app->paths.settingsFile(), settingsProblem}}) {
-        if (problem)
-            app->startupNotice += (app->startupNotice.empty() ? "" : "; ") + file.string() +
-                                  " is not used: " + *problem;
-    }
-    app->commandLine = parseCommandLine(args, [](const std::string& path) {
-        std::error_code ec;
-        return std::filesystem::exists(path, ec);
-    });
-    const bool batch = app->commandLine.batchMode;
-    app->beep = [] { beeper.beep(); };
-    // Only the end of a batch run plays a sound: the player (and the audio server it talks
-    // to) is prepared only when it will be used.
-    if (batch && app->commandLine.soundEnabled) {
-        initSound();
-        app->playSound = [app] { playSound(app->commandLine.soundFile); };
-    }
-
+    auto* app = new App(AppPaths::fromEnvironment(), commandLine, dnsResolver(), dialogPrompter);
+    app->open(std::time(nullptr));
+    // A settings file that another user could have planted or pointed elsewhere (a start as
+    // root from a shared directory) is neither read nor written.
     const auto settingsFile = app->paths.settingsFile();
+    const auto settingsProblem = unsafeToUse(settingsFile);
+    if (settingsProblem)
+        app->noteUnusedFile(settingsFile, *settingsProblem);
+    app->beep = [] { beeper.beep(); };
     app->settingsLoaded = !settingsProblem && ::access(settingsFile.c_str(), R_OK) == 0 &&
                           loadSettings(app->settings, settingsFile);
 
     auto* window = new MainWindow(*app);
-    if (app->settingsLoaded && !batch && isUsableMainGeometry(app->settings.mainGeometry))
+    if (app->settingsLoaded && isUsableMainGeometry(app->settings.mainGeometry))
         applyGeometry(window, app->settings.mainGeometry);
     if (prepare)
         prepare(*app, *window);
-    if (!batch) {
-        // In batch mode the window is never shown: the program works and ends by itself.
-        window->show();
-        window->activateWindow();
-        window->hostList()->setFocus();
-    }
+    window->show();
+    window->activateWindow();
+    window->hostList()->setFocus();
 
     std::thread([window] {
         QMetaObject::invokeMethod(window, &MainWindow::startup, Qt::QueuedConnection);
@@ -117,9 +164,7 @@ int runHostkite(int argc, char** argv, const std::function<void(App&, MainWindow
 
     application.exec();
 
-    if (!dataProblem)
-        writeDataFile(app->paths.dataFile(), app->mirrors, app->ignores);
-    const bool failed = batch && app->hostsWriteFailed;
+    app->close();
     delete window;
-    return failed ? 1 : 0;
+    return 0;
 }

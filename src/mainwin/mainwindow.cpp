@@ -86,10 +86,8 @@ MainWindow::MainWindow(App& app, QWidget* parent)
     // it stays reachable to the end.
     static auto* const runControls = new std::vector<RunControl*>;
     runControls->push_back(m_runControl = new RunControl);
-    if (!app.commandLine.batchMode) {
-        m_writer = new HostsWriter(app.hostsFile, this);
-        connect(m_writer, &HostsWriter::written, this, &MainWindow::writeFinished);
-    }
+    m_writer = new HostsWriter(app.hostsFile, this);
+    connect(m_writer, &HostsWriter::written, this, &MainWindow::writeFinished);
 
     // Queued, so that the asker's work ends first and requests are served in asking order,
     // also when they come from a run's thread.
@@ -455,8 +453,6 @@ void MainWindow::updateUndoActions() {
 }
 
 void MainWindow::pushChange(const QString& label, std::vector<EntryChange> changes) {
-    if (m_app.commandLine.batchMode)
-        return;
     m_undoStack->push(new EntriesCommand(label, std::move(changes), [this](bool rowsChanged) {
         if (rowsChanged)
             refillHostList();
@@ -465,7 +461,7 @@ void MainWindow::pushChange(const QString& label, std::vector<EntryChange> chang
 }
 
 void MainWindow::noteRunStart(const std::vector<HostEntry*>& entries) {
-    if (m_app.commandLine.batchMode || m_runActive || m_runBefore)
+    if (m_runActive || m_runBefore)
         return;
     m_runBefore.emplace();
     m_runBefore->take(entries);
@@ -782,18 +778,12 @@ void MainWindow::sortHosts(SortKey key) {
 
 void MainWindow::saveHosts() {
     // A large file takes tens of milliseconds to write: the writer thread does it, from the
-    // table's order as it is now. Batch mode has no window to keep alive, and its notice must
-    // know how the write went.
-    if (!m_writer) {
-        saveHostsNow();
-        return;
-    }
+    // table's order as it is now.
     m_writer->write(HostsSnapshot::of(m_app.table), m_app.mirrors);
 }
 
 void MainWindow::saveHostsNow() {
-    if (m_writer)
-        m_writer->waitUntilIdle(); // the writer's HostsFile is this thread's again
+    m_writer->waitUntilIdle(); // the writer's HostsFile is this thread's again
     writeFinished(m_app.hostsFile.writeHostsFile(m_app.table, m_app.mirrors));
 }
 
@@ -810,8 +800,6 @@ void MainWindow::writeFinished(const HostsWriteResult& result) {
 void MainWindow::reportWriteFailure(const QString& why) {
     m_app.hostsWriteFailed = true;
     m_app.lastWriteError = why.toStdString();
-    if (m_app.commandLine.batchMode)
-        return; // the batch notice reports it instead
     setStatusLine(tr("Not saved: %1").arg(why));
     if (m_writeFailureShown)
         return;
@@ -832,7 +820,7 @@ void MainWindow::closeWithoutSaving() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!m_closeRequested && !m_app.commandLine.batchMode) {
+    if (!m_closeRequested) {
         Settings& s = m_app.settings;
         captureGeometry(this, s.mainGeometry);
         s.font.takeFrom(m_hostList->font());
@@ -847,7 +835,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             saveHostsNow();
     }
     event->accept();
-    // Closing the main window ends the program, also when a modeless editor is still open or
-    // (batch mode) the window was never shown.
+    // Closing the main window ends the program, also when a modeless editor is still open.
     QCoreApplication::quit();
 }

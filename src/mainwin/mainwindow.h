@@ -94,8 +94,7 @@ Q_SIGNALS:
     void closeRequested();
 
 public Q_SLOTS:
-    // The first work of the program: the resolver check, loading the HOSTS file and, in batch
-    // mode, the run over all entries.
+    // The first work of the window: the resolver check and loading the HOSTS file.
     void startup();
     // Writes the HOSTS file and its mirrors, and tells the user when that failed.
     void saveHosts();
@@ -155,7 +154,7 @@ private:
     // A click on a column heading sorts as Display > Sort By does.
     void sortByColumn(int column);
     void reportWriteFailure(const QString& why);
-    // Writes the HOSTS file on the window's thread, now (batch mode, the close-time write).
+    // Writes the HOSTS file on the window's thread, now (the close-time write).
     void saveHostsNow();
     void writeFinished(const HostsWriteResult& result);
 
@@ -232,6 +231,6 @@ private:
     int m_selectionCount = 0;
     bool m_closeRequested = false;
     bool m_writeFailureShown = false;
-    // Takes the HOSTS writes off the window's thread; none in batch mode.
+    // Takes the HOSTS writes off the window's thread.
     HostsWriter* m_writer = nullptr;
 };

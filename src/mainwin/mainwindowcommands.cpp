@@ -24,33 +24,17 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeView>
-#include <cstdio>
 #include <memory>
 #include <thread>
 
 void MainWindow::startup() {
     App& app = m_app;
-    bool checked = true;
     if (app.paths.useHostsFirst != "1") {
-        checked = false;
         app.prompter.inform(this, text(Text::useHostsFirst));
         Q_EMIT closeRequested();
     }
-    const auto added = app.hostsFile.readHostsFile(app.table, nullptr);
+    const auto added = app.readHosts();
     auto lookups = std::make_shared<std::vector<StartLookup>>(startLookupsFor(added));
-    if (app.commandLine.batchMode) {
-        if (!app.startupNotice.empty())
-            std::fprintf(stderr, "hostkite: %s\n", app.startupNotice.c_str());
-        // With the close request on its way, the program is ending: no run.
-        if (!checked)
-            return;
-        // No window to keep alive: the run starts once every entry has its address.
-        runStartLookups(*lookups, app.lookup.resolver);
-        for (const auto& lookup : *lookups)
-            applyStartLookup(lookup);
-        startRun(*this, VerifyMode::All);
-        return;
-    }
     m_model->appendEntries(added);
     if (!lookups->empty()) {
         // The rows are there at once; their addresses follow as the answers come. The relay

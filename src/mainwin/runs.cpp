@@ -6,8 +6,7 @@
 namespace {
 RunContext contextOf(MainWindow& window) {
     App& app = window.app();
-    RunContext context{app.table, app.lookup, window.runUi(), app.commandLine.batchMode,
-                       app.commandLine.soundEnabled};
+    RunContext context{app.table, app.lookup, window.runUi()};
     context.control = &window.runControl();
     return context;
 }

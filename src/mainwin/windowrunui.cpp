@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QThread>
-#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -76,15 +75,7 @@ void WindowRunUi::showMessage(RunMessage message) {
     auto show = [window, message] {
         if (!window)
             return;
-        App& app = window->app();
-        QString line = text(static_cast<int>(message));
-        if (message == RunMessage::HostsUpdated && app.hostsWriteFailed) {
-            // The notice would say the file was updated; it was not.
-            line = QObject::tr("Hostkite could not update your Hosts file: %1")
-                       .arg(QString::fromStdString(app.lastWriteError));
-            std::fprintf(stderr, "%s\n", qPrintable(line));
-        }
-        app.prompter.inform(window, line);
+        window->app().prompter.inform(window, text(static_cast<int>(message)));
     };
     if (QThread::currentThread() == window->thread())
         show();
@@ -93,8 +84,7 @@ void WindowRunUi::showMessage(RunMessage message) {
 }
 
 void WindowRunUi::playSound() {
-    if (!m_detached)
-        m_app.playSound();
+    // Only a batch run ends with a sound, and a batch run has no window.
 }
 
 void WindowRunUi::beep() {

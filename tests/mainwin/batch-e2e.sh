@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The program as a user's cron job runs it: "/batch" in the DNS sandbox, no display. It must
 # read the HOSTS file, verify it against DNS, write it and its mirror, write hostkite.dat,
-# print its notice and end by itself with status 0. A second run with "/wav" and no audio
-# device must end the same way without waiting for anyone.
+# print its notice and end by itself with status 0, having built nothing of Qt's GUI: no
+# platform plugin is loaded, so no window, widget, font or sound device can exist. A second
+# run with "/wav" and no audio device must end the same way without waiting for anyone.
 #
 # Usage: batch-e2e.sh PROGRAM SANDBOX  (when run inside the sandbox: batch-e2e.sh --inside PROGRAM)
 set -euo pipefail
@@ -41,8 +42,14 @@ printf '%s\n' "$work/mirror" > "$work/hostkite.dat"
 cd "$work"
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 status=0
-output=$(USE_HOSTS_FIRST=1 timeout 60 "$program" /batch) || status=$?
+# The dynamic loader lists every library loaded at run time: a GUI application object would
+# load a platform plugin.
+output=$(USE_HOSTS_FIRST=1 LD_DEBUG=files LD_DEBUG_OUTPUT="$work/loaded" timeout 60 \
+    "$program" /batch) || status=$?
 [ "$status" -eq 0 ] || fail "batch run ended with status $status"
+plugins() { cat "$work"/loaded.* | grep 'dynamically loaded by' | grep -o '[^ =]*/plugins/[^ ]*' || true; }
+[ -z "$(plugins)" ] || fail "the batch run loaded Qt plugins: $(plugins)"
+rm -f "$work"/loaded.*
 [ "$output" = "Hostkite has updated your Hosts file(s)." ] || fail "notice was: $output"
 
 expected='# written by a person
@@ -64,9 +71,13 @@ cmp -s /etc/hosts "$work/mirror/hosts" || fail "the mirror is no copy of the HOS
 # With a sound file but no audio device the run ends silently, without a message box.
 printf 'RIFF' > "$work/done.wav"
 status=0
-output=$(USE_HOSTS_FIRST=1 timeout 60 "$program" /batch /wav "$work/done.wav") || status=$?
+output=$(USE_HOSTS_FIRST=1 LD_DEBUG=files LD_DEBUG_OUTPUT="$work/loaded" timeout 60 \
+    "$program" /batch /wav "$work/done.wav") || status=$?
 [ "$status" -eq 0 ] || fail "batch run with /wav ended with status $status"
 [ -z "$output" ] || fail "batch run with /wav printed: $output"
+# The sound needs the GUI's platform; that it shows here proves the probe above can see it.
+plugins | grep -q /platforms/ || fail "the /wav run loaded no platform plugin: probe blind?"
+rm -f "$work"/loaded.*
 
 # A HOSTS file that cannot be written: the notice is replaced by the failure, status 1.
 rm -f /etc/hosts && mkdir /etc/hosts

@@ -144,7 +144,7 @@ class ResolverCheck : public testing::TestWithParam<std::string> {};
 
 TEST_P(ResolverCheck, RefusesAnythingButExactlyOne) {
     const std::string original = "192.0.2.1    alpha.test\n";
-    WindowFixture f(original, false, GetParam());
+    WindowFixture f(original, GetParam());
     f.window->show();
     f.start();
     ASSERT_EQ(f.prompter.asked.size(), 1);
@@ -310,7 +310,7 @@ TEST(MainWindow, PopupMenuOpensOnlyOverARow) {
 namespace {
 
 TEST(MainWindow, SaysAtStartWhenTheHostsFileCannotBeWritten) {
-    WindowFixture f({}, false, "1", "no-such-directory");
+    WindowFixture f({}, "1", "no-such-directory");
     f.start();
     EXPECT_TRUE(f.window->statusLine()->text().startsWith("Read-only: cannot write"))
         << f.window->statusLine()->text().toStdString();
@@ -391,7 +391,7 @@ TEST(MainWindow, TheTitleNamesTheFileAndSaysWhenItIsReadOnly) {
     EXPECT_EQ(writable.window->windowTitle(),
               QStringLiteral("Hostkite \u2014 %1").arg((writable.dir / "hosts").c_str()));
 
-    WindowFixture readOnly({}, false, "1", "no-such-directory");
+    WindowFixture readOnly({}, "1", "no-such-directory");
     readOnly.start();
     EXPECT_TRUE(readOnly.window->windowTitle().endsWith(" (read-only)"))
         << readOnly.window->windowTitle().toStdString();

@@ -96,14 +96,4 @@ TEST(StartLookups, AnEntryChangedMeanwhileKeepsTheChange) {
     EXPECT_EQ(entry.address(), "198.51.100.1");
 }
 
-TEST(StartLookups, BatchModeWaitsForTheAnswersBeforeItsRun) {
-    WindowFixture f("gateway host.test\n", true);
-    f.dns.add("host.test", "198.51.100.5");
-    f.start();
-    ASSERT_TRUE(WindowFixture::waitFor([&] {
-        return f.dir.read("hosts").find("198.51.100.5") != std::string::npos;
-    })) << f.dir.read("hosts");
-    EXPECT_EQ(f.dns.forwardCalls, 2) << "the start's lookup, then the run's";
-}
-
 } // namespace

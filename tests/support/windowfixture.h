@@ -25,18 +25,16 @@ class WindowFixture {
 public:
     // `etc`: the HOSTS file's directory below the temporary one; the temporary one itself
     // when empty.
-    explicit WindowFixture(const std::string& hosts = {}, bool batch = false,
-                           const std::string& useHostsFirst = "1", const std::string& etc = {}) {
+    explicit WindowFixture(const std::string& hosts = {}, const std::string& useHostsFirst = "1",
+                           const std::string& etc = {}) {
         if (!hosts.empty())
             dir.write("hosts", hosts);
         AppPaths paths;
         paths.etcDir = etc.empty() ? dir.path() : dir / etc;
         paths.workDir = dir.path();
         paths.useHostsFirst = useHostsFirst;
-        CommandLine commandLine;
-        commandLine.batchMode = batch;
         // Leaked on purpose, like the program's own: a run may still hold on to them.
-        app = keptAlive(new App(paths, commandLine, dns, prompter));
+        app = keptAlive(new App(paths, CommandLine{}, dns, prompter));
         app->beep = [this] { ++beeps; };
         window = new MainWindow(*app);
     }

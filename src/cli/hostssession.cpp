@@ -1,0 +1,54 @@
+#include "cli/hostssession.h"
+
+#include "hosts/datafile.h"
+#include "hosts/filewrite.h"
+#include "hosts/setaside.h"
+#include "verify/startlookups.h"
+
+HostsSession::HostsSession(AppPaths p, const Resolver& resolver)
+    : paths(std::move(p))
+    , hostsFile(paths.etcDir)
+    , lookup{ignores, resolver} {}
+
+void HostsSession::open(std::time_t now) {
+    // A data file that another user could have planted or pointed elsewhere (a start as root
+    // from a shared directory) is neither read nor written.
+    dataProblem = unsafeToUse(paths.dataFile());
+    if (!dataProblem)
+        readDataFile(paths.dataFile(), mirrors, ignores);
+    auto ownFiles = hostsFile.writtenFiles();
+    if (!dataProblem)
+        ownFiles.push_back(paths.dataFile());
+    removeLeftoverTemporaries(ownFiles, now);
+    if (paths.etcDir)
+        startupNotice = recoverSetAsideCopy(*paths.etcDir, fileTimeStamp()).message;
+    if (dataProblem)
+        noteUnusedFile(paths.dataFile(), *dataProblem);
+}
+
+void HostsSession::noteUnusedFile(const std::filesystem::path& file, const std::string& why) {
+    startupNotice += (startupNotice.empty() ? "" : "; ") + file.string() + " is not used: " + why;
+}
+
+std::vector<HostEntry*> HostsSession::readHosts() {
+    return hostsFile.readHostsFile(table, nullptr);
+}
+
+void HostsSession::lookUpNamedAddresses(const std::vector<HostEntry*>& read) {
+    std::vector<StartLookup> lookups = startLookupsFor(read);
+    if (lookups.empty())
+        return;
+    runStartLookups(lookups, lookup.resolver);
+    for (const auto& answer : lookups)
+        applyStartLookup(answer);
+}
+
+HostsWriteResult HostsSession::writeHosts() {
+    return hostsFile.writeHostsFile(table, mirrors);
+}
+
+FileResult HostsSession::close() {
+    if (dataProblem)
+        return {};
+    return writeDataFile(paths.dataFile(), mirrors, ignores);
+}

@@ -1,0 +1,122 @@
+// A batch run on the session alone: no window and no Qt application object exist in this
+// test program, as in the program's batch mode without a display.
+#include "cli/batchrun.h"
+#include "cli/hostssession.h"
+#include "support/fakeresolver.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Records what the run tells its user, in order.
+class RecordingNotices final : public BatchNotices {
+public:
+    std::vector<std::string> told;
+    void startupFindings(const std::string& text) override { told.push_back("start: " + text); }
+    void resolverNotSet() override { told.push_back("resolver not set"); }
+    void finished(const std::string& writeError) override {
+        told.push_back(writeError.empty() ? "updated" : "not updated");
+    }
+    void playSound() override { told.push_back("sound"); }
+};
+
+struct BatchCase {
+    const char* name;
+    std::string useHostsFirst = "1";
+    bool sound = false;
+    bool unwritable = false; // the HOSTS file's place is taken by a directory
+    int status = 0;
+    std::vector<std::string> told;
+    bool rewritten = true;
+};
+
+class BatchRunTest : public testing::TestWithParam<BatchCase> {};
+
+TEST_P(BatchRunTest, ReadsVerifiesWritesAndTells) {
+    const BatchCase& c = GetParam();
+    TempDir dir;
+    const std::string original = "# mine\n192.0.2.1 moved.test alias1 # office\n"
+                                 "10.0.0.5 private.test\ngateway named.test\n";
+    std::filesystem::create_directory(dir / "etc");
+    std::filesystem::create_directory(dir / "mirror");
+    if (c.unwritable)
+        std::filesystem::create_directory(dir / "etc/hosts");
+    else
+        dir.write("etc/hosts", original);
+    dir.write("hostkite.dat", (dir / "mirror").string() + "\n");
+    FakeResolver dns;
+    dns.add("moved.test", "198.51.100.7");
+    dns.add("named.test", "198.51.100.5");
+
+    AppPaths paths;
+    paths.etcDir = dir / "etc";
+    paths.workDir = dir.path();
+    paths.useHostsFirst = c.useHostsFirst;
+    auto session = std::make_unique<HostsSession>(paths, dns);
+    session->open(std::time(nullptr));
+    RecordingNotices notices;
+    EXPECT_EQ(runBatch(*session, BatchOptions{c.sound}, notices), c.status);
+
+    EXPECT_EQ(notices.told, c.told);
+    if (!c.unwritable) {
+        const std::string hosts = dir.read("etc/hosts");
+        if (c.rewritten) {
+            EXPECT_EQ(hosts, "# mine\n198.51.100.7     moved.test     alias1      # office\n"
+                             "10.0.0.5     private.test          #\n"
+                             "198.51.100.5     named.test          #\n");
+            EXPECT_EQ(dir.read("mirror/hosts"), hosts);
+            // The named address was looked up once at the start, then verified by the run.
+            EXPECT_EQ(dns.forwardCalls, 3);
+        } else {
+            EXPECT_EQ(hosts, original);
+            EXPECT_EQ(dns.forwardCalls, 0);
+        }
+    }
+    // hostkite.dat is written at every end.
+    EXPECT_EQ(dir.read("hostkite.dat"), (dir / "mirror").string() + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BatchRun, BatchRunTest,
+    testing::Values(
+        BatchCase{"Notice", "1", false, false, 0, {"updated"}},
+        BatchCase{"Sound", "1", true, false, 0, {"sound"}},
+        // The check comes first; the file is only read.
+        BatchCase{"ResolverNotSet", "", false, false, 0, {"resolver not set"}, false},
+        BatchCase{"ResolverNotSetWithSound", "0", true, false, 0, {"resolver not set"}, false},
+        BatchCase{"Unwritable", "1", false, true, 1, {"not updated"}},
+        // The sound stands for the notice, a failed write included; the status
+        // tells the failure.
+        BatchCase{"UnwritableWithSound", "1", true, true, 1, {"sound"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BatchRun, TellsWhatTheStartFoundBeforeTheRun) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "etc");
+    // An interrupted verification of an older version left the file set aside.
+    dir.write("etc/hosts.HKB", "192.0.2.1 a.test\n");
+    FakeResolver dns;
+    dns.add("a.test", "192.0.2.1");
+    AppPaths paths;
+    paths.etcDir = dir / "etc";
+    paths.workDir = dir.path();
+    paths.useHostsFirst = "1";
+    auto session = std::make_unique<HostsSession>(paths, dns);
+    session->open(std::time(nullptr));
+    session->noteUnusedFile(dir / "hostkite.ini", "owned by another user");
+    RecordingNotices notices;
+    EXPECT_EQ(runBatch(*session, {}, notices), 0);
+    ASSERT_EQ(notices.told.size(), 2u);
+    EXPECT_TRUE(notices.told[0].starts_with("start: Restored ")) << notices.told[0];
+    EXPECT_TRUE(notices.told[0].ends_with("; " + (dir / "hostkite.ini").string() +
+                                          " is not used: owned by another user"))
+        << notices.told[0];
+    EXPECT_EQ(notices.told[1], "updated");
+    EXPECT_EQ(dir.read("etc/hosts"), "192.0.2.1     a.test          #\n");
+}
+
+} // namespace

@@ -8,22 +8,26 @@
 #include "hosts/hosttable.h"
 #include "mainwin/hosttablemodel.h"
 #include "mainwin/mainwindow.h"
-#include "mainwin/runs.h"
 #include "services/prompter.h"
 #include "verify/resolver.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -79,30 +83,68 @@ void writeHosts(const fs::path& path, int lines) {
     }
 }
 
-// Records the longest gap between ticks of a 5 ms timer on the UI thread.
+double threadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e9 + ts.tv_nsec;
+}
+
+// Records the gaps between ticks of a 5 ms timer on the UI thread: the longest ones, each with
+// the time since the start at which it began, say when the window stood still. The UI thread's
+// own CPU time in each gap tells its work from waiting for a core: on a loaded machine a gap
+// can be long with the thread doing nothing.
 class StallMeter : public QObject {
 public:
+    struct Gap {
+        qint64 wallNs;
+        qint64 startNs;
+        double cpuNs;
+        bool operator>(const Gap& other) const { return wallNs > other.wallNs; }
+    };
     StallMeter() {
         m_timer.setInterval(5);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
+            const double cpu = threadCpuNs();
+            m_gaps.push_back({now - m_last, m_last, cpu - m_lastCpu});
             m_last = now;
+            m_lastCpu = cpu;
         });
     }
     void start() {
         m_clock.start();
         m_last = 0;
-        m_longest = 0;
+        m_lastCpu = threadCpuNs();
+        m_gaps.clear();
         m_timer.start();
     }
-    double longestMs() const { return m_longest / 1e6; }
+    double longestMs() {
+        std::sort(m_gaps.begin(), m_gaps.end(), std::greater<>());
+        return m_gaps.empty() ? 0 : m_gaps.front().wallNs / 1e6;
+    }
+    double mostCpuMs() const {
+        double most = 0;
+        for (const Gap& gap : m_gaps)
+            most = std::max(most, gap.cpuNs);
+        return most / 1e6;
+    }
+    // "length (CPU) at start" of the longest gaps, longest first.
+    std::string longestGaps(std::size_t n) {
+        longestMs();
+        std::string text;
+        for (std::size_t i = 0; i < std::min(n, m_gaps.size()); ++i)
+            text += std::to_string(m_gaps[i].wallNs / 1000000) + " ms (CPU " +
+                    std::to_string(static_cast<long>(m_gaps[i].cpuNs / 1e6)) + " ms) at " +
+                    std::to_string(m_gaps[i].startNs / 1000000) + " ms; ";
+        return text;
+    }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
-    qint64 m_longest = 0;
+    double m_lastCpu = 0;
+    std::vector<Gap> m_gaps;
 };
 
 } // namespace
@@ -189,12 +231,15 @@ int main(int argc, char** argv) {
     meter.start();
     QElapsedTimer runClock;
     runClock.start();
-    startRun(*window, VerifyMode::All);
+    // As the menu's Verify All does it, with the state kept for undo.
+    QAction* verifyAll = window->findChild<QAction*>(QStringLiteral("verifyAllAction"));
+    verifyAll->trigger();
     while (!written) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::error_code ec;
         written = fs::exists(dir / "hosts", ec) &&
-                  fs::last_write_time(dir / "hosts", ec) != before && app->table.runLock.tryLock();
+                  fs::last_write_time(dir / "hosts", ec) != before && verifyAll->isEnabled() &&
+                  app->table.runLock.tryLock();
         if (written)
             app->table.runLock.unlock();
     }
@@ -216,6 +261,9 @@ int main(int argc, char** argv) {
     std::printf("Verify All over every entry, final write included: %.0f ms; longest stall "
                 "of the event loop: %.1f ms\n",
                 runMs, meter.longestMs());
+    std::printf("longest stalls: %s\n", meter.longestGaps(5).c_str());
+    std::printf("most CPU time the UI thread spent between two ticks: %.1f ms\n",
+                meter.mostCpuMs());
     std::printf("HOSTS write on the UI thread: first %.1f ms (with the backup), then %.1f ms\n",
                 firstWrite, laterWrite);
     std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);

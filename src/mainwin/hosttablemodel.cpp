@@ -5,6 +5,8 @@
 #include "resources/strings.h"
 
 #include <QMetaObject>
+#include <algorithm>
+#include <vector>
 
 namespace {
 QString fromBytes(std::string_view text) {
@@ -152,26 +154,29 @@ void HostTableModel::entryChanged(HostEntry* entry) {
 }
 
 void HostTableModel::flushChanges() {
-    // A bounded batch per turn of the event loop keeps the window responsive while a run
-    // changes a whole large table.
-    constexpr std::size_t kBatch = 2048;
-    std::vector<HostEntry*> changed;
-    bool more;
+    std::unordered_set<HostEntry*> changed;
     {
         std::lock_guard lock(m_pendingMutex);
-        changed.reserve(std::min(kBatch, m_pending.size()));
-        auto it = m_pending.begin();
-        while (it != m_pending.end() && changed.size() < kBatch) {
-            changed.push_back(*it);
-            it = m_pending.erase(it);
-        }
-        more = !m_pending.empty();
+        changed.swap(m_pending);
     }
-    if (more)
-        QMetaObject::invokeMethod(this, &HostTableModel::flushChanges, Qt::QueuedConnection);
+    // The view finds each changed row by searching its rows from the last one it found: rows
+    // in a random order cost it a walk over the whole list each, which stalled the window for
+    // seconds while a run changed a large table. Rows in order, with neighbours told as one
+    // range, cost it a step each.
+    std::vector<int> rows;
+    rows.reserve(changed.size());
     for (HostEntry* entry : changed) {
         const int row = rowOf(entry);
         if (row >= 0)
-            Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1), {Qt::DisplayRole});
+            rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t last = i;
+        while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1)
+            ++last;
+        Q_EMIT dataChanged(index(rows[i], 0), index(rows[last], ColumnCount - 1),
+                           {Qt::DisplayRole});
+        i = last + 1;
     }
 }

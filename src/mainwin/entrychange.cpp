@@ -27,22 +27,21 @@ bool EntryState::operator==(const EntryState& other) const {
            removed == other.removed;
 }
 
-void EntryStates::take(const std::vector<HostEntry*>& entries) {
-    m_entries = entries;
+void EntryStates::take() {
     m_states.clear();
-    m_states.reserve(entries.size());
-    for (const HostEntry* entry : entries)
+    m_states.reserve(m_entries.size());
+    for (const HostEntry* entry : m_entries)
         m_states.push_back(EntryState::of(*entry));
 }
 
-std::vector<EntryChange> EntryStates::changes() const {
-    std::vector<EntryChange> changed;
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+void EntryStates::compare() {
+    m_changes.clear();
+    for (std::size_t i = 0; i < m_states.size(); ++i) {
         EntryState now = EntryState::of(*m_entries[i]);
         if (!(now == m_states[i]))
-            changed.push_back({m_entries[i], m_states[i], std::move(now)});
+            m_changes.push_back({m_entries[i], std::move(m_states[i]), std::move(now)});
     }
-    return changed;
+    m_states = {};
 }
 
 EntriesCommand::EntriesCommand(const QString& text, std::vector<EntryChange> changes,

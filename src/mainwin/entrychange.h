@@ -27,18 +27,25 @@ struct EntryChange {
 };
 
 // The states of a set of entries, taken before a change that may touch any of them (a
-// verification run), to be compared with their states afterwards.
+// verification run), to be compared with their states afterwards. For a large table both take
+// a few hundred milliseconds, so a run does them on its own thread; the window reads the result
+// once the run has reported its end.
 class EntryStates {
 public:
-    void take(const std::vector<HostEntry*>& entries);
-    bool empty() const { return m_entries.empty(); }
+    explicit EntryStates(std::vector<HostEntry*> entries)
+        : m_entries(std::move(entries)) {}
     const std::vector<HostEntry*>& entries() const { return m_entries; }
-    // The entries whose state differs now, with both states.
-    std::vector<EntryChange> changes() const;
+    // Records the entries' states now.
+    void take();
+    // Finds the entries whose state differs from the one recorded (none when nothing was).
+    void compare();
+    // What compare() found: the entries that changed, with both states.
+    std::vector<EntryChange> takeChanges() { return std::move(m_changes); }
 
 private:
-    std::vector<HostEntry*> m_entries;
+    const std::vector<HostEntry*> m_entries;
     std::vector<EntryState> m_states;
+    std::vector<EntryChange> m_changes;
 };
 
 // One undo step over entries. It is pushed after the change is made, so its first redo does

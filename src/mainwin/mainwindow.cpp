@@ -388,7 +388,7 @@ void MainWindow::setRunActionsEnabled(bool enabled) {
         m_progressPanel->hide();
     }
     if (enabled && m_runBefore) {
-        std::vector<EntryChange> changes = m_runBefore->changes();
+        std::vector<EntryChange> changes = m_runBefore->takeChanges();
         int invalid = 0;
         for (const HostEntry* entry : m_runBefore->entries()) {
             const HostState state = entry->state();
@@ -463,8 +463,7 @@ void MainWindow::pushChange(const QString& label, std::vector<EntryChange> chang
 void MainWindow::noteRunStart(const std::vector<HostEntry*>& entries) {
     if (m_runActive || m_runBefore)
         return;
-    m_runBefore.emplace();
-    m_runBefore->take(entries);
+    m_runBefore = std::make_shared<EntryStates>(entries);
     m_runTotal = entries.size();
     m_runControl->stop = false;
     m_runControl->verified = 0;

@@ -84,6 +84,8 @@ public:
     RunUi& runUi() const { return *m_runUi; }
     // What runs started from this window check and count; it outlives the window.
     RunControl& runControl() const { return *m_runControl; }
+    // The record for undo of the run being started, if it keeps one.
+    std::shared_ptr<EntryStates> runStates() const { return m_runBefore; }
 
 Q_SIGNALS:
     // Each is connected, queued, to the slot of the same purpose, so that whoever asks (a
@@ -224,7 +226,8 @@ private:
     QAction* m_redoAction = nullptr;
     QUndoStack* m_undoStack = nullptr;
     // The entries of the run in progress as they were before it, and whether one is going on.
-    std::optional<EntryStates> m_runBefore;
+    // Shared with the run, which fills it on its own thread.
+    std::shared_ptr<EntryStates> m_runBefore;
     bool m_runActive = false;
 
     RunUi* m_runUi = nullptr; // never freed: runs may call it after the window is gone

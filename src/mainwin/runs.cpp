@@ -8,6 +8,11 @@ RunContext contextOf(MainWindow& window) {
     App& app = window.app();
     RunContext context{app.table, app.lookup, window.runUi()};
     context.control = &window.runControl();
+    // The run records what it changes for the window's undo, on its own thread.
+    if (const std::shared_ptr<EntryStates> states = window.runStates()) {
+        context.started = [states] { states->take(); };
+        context.walked = [states] { states->compare(); };
+    }
     return context;
 }
 } // namespace

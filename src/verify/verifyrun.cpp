@@ -191,6 +191,8 @@ void verifyRun(VerifyMode mode, const RunContext& context) {
     if (all)
         ui.showProgressSlider();
     ui.disableMenuItems();
+    if (context.started)
+        context.started();
 
     Counts counts;
     {
@@ -208,6 +210,8 @@ void verifyRun(VerifyMode mode, const RunContext& context) {
         walk.finish();
         counts = walk.counts();
     }
+    if (context.walked)
+        context.walked();
 
     if (!context.batchMode) {
         ui.setStatusLine(kDoneVerifying);
@@ -241,6 +245,8 @@ void verifySelectedRun(const std::vector<HostEntry*>& selected, const RunContext
     ui.setStatusLine(kVerifyingSelected);
     ui.disableQuickAdd();
 
+    if (context.started)
+        context.started();
     const std::unordered_set<const HostEntry*> chosen(selected.begin(), selected.end());
     {
         OrderedWalk walk(context);
@@ -252,6 +258,8 @@ void verifySelectedRun(const std::vector<HostEntry*>& selected, const RunContext
         }
         walk.finish();
     }
+    if (context.walked)
+        context.walked();
 
     ui.setStatusLine(kDoneVerifying);
     ui.postSaveHosts();

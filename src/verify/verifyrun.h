@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class HostEntry;
@@ -34,6 +35,11 @@ struct RunContext {
     // answers at once keeps one or two busy, and one that takes 20 ms keeps hundreds waiting.
     std::size_t lookupsInFlight = 256;
     RunControl* control = nullptr;
+    // Called on the run's thread: `started` once the run holds runLock, before its first
+    // entry; `walked` after its last entry, before it reports its end. What a large table
+    // costs to look at (the window's record for undo) is paid there, not on the window's thread.
+    std::function<void()> started = {};
+    std::function<void()> walked = {};
 };
 
 // Where the progress slider's arm stands at table position `position` (1 to `count`):

@@ -2,6 +2,10 @@
 // times and the peak memory of the process.
 //
 //   hostsio_bench [lines] [directory]
+//
+// The first read is also made by a fresh process of its own (as the program's start makes
+// it), once whole and once the file's text alone, since memory the generator has used and
+// freed would make it look cheaper here.
 #include "hosts/hostsfile.h"
 #include "hosts/hosttable.h"
 
@@ -10,7 +14,10 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <spawn.h>
+#include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <vector>
 
@@ -69,9 +76,40 @@ long peakKb() {
     return usage.ru_maxrss;
 }
 
+// In a fresh process: reads `dir`/hosts into a table ("whole") or only its text ("text") and
+// prints the figures.
+int readFresh(const std::string& what, const fs::path& dir) {
+    HostsFile hosts(dir);
+    HostTable table;
+    const long faultsBefore = minorFaults();
+    const double cpuBefore = cpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t count = 0;
+    if (what == "whole")
+        count = hosts.readHostsFile(table, nullptr).size();
+    else
+        count = readWholeFile(dir / "hosts", nullptr, nullptr).value_or("").size();
+    std::printf("fresh process, %s: %.1f ms (%.1f ms CPU, %ld page faults), %zu %s\n",
+                what == "whole" ? "read into HostTable" : "the file's text alone", msSince(start),
+                cpuMs() - cpuBefore, minorFaults() - faultsBefore, count,
+                what == "whole" ? "entries" : "bytes");
+    return 0;
+}
+
+void spawnFresh(const char* self, const char* what, const fs::path& dir) {
+    const std::string dirText = dir.string();
+    char* args[] = {const_cast<char*>(self), const_cast<char*>("--fresh"), const_cast<char*>(what),
+                    const_cast<char*>(dirText.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self, nullptr, nullptr, args, environ) == 0)
+        waitpid(pid, nullptr, 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--fresh")
+        return readFresh(argv[2], argv[3]);
     const int lines = argc > 1 ? std::atoi(argv[1]) : 170000;
     const fs::path dir =
         argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "hostkite-bench";
@@ -80,6 +118,10 @@ int main(int argc, char** argv) {
     const long baseKb = peakKb();
     std::printf("file: %s, %ld bytes, %d generated lines\n", (dir / "hosts").c_str(),
                 static_cast<long>(fs::file_size(dir / "hosts")), lines);
+    std::fflush(stdout);
+    spawnFresh("/proc/self/exe", "text", dir);
+    spawnFresh("/proc/self/exe", "whole", dir);
+    fs::remove(dir / "hosts.hkbak");
 
     HostsFile hosts(dir);
     HostTable table;

@@ -3,12 +3,14 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <optional>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -441,6 +443,21 @@ FileResult replaceFile(const fs::path& path, const FileText& data, const Replace
     return writeInPlace(where, data, options);
 }
 
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+// Asks for 2 MiB pages for the whole 2 MiB stretches of [start, start + size).
+void adviseHugePages(char* start, std::size_t size) {
+    const auto from = reinterpret_cast<std::uintptr_t>(start);
+    const std::uintptr_t first = (from + kHugePage - 1) / kHugePage * kHugePage;
+    const std::uintptr_t last = (from + size) / kHugePage * kHugePage;
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+} // namespace
+
 std::optional<std::string> readWholeFile(const fs::path& path, std::string* error,
                                          FileAttributes* attributes) {
     Fd in{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
@@ -453,8 +470,11 @@ std::optional<std::string> readWholeFile(const fs::path& path, std::string* erro
     if (attributes)
         *attributes = {st.st_mode & 0777, st.st_uid, st.st_gid};
     std::string data;
-    if (st.st_size > 0)
-        data.reserve(static_cast<std::size_t>(st.st_size));
+    if (st.st_size > 0) {
+        const auto size = static_cast<std::size_t>(st.st_size);
+        data.reserve(size >= kHugePage ? size + kHugePage : size);
+        adviseHugePages(data.data(), data.capacity());
+    }
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::read(in.fd, buffer, sizeof buffer);

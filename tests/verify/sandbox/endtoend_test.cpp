@@ -318,8 +318,7 @@ TEST_F(Sandbox, BrokenResolverConfigurationsGiveNoAnswer) {
     const Case cases[] = {
         {"nobody listens", "nameserver 127.0.0.9\noptions timeout:1 attempts:1\n", nullptr},
         {"stub without an upstream list", "nameserver 127.0.0.53\n", nullptr},
-        {"stub whose list names only itself", "nameserver 127.0.0.53\n",
-         "nameserver 127.0.0.53\n"},
+        {"stub whose list names only itself", "nameserver 127.0.0.53\n", "nameserver 127.0.0.53\n"},
         {"stub whose list is garbage", "nameserver 127.0.0.54\n", "\x01\xff nameserver x.y\n"},
     };
     const std::string original = readFile("/etc/resolv.conf");
@@ -388,7 +387,12 @@ TEST_F(Sandbox, VerifyAllOverAHostsFile) {
     HostsFile hostsFile(kEtc);
     HostTable table;
     hostsFile.readHostsFile(table, &dns);
-    ASSERT_EQ(table.size(), 18u);
+    // An address followed by a blank is a line that is no entry and stays as it is; entries
+    // without a host name come from the user, and are looked up by their address.
+    ASSERT_EQ(table.size(), 16u);
+    for (const char* address : {"192.0.2.18", "198.51.100.19"})
+        table.append(
+            std::make_unique<HostEntry>("", address, "", std::vector<std::string>{}, nullptr));
     for (const auto& entry : table) {
         if (entry->hostName() == "removed.test")
             entry->setRemoved(true);
@@ -417,13 +421,13 @@ TEST_F(Sandbox, VerifyAllOverAHostsFile) {
         {"private10.test", HostState::Ok, "OK", "10.0.0.15"},
         {"notprivate.test", HostState::InvalidHost, "Invalid Host", "10.1.0.16"},
         {"ignored.test", HostState::Ok, "OK", "203.0.113.17"},
-        {"", HostState::Ok, "OK", "192.0.2.18"},
-        {"", HostState::InvalidHost, "Invalid Host", "198.51.100.19"},
         {"removed.test", HostState::Ok, "OK", "192.0.2.20"},
         {"v6moved.test", HostState::Ok, "OK", "2001:db8::99"},
         {"v4only.test", HostState::InvalidHost, "Invalid Host", "2001:db8::22"},
         {"v6only.test", HostState::InvalidHost, "Invalid Host", "192.0.2.23"},
         {"linklocal.test", HostState::Ok, "OK", "fe80::1%lo"},
+        {"", HostState::Ok, "OK", "192.0.2.18"},
+        {"", HostState::InvalidHost, "Invalid Host", "198.51.100.19"},
     };
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);

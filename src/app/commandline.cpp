@@ -1,5 +1,7 @@
 #include "app/commandline.h"
 
+#include "cli/cliparse.h"
+
 namespace {
 
 bool isBatchRun(const std::vector<std::string>& args) {
@@ -8,6 +10,7 @@ bool isBatchRun(const std::vector<std::string>& args) {
 
 constexpr const char* kUsage =
     "Usage: hostkite [/batch [/wav FILE]]\n"
+    "       hostkite [--etc DIR] COMMAND [ARGUMENTS...]\n"
     "       hostkite --help | --version\n"
     "Shows the HOSTS file $ETC/hosts as a table and verifies its host names.\n"
     "  /batch      as the first argument: verify every entry, write the file and end, with\n"
@@ -15,7 +18,9 @@ constexpr const char* kUsage =
     "  /wav FILE   after /batch: play FILE at the end instead of giving the notice\n"
     "Environment:\n"
     "  ETC              the directory of the HOSTS file, normally /etc\n"
-    "  USE_HOSTS_FIRST  must be 1: the resolver reads the HOSTS file before the name server\n";
+    "  USE_HOSTS_FIRST  must be 1: the resolver reads the HOSTS file before the name server\n"
+    "Commands, for scripts (no window; exit status 0 done, 1 failed, 2 wrong usage;\n"
+    "hostkite COMMAND --help tells more):\n";
 
 } // namespace
 
@@ -35,7 +40,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args,
 std::optional<EarlyExit> earlyExit(const std::vector<std::string>& args, bool windowSystem) {
     const std::string first = args.size() >= 2 ? args[1] : std::string();
     if (first == "--help" || first == "-h")
-        return EarlyExit{0, kUsage, {}};
+        return EarlyExit{0, kUsage + cliCommandsSummary(), {}};
     if (first == "--version")
         return EarlyExit{0, "hostkite " HOSTKITE_VERSION "\n", {}};
     if (!windowSystem && !isBatchRun(args)) {

@@ -3,6 +3,8 @@
 #include "app/app.h"
 #include "app/commandline.h"
 #include "cli/batchrun.h"
+#include "cli/climain.h"
+#include "cli/cliparse.h"
 #include "hosts/filewrite.h"
 #include "mainwin/mainwindow.h"
 #include "mainwin/style.h"
@@ -115,6 +117,9 @@ int runBatchProgram(int& argc, char** argv, const CommandLine& commandLine) {
 int runHostkite(int argc, char** argv, const std::function<void(App&, MainWindow&)>& prepare) {
     // Help, the version and a start without a display end here, before any file is touched.
     const std::vector<std::string> args(argv, argv + argc);
+    // A command for scripts runs on Qt's core alone and never shows a window.
+    if (isCliCommandLine(args))
+        return runCommandLineProgram(argc, argv);
     if (const auto early = earlyExit(args, windowSystemNamed())) {
         std::fputs(early->standardOutput.c_str(), stdout);
         std::fputs(early->standardError.c_str(), stderr);

@@ -1,0 +1,34 @@
+#include "cli/climain.h"
+
+#include "cli/clirun.h"
+#include "verify/dnsresolver.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+int runCommandLineProgram(int& argc, char** argv) {
+    const std::vector<std::string> args(argv, argv + argc);
+    const char* etc = std::getenv("ETC");
+    const CliParse parsed =
+        parseCliCommandLine(args, etc ? std::optional<std::string>(etc) : std::nullopt);
+    if (!parsed.request) {
+        std::fputs(parsed.exit.standardOutput.c_str(), stdout);
+        std::fputs(parsed.exit.standardError.c_str(), stderr);
+        return parsed.exit.status;
+    }
+    // Some readers load Qt plugins (the SQLite driver); nothing here needs a display.
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Hostkite"));
+    std::error_code ec;
+    std::filesystem::path workDir = std::filesystem::current_path(ec);
+    if (ec)
+        workDir = ".";
+    // The resolver's lookups all end before the command returns.
+    static DnsResolver resolver;
+    const CliEnvironment env{workDir, resolver, std::cout, std::cerr, std::time(nullptr)};
+    const int status = runCliCommand(*parsed.request, env);
+    std::cout.flush();
+    return status;
+}

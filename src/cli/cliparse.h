@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The commands of the command line for scripts: "hostkite [--etc DIR] COMMAND ...".
+enum class CliCommand { List, Add, Remove, Verify, Import };
+
+// One command as given, checked for its form (not yet against the HOSTS file).
+struct CliRequest {
+    CliCommand command = CliCommand::List;
+    std::filesystem::path etcDir;   // --etc, else $ETC, else /etc
+    std::vector<std::string> names; // remove, verify: the host names; add: the aliases
+    std::string address;            // add
+    std::string hostName;           // add
+    std::string comment;            // add --comment
+    std::string format;             // import: the source's short name
+    std::filesystem::path file;     // import
+    bool dryRun = false;
+    bool json = false;
+};
+
+// A command line that ends without running a command: help, or a usage error. What to print
+// (whole lines) and the exit status.
+struct CliExit {
+    int status = 0;
+    std::string standardOutput;
+    std::string standardError;
+};
+
+struct CliParse {
+    std::optional<CliRequest> request; // set when there is a command to run
+    CliExit exit;                      // otherwise
+};
+
+// True when argument 1 names a command or is the global --etc option: the command line is
+// then this one, and no window starts. Every other first argument (the slash options, --help,
+// none at all) keeps its old meaning.
+bool isCliCommandLine(const std::vector<std::string>& args);
+
+// args[0] is the program. `etcFromEnvironment` is $ETC (nothing when unset).
+CliParse parseCliCommandLine(const std::vector<std::string>& args,
+                             const std::optional<std::string>& etcFromEnvironment);
+
+// The lines of "hostkite --help" that name the commands.
+std::string cliCommandsSummary();

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The commands as a script runs them: the program as a process, no display, a HOSTS file in a
+# temporary ETC directory. How argument 1 chooses between the commands and the window, where
+# the HOSTS file is found (--etc, $ETC), exit statuses with one error line each, and a repeated
+# add that leaves every file as it was. No case makes a name lookup (verify and import run in
+# cli-sandbox.sh).
+#
+# Usage: cli-e2e.sh PROGRAM
+set -euo pipefail
+program=$(readlink -f "$1")
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/etc" "$work/cwd"
+printf '# mine\n127.0.0.1 localhost\n192.0.2.1 alpha.test a1 # office\n' >"$work/etc/hosts"
+cd "$work/cwd"
+unset DISPLAY WAYLAND_DISPLAY ETC
+# A GUI application object would fail on this platform; the commands create none.
+export QT_QPA_PLATFORM=no-such-platform
+
+snapshot() {
+    find "$work" -printf '%p %y %s %T@ %m\n' | sort
+    find "$work" -type f -exec md5sum {} + | sort
+}
+
+# run STATUS ARGS...: runs the program, checks its status, leaves its output in out and err.
+run() {
+    local want=$1
+    shift
+    local status=0
+    "$program" "$@" >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" -eq "$want" ] || fail "hostkite $*: status $status, not $want ($(cat "$work/err"))"
+}
+oneErrorLine() {
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$1: not one error line: $(cat "$work/err")"
+    grep -q '^hostkite: ' "$work/err" || fail "$1: error line: $(cat "$work/err")"
+}
+
+listed=$(printf '127.0.0.1\tlocalhost\t\t\n192.0.2.1\talpha.test\ta1\toffice')
+before=$(snapshot)
+run 0 --etc "$work/etc" list
+[ "$(cat "$work/out")" = "$listed" ] || fail "list printed: $(cat "$work/out")"
+ETC="$work/etc" run 0 list
+[ "$(cat "$work/out")" = "$listed" ] || fail "list with \$ETC printed: $(cat "$work/out")"
+run 0 "--etc=$work/etc" list --json
+grep -q '"name":"alpha.test"' "$work/out" || fail "list --json printed: $(cat "$work/out")"
+[ "$(snapshot)" = "$before" ] || fail "list changed a file"
+
+# Usage errors: status 2, one line.
+for args in "list extra" "add 192.0.2.9" "add nonsense x.test" "import nosuch file" "verify --bogus"; do
+    # shellcheck disable=SC2086
+    run 2 --etc "$work/etc" $args
+    oneErrorLine "$args"
+done
+run 2 --etc
+oneErrorLine "--etc"
+[ "$(snapshot)" = "$before" ] || fail "a usage error changed a file"
+
+# Failures: status 1, one line.
+run 1 --etc "$work/etc" remove nope.test
+oneErrorLine "remove nope.test"
+run 1 --etc "$work/nowhere" list
+oneErrorLine "list of a missing file"
+[ "$(snapshot)" = "$before" ] || fail "a failed command changed a file"
+
+# add, then the same add again: the second changes nothing, not even a time stamp.
+run 0 --etc "$work/etc" add 192.0.2.9 new.test --comment "rack 4"
+[ "$(sed -n 2p "$work/etc/hosts")" = "192.0.2.9     new.test          # rack 4" ] ||
+    fail "add wrote: $(cat "$work/etc/hosts")"
+cmp -s "$work/etc/hosts.hkbak" <(printf '# mine\n127.0.0.1 localhost\n192.0.2.1 alpha.test a1 # office\n') ||
+    fail "the backup is not the file as it was"
+afterAdd=$(snapshot)
+sleep 1
+run 0 --etc "$work/etc" add 192.0.2.9 NEW.test
+[ ! -s "$work/out" ] && [ ! -s "$work/err" ] || fail "the repeated add printed something"
+[ "$(snapshot)" = "$afterAdd" ] || fail "the repeated add changed a file"
+
+# Help: each command's, and the program's own, which names the commands.
+run 0 import --help
+grep -q '^  html ' "$work/out" || fail "import --help lists no html: $(cat "$work/out")"
+run 0 --help
+grep -q '^Usage: hostkite \[/batch \[/wav FILE\]\]' "$work/out" || fail "--help: $(cat "$work/out")"
+grep -q 'verify \[NAME...\] \[--dry-run\] \[--json\]' "$work/out" || fail "--help names no verify"
+
+# Any other first argument still means the window, which needs a display.
+for args in "lists" "LIST" "/wav list" "x list"; do
+    # shellcheck disable=SC2086
+    run 2 $args
+    grep -q 'no display to show the window on' "$work/err" || fail "$args: $(cat "$work/err")"
+done
+echo "cli-e2e: ok"

@@ -1,0 +1,498 @@
+// The commands for scripts, run as the program runs them on a HOSTS file in a temporary ETC
+// directory: what each prints, its exit status and what it leaves in the files.
+#include "cli/importformats.h"
+#include "clifixture.h"
+#include "import/importsources.h"
+
+#include <gtest/gtest.h>
+#include <set>
+#include <unistd.h>
+
+namespace {
+
+const std::string kHosts = "# fleet\n"
+                           "127.0.0.1 localhost\n"
+                           "192.0.2.1 alpha.test a1 # office\n"
+                           "192.0.2.2 moved.test\n"
+                           "192.0.2.3 gone.test\n"
+                           "10.0.0.5 private.test\n"
+                           "203.0.113.9 ignored.test\n"
+                           "gateway named.test\n";
+
+// kHosts as the writer writes it, line by line after the head.
+const std::string kHead = "# fleet\n";
+const std::string kLocal = "127.0.0.1     localhost          #\n";
+const std::string kAlpha = "192.0.2.1     alpha.test     a1      # office\n";
+const std::string kMoved = "192.0.2.2     moved.test          #\n";
+const std::string kGone = "192.0.2.3     gone.test          #\n";
+const std::string kPrivate = "10.0.0.5     private.test          #\n";
+const std::string kIgnored = "203.0.113.9     ignored.test          #\n";
+const std::string kNamed = "gateway     named.test          #\n";
+
+// Bookmark files beside the ETC directory; "@" in an argument stands for that directory.
+const std::string kImportHosts =
+    "192.0.2.70 fresh.test\n192.0.2.1 alpha.test\n198.51.100.1 Fresh.test\n";
+const std::string kImportHtml =
+    "<a href=\"http://new.test/x\">x</a> <a href=\"https://moved.test/\">m</a>\n";
+
+struct CliCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status = 0;
+    std::string out;
+    std::string err;
+    // The HOSTS file afterwards (and its mirror); nothing: no file anywhere was changed.
+    std::optional<std::string> hosts;
+};
+
+void PrintTo(const CliCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliGolden : public testing::TestWithParam<CliCase> {};
+
+TEST_P(CliGolden, PrintsExitsAndWrites) {
+    const CliCase& c = GetParam();
+    CliFixture f(kHosts);
+    f.dir.write("in.hosts", kImportHosts);
+    f.dir.write("in.html", kImportHtml);
+    f.dir.write("old.hosts", "192.0.2.1 alpha.test\n");
+    const std::string before = f.files();
+    std::vector<std::string> args;
+    for (std::string arg : c.args) {
+        if (arg.starts_with("@"))
+            arg.replace(0, 1, f.dir.path().string());
+        args.push_back(arg);
+    }
+
+    const CliFixture::Run run = f.run(args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    if (!c.hosts) {
+        EXPECT_EQ(f.files(), before);
+    } else {
+        EXPECT_EQ(f.dir.read("etc/hosts"), *c.hosts);
+        EXPECT_EQ(f.dir.read("mirror/hosts"), *c.hosts);
+        // The backup keeps the file as it was before this change.
+        EXPECT_EQ(f.dir.read("etc/hosts.hkbak"), kHosts);
+    }
+}
+
+const std::string kListText = "127.0.0.1\tlocalhost\t\t\n"
+                              "192.0.2.1\talpha.test\ta1\toffice\n"
+                              "192.0.2.2\tmoved.test\t\t\n"
+                              "192.0.2.3\tgone.test\t\t\n"
+                              "10.0.0.5\tprivate.test\t\t\n"
+                              "203.0.113.9\tignored.test\t\t\n"
+                              "gateway\tnamed.test\t\t\n";
+
+std::string entryJson(const std::string& address, const std::string& name,
+                      const std::string& aliases = "", const std::string& comment = "") {
+    return "{\"address\":\"" + address + "\",\"aliases\":[" + aliases + "],\"comment\":\"" +
+           comment + "\",\"name\":\"" + name + "\",\"status\":\"OK\"}";
+}
+
+const std::string kListJson =
+    "{\"entries\":[" + entryJson("127.0.0.1", "localhost") + "," +
+    entryJson("192.0.2.1", "alpha.test", "\"a1\"", "office") + "," +
+    entryJson("192.0.2.2", "moved.test") + "," + entryJson("192.0.2.3", "gone.test") + "," +
+    entryJson("10.0.0.5", "private.test") + "," + entryJson("203.0.113.9", "ignored.test") + "," +
+    entryJson("gateway", "named.test") + "],\"hostsFile\":\"@/etc/hosts\"}\n";
+
+std::string verifyJson(const std::string& name, const std::string& oldAddress,
+                       const std::string& newAddress, const std::string& result) {
+    return "{\"name\":\"" + name + "\",\"newAddress\":\"" + newAddress + "\",\"oldAddress\":\"" +
+           oldAddress + "\",\"result\":\"" + result + "\"}";
+}
+
+const std::string kVerifyLines = "moved.test: 192.0.2.2 -> 198.51.100.7\n"
+                                 "gone.test: 192.0.2.3 -> invalid\n"
+                                 "named.test: gateway -> 198.51.100.5\n";
+
+const std::string kVerifyEntriesJson =
+    "[" + verifyJson("localhost", "127.0.0.1", "127.0.0.1", "unchanged") + "," +
+    verifyJson("alpha.test", "192.0.2.1", "192.0.2.1", "unchanged") + "," +
+    verifyJson("moved.test", "192.0.2.2", "198.51.100.7", "changed") + "," +
+    verifyJson("gone.test", "192.0.2.3", "192.0.2.3", "invalid") + "," +
+    verifyJson("private.test", "10.0.0.5", "10.0.0.5", "unchanged") + "," +
+    verifyJson("ignored.test", "203.0.113.9", "203.0.113.9", "unchanged") + "," +
+    verifyJson("named.test", "gateway", "198.51.100.5", "changed") + "]";
+
+const std::string kNotInFile = " is not in @/etc/hosts\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CliGolden,
+    testing::Values(
+        CliCase{"List", {"list"}, 0, kListText, "", {}},
+        CliCase{"ListJson", {"list", "--json"}, 0, kListJson, "", {}},
+        CliCase{"ListTakesNoNames",
+                {"list", "alpha.test"},
+                2,
+                "",
+                "hostkite: list: wrong number of arguments; usage: hostkite [--etc DIR] list "
+                "[--json]\n",
+                {}},
+        CliCase{"ListHasNoDryRun",
+                {"list", "--dry-run"},
+                2,
+                "",
+                "hostkite: list: Unknown option 'dry-run'.\n",
+                {}},
+
+        // add: first, as the window's Add puts it.
+        CliCase{"Add",
+                {"add", "192.0.2.50", "new.test", "n1", "n2", "--comment", "rack 4"},
+                0,
+                "",
+                "",
+                kHead + "192.0.2.50     new.test     n1 n2      # rack 4\n" + kLocal + kAlpha +
+                    kMoved + kGone + kPrivate + kIgnored + kNamed},
+        CliCase{"AddIPv6",
+                {"add", "2001:db8::5", "six.test"},
+                0,
+                "",
+                "",
+                kHead + "2001:db8::5     six.test          #\n" + kLocal + kAlpha + kMoved + kGone +
+                    kPrivate + kIgnored + kNamed},
+        // Idempotent: the name (in any case) with the same address, however spelled.
+        CliCase{"AddExistingIsNoChange", {"add", "192.0.2.1", "ALPHA.test"}, 0, "", "", {}},
+        CliCase{"AddExistingOtherSpelling",
+                {"add", "192.000.002.001", "alpha.test", "x"},
+                0,
+                "",
+                "",
+                {}},
+        CliCase{"AddExistingOtherAddress",
+                {"add", "192.0.2.99", "alpha.test"},
+                1,
+                "",
+                "hostkite: add: alpha.test is already in @/etc/hosts with the address "
+                "192.0.2.1; remove it first\n",
+                {}},
+        CliCase{"AddNoAddress",
+                {"add", "new.test", "192.0.2.5"},
+                2,
+                "",
+                "hostkite: add: 'new.test' is not an IP address\n",
+                {}},
+        CliCase{"AddBadName",
+                {"add", "192.0.2.5", "bad#name"},
+                2,
+                "",
+                "hostkite: add: 'bad#name' is not a host name\n",
+                {}},
+        CliCase{"AddBadAlias",
+                {"add", "192.0.2.5", "x.test", "a b"},
+                2,
+                "",
+                "hostkite: add: 'a b' is not a host name\n",
+                {}},
+        CliCase{"AddNameMissing",
+                {"add", "192.0.2.5"},
+                2,
+                "",
+                "hostkite: add: wrong number of arguments; usage: hostkite [--etc DIR] add "
+                "ADDRESS NAME [ALIAS...] [--comment TEXT]\n",
+                {}},
+        CliCase{"AddCommentMissing",
+                {"add", "192.0.2.5", "x.test", "--comment"},
+                2,
+                "",
+                "hostkite: add: Missing value after '--comment'.\n",
+                {}},
+
+        CliCase{"Remove",
+                {"remove", "moved.test"},
+                0,
+                "",
+                "",
+                kHead + kLocal + kAlpha + kGone + kPrivate + kIgnored + kNamed},
+        CliCase{"RemoveSeveralAnyCase",
+                {"remove", "GONE.test", "private.test"},
+                0,
+                "",
+                "",
+                kHead + kLocal + kAlpha + kMoved + kIgnored + kNamed},
+        CliCase{"RemoveUnknown",
+                {"remove", "nope.test"},
+                1,
+                "",
+                "hostkite: remove: nope.test" + kNotInFile,
+                {}},
+        // As rm does: what is there goes, what is not is reported.
+        CliCase{"RemoveUnknownAndKnown",
+                {"remove", "nope.test", "moved.test"},
+                1,
+                "",
+                "hostkite: remove: nope.test" + kNotInFile,
+                kHead + kLocal + kAlpha + kGone + kPrivate + kIgnored + kNamed},
+        CliCase{"RemoveNothing",
+                {"remove"},
+                2,
+                "",
+                "hostkite: remove: wrong number of arguments; usage: hostkite [--etc DIR] "
+                "remove NAME...\n",
+                {}},
+
+        // Loopback, "10.0." and the ignored pattern are not looked up; a failed lookup keeps
+        // the address and reports the host invalid.
+        CliCase{"VerifyDryRun", {"verify", "--dry-run"}, 0, kVerifyLines, "", {}},
+        CliCase{"VerifyDryRunJson",
+                {"verify", "--dry-run", "--json"},
+                0,
+                "{\"dryRun\":true,\"entries\":" + kVerifyEntriesJson +
+                    ",\"hostsFile\":\"@/etc/hosts\",\"written\":false}\n",
+                "",
+                {}},
+        CliCase{"Verify",
+                {"verify"},
+                0,
+                kVerifyLines,
+                "",
+                kHead + kLocal + kAlpha + "198.51.100.7     moved.test          #\n" + kGone +
+                    kPrivate + kIgnored + "198.51.100.5     named.test          #\n"},
+        CliCase{"VerifyJson",
+                {"verify", "--json"},
+                0,
+                "{\"dryRun\":false,\"entries\":" + kVerifyEntriesJson +
+                    ",\"hostsFile\":\"@/etc/hosts\",\"written\":true}\n",
+                "",
+                kHead + kLocal + kAlpha + "198.51.100.7     moved.test          #\n" + kGone +
+                    kPrivate + kIgnored + "198.51.100.5     named.test          #\n"},
+        // Only the names given; the named address of another entry stays as it is.
+        CliCase{"VerifyNamed",
+                {"verify", "MOVED.test"},
+                0,
+                "moved.test: 192.0.2.2 -> 198.51.100.7\n",
+                "",
+                kHead + kLocal + kAlpha + "198.51.100.7     moved.test          #\n" + kGone +
+                    kPrivate + kIgnored + kNamed},
+        // Nothing changed: nothing is written, not even the backup.
+        CliCase{"VerifyConfirmed", {"verify", "alpha.test", "private.test"}, 0, "", "", {}},
+        CliCase{"VerifyInvalidOnlyWritesNothing",
+                {"verify", "gone.test"},
+                0,
+                "gone.test: 192.0.2.3 -> invalid\n",
+                "",
+                {}},
+        CliCase{"VerifyUnknown",
+                {"verify", "nope.test", "alpha.test"},
+                1,
+                "",
+                "hostkite: verify: nope.test" + kNotInFile,
+                {}},
+
+        // import: what is there (in any case) or came earlier is skipped.
+        CliCase{"ImportDryRun",
+                {"import", "hosts", "@/in.hosts", "--dry-run"},
+                0,
+                "add fresh.test 192.0.2.70\nskip alpha.test\nskip Fresh.test\n",
+                "",
+                {}},
+        CliCase{"ImportHtmlDryRun",
+                {"import", "html", "@/in.html", "--dry-run"},
+                0,
+                "add new.test\nskip moved.test\n",
+                "",
+                {}},
+        // The new entries are looked up, as after the window's import, then written.
+        CliCase{"Import",
+                {"import", "html", "@/in.html"},
+                0,
+                "add new.test 198.51.100.9\nskip moved.test\n",
+                "",
+                kHead + kLocal + kAlpha + kMoved + kGone + kPrivate + kIgnored + kNamed +
+                    "198.51.100.9     new.test          #\n"},
+        CliCase{"ImportHostsFile",
+                {"import", "hosts", "@/in.hosts"},
+                0,
+                "add fresh.test 198.51.100.10\nskip alpha.test\nskip Fresh.test\n",
+                "",
+                kHead + kLocal + kAlpha + kMoved + kGone + kPrivate + kIgnored + kNamed +
+                    "198.51.100.10     fresh.test          #\n"},
+        CliCase{
+            "ImportNothingNew", {"import", "hosts", "@/old.hosts"}, 0, "skip alpha.test\n", "", {}},
+        CliCase{"ImportUnreadable",
+                {"import", "html", "@/missing.html"},
+                1,
+                "",
+                "hostkite: import: cannot read @/missing.html\n",
+                {}},
+        CliCase{"ImportUnknownFormat",
+                {"import", "gopher", "@/in.html"},
+                2,
+                "",
+                "hostkite: import: unknown format 'gopher'; see hostkite import --help\n",
+                {}},
+        CliCase{"ImportFileMissing",
+                {"import", "html"},
+                2,
+                "",
+                "hostkite: import: wrong number of arguments; usage: hostkite [--etc DIR] "
+                "import FORMAT FILE [--dry-run]\n",
+                {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Files that can't be read or written: status 1, one line on stderr, nothing changed.
+TEST(CliFailures, MissingHostsFileIsAnErrorForEveryCommand) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"list"},
+                                                 {"add", "192.0.2.5", "x.test"},
+                                                 {"remove", "x.test"},
+                                                 {"verify", "--dry-run"}}) {
+        CliFixture f("");
+        std::filesystem::remove(f.dir / "etc/hosts");
+        const std::string before = f.files();
+        const auto run = f.run(args);
+        EXPECT_EQ(run.status, 1) << args[0];
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "hostkite: cannot read @/etc/hosts: No such file or directory\n")
+            << args[0];
+        EXPECT_EQ(f.files(), before) << args[0];
+    }
+}
+
+TEST(CliFailures, WriteRefusedExitsOne) {
+    // A symbolic link that another user owns is never written through, even by root.
+    CliFixture f("");
+    f.dir.write("real-hosts", kHosts);
+    std::filesystem::remove(f.dir / "etc/hosts");
+    std::filesystem::create_symlink(f.dir / "real-hosts", f.dir / "etc/hosts");
+    if (::lchown((f.dir / "etc/hosts").c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "cannot give the link to another user (needs root)";
+    const auto run = f.run({"add", "192.0.2.50", "new.test"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "hostkite: refused: @/etc/hosts is a symbolic link owned by another user\n");
+    EXPECT_EQ(f.dir.read("real-hosts"), kHosts);
+}
+
+TEST(CliFailures, MirrorNotWrittenExitsOne) {
+    CliFixture f(kHosts);
+    f.dir.write("work/hostkite.dat", (f.dir / "nowhere/deeper").string() + "\n");
+    const auto run = f.run({"remove", "moved.test"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.starts_with("hostkite: cannot write @/nowhere")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    // The HOSTS file itself was written.
+    EXPECT_EQ(f.dir.read("etc/hosts"),
+              kHead + kLocal + kAlpha + kGone + kPrivate + kIgnored + kNamed);
+}
+
+// Running the same add a second time, as a fleet tool does on every pass, touches nothing:
+// the backup still holds the file as it was before the first.
+TEST(CliIdempotence, SecondAddKeepsEveryFile) {
+    CliFixture f(kHosts);
+    ASSERT_EQ(f.run({"add", "192.0.2.50", "new.test"}).status, 0);
+    const std::string afterFirst = f.files();
+    const auto second = f.run({"add", "192.0.2.50", "new.test"});
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.out + second.err, "");
+    EXPECT_EQ(f.files(), afterFirst);
+    EXPECT_EQ(f.dir.read("etc/hosts.hkbak"), kHosts);
+}
+
+// A dry run asks the same questions as the run it stands for, and the run then writes what the
+// dry run said.
+TEST(CliDryRun, RunWritesWhatTheDryRunPrinted) {
+    CliFixture f(kHosts);
+    const auto dry = f.run({"verify", "--dry-run"});
+    const int dryLookups = f.dns.forwardCalls;
+    // alpha, moved and gone once; named twice: its name gives it an address, which the run
+    // then checks. Loopback, "10.0." and the ignored address are never asked about.
+    EXPECT_EQ(dryLookups, 5);
+    f.dns.forwardCalls = 0;
+    const auto real = f.run({"verify"});
+    EXPECT_EQ(real.out, dry.out);
+    EXPECT_EQ(f.dns.forwardCalls.load(), dryLookups);
+}
+
+TEST(CliCommandLine, CommandWordsAndEtcTakeOverArgumentOne) {
+    struct Case {
+        std::vector<std::string> args;
+        bool cli;
+    };
+    for (const auto& [args, cli] : std::vector<Case>{
+             {{"hostkite", "list"}, true},
+             {{"hostkite", "import", "--help"}, true},
+             {{"hostkite", "--etc", "/x", "list"}, true},
+             {{"hostkite", "--etc=/x"}, true},
+             {{"hostkite"}, false},
+             {{"hostkite", "/batch"}, false},
+             {{"hostkite", "/batch", "list"}, false},
+             {{"hostkite", "LIST"}, false},
+             {{"hostkite", "--help"}, false},
+             {{"hostkite", "--version"}, false},
+             {{"hostkite", "/wav", "list"}, false},
+             {{"hostkite", "lists"}, false},
+             {{"hostkite", "x", "list"}, false},
+         }) {
+        EXPECT_EQ(isCliCommandLine(args), cli) << args.back();
+    }
+}
+
+TEST(CliCommandLine, EtcDirectoryFromOptionThenEnvironmentThenDefault) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> environment;
+        std::string etc;
+    };
+    for (const auto& c : std::vector<Case>{
+             {{"hostkite", "list"}, std::nullopt, "/etc"},
+             {{"hostkite", "list"}, "", "/etc"},
+             {{"hostkite", "list"}, "/srv/etc", "/srv/etc"},
+             {{"hostkite", "--etc", "/a", "list"}, "/srv/etc", "/a"},
+             {{"hostkite", "--etc=/b", "list"}, std::nullopt, "/b"},
+         }) {
+        const CliParse parsed = parseCliCommandLine(c.args, c.environment);
+        ASSERT_TRUE(parsed.request) << parsed.exit.standardError;
+        EXPECT_EQ(parsed.request->etcDir, c.etc);
+    }
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"hostkite", "--etc"},
+                                               {"hostkite", "--etc="},
+                                               {"hostkite", "--etc", "/a"},
+                                               {"hostkite", "--etc", "/a", "frobnicate"}}) {
+        const CliParse parsed = parseCliCommandLine(args, std::nullopt);
+        EXPECT_FALSE(parsed.request);
+        EXPECT_EQ(parsed.exit.status, 2);
+        EXPECT_EQ(parsed.exit.standardOutput, "");
+        EXPECT_TRUE(parsed.exit.standardError.starts_with("hostkite: ")) << args.back();
+        EXPECT_EQ(
+            std::count(parsed.exit.standardError.begin(), parsed.exit.standardError.end(), '\n'),
+            1);
+    }
+}
+
+// Every source of the import table has one word, and import --help lists them all.
+TEST(CliImportFormats, OneWordPerSourceListedInHelp) {
+    const auto names = importFormatNames();
+    ASSERT_EQ(names.size(), importSources().size());
+    std::set<std::string> seen;
+    const CliParse help = parseCliCommandLine({"hostkite", "import", "--help"}, std::nullopt);
+    ASSERT_FALSE(help.request);
+    EXPECT_EQ(help.exit.status, 0);
+    for (const auto& name : names) {
+        EXPECT_TRUE(seen.insert(name.shortName).second) << name.shortName;
+        EXPECT_FALSE(name.shortName.empty());
+        EXPECT_EQ(importFormatNamed(name.shortName), &importSources()[name.source]);
+        EXPECT_NE(help.exit.standardOutput.find("  " + name.shortName + " "), std::string::npos)
+            << name.shortName;
+    }
+    for (const char* word : {"hosts", "html", "netscape", "favorites", "opera3"})
+        EXPECT_TRUE(seen.contains(word)) << word;
+}
+
+TEST(CliCommandLine, EachCommandHasHelp) {
+    for (const char* word : {"list", "add", "remove", "verify", "import"}) {
+        const CliParse parsed = parseCliCommandLine({"hostkite", word, "--help"}, std::nullopt);
+        ASSERT_FALSE(parsed.request) << word;
+        EXPECT_EQ(parsed.exit.status, 0);
+        EXPECT_TRUE(parsed.exit.standardOutput.starts_with(
+            std::string("Usage: hostkite [--etc DIR] ") + word + " "))
+            << parsed.exit.standardOutput;
+        EXPECT_EQ(parsed.exit.standardError, "");
+    }
+}
+
+} // namespace

@@ -14,8 +14,9 @@ fail() {
     exit 1
 }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+work=$(mktemp -d)   # what the program could touch
+output=$(mktemp -d) # what it prints
+trap 'rm -rf "$work" "$output"' EXIT
 mkdir "$work/etc" "$work/cwd"
 printf '# mine\n127.0.0.1 localhost\n192.0.2.1 alpha.test a1 # office\n' >"$work/etc/hosts"
 cd "$work/cwd"
@@ -33,22 +34,22 @@ run() {
     local want=$1
     shift
     local status=0
-    "$program" "$@" >"$work/out" 2>"$work/err" || status=$?
-    [ "$status" -eq "$want" ] || fail "hostkite $*: status $status, not $want ($(cat "$work/err"))"
+    "$program" "$@" >"$output/out" 2>"$output/err" || status=$?
+    [ "$status" -eq "$want" ] || fail "hostkite $*: status $status, not $want ($(cat "$output/err"))"
 }
 oneErrorLine() {
-    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$1: not one error line: $(cat "$work/err")"
-    grep -q '^hostkite: ' "$work/err" || fail "$1: error line: $(cat "$work/err")"
+    [ "$(wc -l <"$output/err")" -eq 1 ] || fail "$1: not one error line: $(cat "$output/err")"
+    grep -q '^hostkite: ' "$output/err" || fail "$1: error line: $(cat "$output/err")"
 }
 
 listed=$(printf '127.0.0.1\tlocalhost\t\t\n192.0.2.1\talpha.test\ta1\toffice')
 before=$(snapshot)
 run 0 --etc "$work/etc" list
-[ "$(cat "$work/out")" = "$listed" ] || fail "list printed: $(cat "$work/out")"
+[ "$(cat "$output/out")" = "$listed" ] || fail "list printed: $(cat "$output/out")"
 ETC="$work/etc" run 0 list
-[ "$(cat "$work/out")" = "$listed" ] || fail "list with \$ETC printed: $(cat "$work/out")"
+[ "$(cat "$output/out")" = "$listed" ] || fail "list with \$ETC printed: $(cat "$output/out")"
 run 0 "--etc=$work/etc" list --json
-grep -q '"name":"alpha.test"' "$work/out" || fail "list --json printed: $(cat "$work/out")"
+grep -q '"name":"alpha.test"' "$output/out" || fail "list --json printed: $(cat "$output/out")"
 [ "$(snapshot)" = "$before" ] || fail "list changed a file"
 
 # Usage errors: status 2, one line.
@@ -77,20 +78,20 @@ cmp -s "$work/etc/hosts.hkbak" <(printf '# mine\n127.0.0.1 localhost\n192.0.2.1 
 afterAdd=$(snapshot)
 sleep 1
 run 0 --etc "$work/etc" add 192.0.2.9 NEW.test
-[ ! -s "$work/out" ] && [ ! -s "$work/err" ] || fail "the repeated add printed something"
+[ ! -s "$output/out" ] && [ ! -s "$output/err" ] || fail "the repeated add printed something"
 [ "$(snapshot)" = "$afterAdd" ] || fail "the repeated add changed a file"
 
 # Help: each command's, and the program's own, which names the commands.
 run 0 import --help
-grep -q '^  html ' "$work/out" || fail "import --help lists no html: $(cat "$work/out")"
+grep -q '^  html ' "$output/out" || fail "import --help lists no html: $(cat "$output/out")"
 run 0 --help
-grep -q '^Usage: hostkite \[/batch \[/wav FILE\]\]' "$work/out" || fail "--help: $(cat "$work/out")"
-grep -q 'verify \[NAME...\] \[--dry-run\] \[--json\]' "$work/out" || fail "--help names no verify"
+grep -q '^Usage: hostkite \[/batch \[/wav FILE\]\]' "$output/out" || fail "--help: $(cat "$output/out")"
+grep -q 'verify \[NAME...\] \[--dry-run\] \[--json\]' "$output/out" || fail "--help names no verify"
 
 # Any other first argument still means the window, which needs a display.
 for args in "lists" "LIST" "/wav list" "x list"; do
     # shellcheck disable=SC2086
-    run 2 $args
-    grep -q 'no display to show the window on' "$work/err" || fail "$args: $(cat "$work/err")"
+    QT_QPA_PLATFORM= run 2 $args
+    grep -q 'no display to show the window on' "$output/err" || fail "$args: $(cat "$output/err")"
 done
 echo "cli-e2e: ok"

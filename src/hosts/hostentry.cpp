@@ -121,6 +121,23 @@ void HostEntry::setAliasesText(std::string_view text) {
     store(m_aliasesText, rebuilt);
 }
 
+void HostEntry::setKeptLines(std::string_view lines, std::string_view disabledLine) {
+    if (disabledLine.empty()) {
+        m_keptLines = EntryText::owned(lines);
+    } else {
+        std::string both;
+        both.reserve(lines.size() + disabledLine.size());
+        both.append(lines).append(disabledLine);
+        m_keptLines = EntryText::owned(both);
+    }
+    m_disabledLineSize = static_cast<std::uint32_t>(disabledLine.size());
+}
+
+void HostEntry::setDisabled(bool disabled) {
+    if (m_disabled.exchange(disabled, std::memory_order_relaxed) != disabled)
+        changed();
+}
+
 void HostEntry::changed() {
     if (auto* observer = g_observer.load(std::memory_order_acquire))
         observer->entryChanged(this);

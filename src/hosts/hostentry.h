@@ -99,8 +99,25 @@ public:
 
     // Lines of the HOSTS file that are no entry (comments, blank lines, ...) and stood just
     // before this entry's line; each ends with '\n'. They travel with the entry.
-    std::string_view keptLines() const { return m_keptLines.view(); }
-    void setKeptLines(std::string_view lines) { m_keptLines = EntryText::owned(lines); }
+    std::string_view keptLines() const {
+        const auto all = m_keptLines.view();
+        return all.substr(0, all.size() - m_disabledLineSize);
+    }
+    void setKeptLines(std::string_view lines) { setKeptLines(lines, {}); }
+    // The same for an entry read from a line that comments it out, which is kept too (with its
+    // line end, if it had one), so that it is written back as it was while its fields are the
+    // ones read from it. Done once, while the entry is read.
+    void setKeptLines(std::string_view lines, std::string_view disabledLine);
+
+    // An entry switched off: written behind a comment sign, never verified, no duplicate of
+    // anything. Notifies the observer.
+    bool disabled() const { return m_disabled.load(std::memory_order_relaxed); }
+    void setDisabled(bool disabled);
+    // The line the entry was read from when it was read switched off; empty otherwise.
+    std::string_view disabledLine() const {
+        const auto all = m_keptLines.view();
+        return all.substr(all.size() - m_disabledLineSize);
+    }
 
     static void setObserver(HostEntryObserver* observer);
     // Removes `observer` if it is the one set (a newer one stays).
@@ -132,6 +149,11 @@ private:
     std::atomic<HostState> m_state{HostState::Ok};
     std::atomic<bool> m_removed{false};
     bool m_inTableStore = false; // made in the table's own storage, not with new
+    std::atomic<bool> m_disabled{false};
+    // The end of m_keptLines that is the line the entry was read from, when it was read
+    // switched off: it shares their buffer (and the gaps above) so that entries stay as small
+    // as they were.
+    std::uint32_t m_disabledLineSize = 0;
     EntryText m_hostName;
     EntryText m_address;
     EntryText m_comments;

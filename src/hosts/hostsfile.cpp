@@ -1,5 +1,6 @@
 #include "hosts/hostsfile.h"
 
+#include "hosts/address.h"
 #include "hosts/hostentry.h"
 #include "hosts/hosttable.h"
 
@@ -67,6 +68,40 @@ std::optional<HostsLine> parseHostsLine(std::string_view line) {
     if (index < 2)
         return std::nullopt;
     return result;
+}
+
+namespace {
+
+// Four decimal parts of at most three digits, each at most 255: the form people write, so that
+// a comment that merely starts with a number ("# 2 things") is no entry switched off.
+bool isDottedQuad(std::string_view text) {
+    int parts = 0;
+    std::size_t i = 0;
+    while (parts < 4) {
+        unsigned value = 0;
+        std::size_t digits = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 4; ++i, ++digits)
+            value = value * 10 + static_cast<unsigned>(text[i] - '0');
+        if (digits == 0 || digits > 3 || value > 255)
+            return false;
+        if (++parts < 4 && (i >= text.size() || text[i++] != '.'))
+            return false;
+    }
+    return i == text.size();
+}
+
+} // namespace
+
+std::optional<HostsLine> parseDisabledHostsLine(std::string_view line) {
+    if (line.empty() || line.front() != '#')
+        return std::nullopt;
+    const std::size_t start = line.find_first_not_of(" \t", 1);
+    if (start == std::string_view::npos)
+        return std::nullopt;
+    auto parsed = parseHostsLine(line.substr(start));
+    if (!parsed || !(isDottedQuad(parsed->address) || isIPv6Address(parsed->address)))
+        return std::nullopt;
+    return parsed;
 }
 
 void appendHostsLine(std::string& out, std::string_view address, std::string_view hostName,
@@ -158,8 +193,14 @@ std::vector<HostEntry*> HostsFile::parseInto(HostTable& table,
         std::optional<HostsLine> parsed;
         // A line too long for one read would fall apart into pieces that could pass for
         // entries; it is kept whole instead.
-        if (content.size() + (hasFeed ? 1 : 0) <= kPieceSize)
+        bool disabled = false;
+        if (content.size() + (hasFeed ? 1 : 0) <= kPieceSize) {
             parsed = parseHostsLine(content);
+            if (!parsed && !content.empty() && content.front() == '#') {
+                parsed = parseDisabledHostsLine(content);
+                disabled = parsed.has_value();
+            }
+        }
         if (!parsed) {
             kept.append(whole);
             if (!hasFeed)
@@ -192,8 +233,12 @@ std::vector<HostEntry*> HostsFile::parseInto(HostTable& table,
         HostEntry* entry = table.emplaceBack(texts, resolver);
         if (!headTaken)
             table.headLines += kept;
-        else if (!kept.empty())
+        if (disabled) {
+            entry->setKeptLines(headTaken ? std::string_view(kept) : std::string_view(), whole);
+            entry->setDisabled(true);
+        } else if (headTaken && !kept.empty()) {
             entry->setKeptLines(kept);
+        }
         headTaken = true;
         kept.clear();
         read.push_back(entry);
@@ -215,11 +260,69 @@ HostsSnapshot HostsSnapshot::of(const HostTable& table) {
 
 namespace {
 
+// Whether a switched-off entry still has the fields of the line it was read from, so that the
+// line is written back as it was rather than in the writer's form behind "# ".
+bool disabledLineHolds(std::string_view line, std::string_view address, std::string_view hostName,
+                       std::string_view aliasesText, std::string_view comments) {
+    if (line.empty())
+        return false;
+    // The reader took the line apart without its line end.
+    if (line.back() == '\n') {
+        line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+    } else if (line.back() == '\r') {
+        // A last line without a line feed gets one; its carriage return would then end the
+        // line instead of being part of the last field.
+        return false;
+    }
+    const auto parsed = parseDisabledHostsLine(line);
+    if (!parsed || parsed->address != address || parsed->hostName != hostName ||
+        parsed->comments != comments)
+        return false;
+    for (std::string_view alias : parsed->aliases) {
+        if (!aliasesText.starts_with(alias) || aliasesText.size() == alias.size() ||
+            aliasesText[alias.size()] != ' ')
+            return false;
+        aliasesText.remove_prefix(alias.size() + 1);
+    }
+    return aliasesText.empty();
+}
+
+// Appends the line `entry` is written as, when it is written at all.
+void appendEntryLine(std::string& out, const HostEntry& entry) {
+    if (entry.removed())
+        return;
+    const bool disabled = entry.disabled();
+    entry.withTexts([&](std::string_view hostName, std::string_view address,
+                        std::string_view comments, std::string_view aliasesText, std::string_view) {
+        if (address.empty())
+            return;
+        if (disabled) {
+            const std::string_view line = entry.disabledLine();
+            if (disabledLineHolds(line, address, hostName, aliasesText, comments)) {
+                out.append(line);
+                if (line.back() != '\n')
+                    out.push_back('\n');
+                return;
+            }
+            out.append("# ");
+        }
+        appendHostsLine(out, address, hostName, aliasesText, comments);
+    });
+}
+
 // The bytes an entry is written as (kept lines included), from its texts.
 std::size_t entrySize(const HostEntry& entry) {
     std::size_t size = entry.keptLines().size();
     if (entry.removed())
         return size;
+    if (entry.disabled()) {
+        // Rare enough to be measured by writing it.
+        std::string line;
+        appendEntryLine(line, entry);
+        return size + line.size();
+    }
     entry.withTexts([&](std::string_view hostName, std::string_view address,
                         std::string_view comments, std::string_view aliasesText, std::string_view) {
         if (!address.empty())
@@ -242,14 +345,7 @@ FileText HostsSnapshot::text() const {
                     return false;
                 for (const HostEntry* entry : entries) {
                     out += entry->keptLines();
-                    if (!entry->removed()) {
-                        entry->withTexts([&](std::string_view hostName, std::string_view address,
-                                             std::string_view comments,
-                                             std::string_view aliasesText, std::string_view) {
-                            if (!address.empty())
-                                appendHostsLine(out, address, hostName, aliasesText, comments);
-                        });
-                    }
+                    appendEntryLine(out, *entry);
                     if (out.size() >= kPiece) {
                         if (!piece(out))
                             return false;

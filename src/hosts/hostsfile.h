@@ -34,6 +34,12 @@ inline std::optional<HostsLine> parseHostsLine(std::string_view line, std::strin
     return parseHostsLine(line);
 }
 
+// The reading rule of a line that comments an entry out: "#", any blanks, then what
+// parseHostsLine takes as an entry whose address is a dotted IPv4 address of four decimal
+// parts or an IPv6 address ("#127.0.0.1 a", "# ::1 b c # note"). Any other comment (prose,
+// "# 2 things", "## 10.0.0.1 x") is nothing.
+std::optional<HostsLine> parseDisabledHostsLine(std::string_view line);
+
 // The line an entry is written as, with its line end.
 void appendHostsLine(std::string& out, std::string_view address, std::string_view hostName,
                      std::string_view aliasesText, std::string_view comments);

@@ -86,7 +86,7 @@ HostEntry* HostTable::prepend(std::unique_ptr<HostEntry> entry) {
 
 bool HostTable::hostExists(const std::string& name) const {
     return std::any_of(m_entries.begin(), m_entries.end(), [&](const auto& entry) {
-        return !entry->removed() && sameHostName(entry->hostName(), name);
+        return !entry->removed() && !entry->disabled() && sameHostName(entry->hostName(), name);
     });
 }
 

@@ -60,9 +60,10 @@ public:
     // Puts the entries in the order given, which must hold each of them once.
     void reorder(const std::vector<HostEntry*>& order);
 
-    // True when an entry that is not removed has this host name, its ASCII letters compared
-    // without regard to case: the name service answers "ALPHA.test" as "alpha.test", so a
-    // second entry would only shadow the first. Entries keep their letters as written.
+    // True when an entry that is neither removed nor switched off has this host name, its ASCII
+    // letters compared without regard to case: the name service answers "ALPHA.test" as
+    // "alpha.test", so a second entry would only shadow the first. Entries keep their letters as
+    // written.
     bool hostExists(const std::string& name) const;
 
     // Lines of the HOSTS file before its first entry and after its last one; each ends with

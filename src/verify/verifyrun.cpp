@@ -202,7 +202,8 @@ void verifyRun(VerifyMode mode, const RunContext& context) {
             int tick = -1;
             if (all)
                 tick = progressTick(kProgressTicks, position++, count);
-            const bool verify = !entry->removed() &&
+            // An entry switched off is kept for later, not checked.
+            const bool verify = !entry->removed() && !entry->disabled() &&
                                 (all || entry->state() == HostState::Unresolved) &&
                                 entry->entryLock.tryLock();
             walk.element(verify ? entry : nullptr, tick);
@@ -252,7 +253,8 @@ void verifySelectedRun(const std::vector<HostEntry*>& selected, const RunContext
         OrderedWalk walk(context);
         for (std::size_t i = 0, count = table.size(); i < count && !stopped(context); ++i) {
             HostEntry* entry = table.at(i);
-            if (entry->removed() || !chosen.contains(entry) || !entry->entryLock.tryLock())
+            if (entry->removed() || entry->disabled() || !chosen.contains(entry) ||
+                !entry->entryLock.tryLock())
                 continue;
             walk.element(entry, -1);
         }

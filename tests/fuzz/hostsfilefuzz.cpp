@@ -26,6 +26,7 @@ void check(bool ok, const char* what) {
 
 struct Fields {
     std::string address, hostName, aliasesText, comments;
+    bool disabled;
     bool operator==(const Fields&) const = default;
 };
 
@@ -33,7 +34,7 @@ std::vector<Fields> fieldsOf(const std::vector<HostEntry*>& entries) {
     std::vector<Fields> out;
     for (const HostEntry* entry : entries) {
         auto t = entry->texts();
-        out.push_back({t.address, t.hostName, t.aliasesText, t.comments});
+        out.push_back({t.address, t.hostName, t.aliasesText, t.comments, entry->disabled()});
     }
     return out;
 }

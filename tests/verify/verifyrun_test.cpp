@@ -273,6 +273,27 @@ TEST(VerifyRun, RemovedEntryAdvancesTheArmButIsNotVerified) {
     EXPECT_EQ(bench.table.at(1)->statusText(), "Invalid Host");
 }
 
+// An entry switched off is kept as it is for later: no run looks it up or changes it.
+TEST(VerifyRun, EntrySwitchedOffIsNeverVerified) {
+    for (bool selected : {false, true}) {
+        SCOPED_TRACE(selected);
+        RunBench bench;
+        bench.fill({{"moved.test", "192.0.2.1"}, {"far.test", "192.0.2.8"}});
+        bench.table.at(0)->setDisabled(true);
+        const auto& t = bench.table;
+        onOtherThread([&] {
+            if (selected)
+                verifySelectedRun({t.at(0), t.at(1)}, bench.context());
+            else
+                verifyRun(VerifyMode::All, bench.context());
+        });
+        EXPECT_THAT(bench.resolver.queries(), ElementsAre("A far.test"));
+        EXPECT_EQ(t.at(0)->address(), "192.0.2.1");
+        EXPECT_EQ(t.at(0)->statusText(), StatusText::ok);
+        EXPECT_EQ(t.at(1)->address(), "203.0.113.10");
+    }
+}
+
 TEST(VerifyRun, EntryOpenInAChangeDialogIsSkippedAndNotCounted) {
     for (std::size_t window : {1u, 32u}) {
         SCOPED_TRACE(window);

@@ -28,10 +28,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries the program links come from dpkg-shlibdeps. What it cannot see is loaded at
-# run time: GStreamer and its plugins play the batch sound through Qt Multimedia.
+# run time: GStreamer and its plugins play the batch sound through Qt Multimedia; Qt's SQLite
+# driver reads Firefox's bookmarks.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio")
+  "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio, libqt6sql6-sqlite")
 # The window on a Wayland desktop without going through X, and the theme the icons belong to.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, hicolor-icon-theme")
 

@@ -49,6 +49,17 @@ ImportDialog::ImportDialog(App& app, HostTableModel& rows, QWidget* owner)
     pathRow->addWidget(m_path, 1);
     pathRow->addWidget(makeButton(Browse, Text::importBrowse, "browseButton"));
 
+    // Today's browsers: the profiles found of the chosen one; picking one fills the path.
+    m_profileLabel = new QLabel(tr("Profile:"));
+    m_profileLabel->setObjectName(QStringLiteral("profileLabel"));
+    m_profiles = new QComboBox;
+    m_profiles->setObjectName(QStringLiteral("profileList"));
+    m_profiles->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_profileLabel->setBuddy(m_profiles);
+    auto* profileRow = new QHBoxLayout;
+    profileRow->addWidget(m_profileLabel);
+    profileRow->addWidget(m_profiles, 1);
+
     auto* importRow = new QHBoxLayout;
     importRow->addWidget(makeButton(ImportFile, Text::importFile, "importFileButton"));
     importRow->addStretch(1);
@@ -79,10 +90,18 @@ ImportDialog::ImportDialog(App& app, HostTableModel& rows, QWidget* owner)
     column->addSpacing(fontMetrics().height() / 2);
     column->addWidget(pathLabel);
     column->addLayout(pathRow);
+    column->addLayout(profileRow);
     column->addLayout(importRow);
     column->addLayout(listRow, 1);
     column->addWidget(bottom);
 
+    connect(m_sources, &QComboBox::currentIndexChanged, this, &ImportDialog::sourceChosen);
+    connect(m_profiles, &QComboBox::activated, this, [this](int index) {
+        const QString file = m_profiles->itemData(index).toString();
+        if (!file.isEmpty())
+            m_path->setText(file);
+    });
+    sourceChosen(m_sources->currentIndex());
     connect(button(Browse), &QPushButton::clicked, this, &ImportDialog::browse);
     connect(button(ImportFile), &QPushButton::clicked, this, &ImportDialog::importFile);
     connect(button(AddSelections), &QPushButton::clicked, this, &ImportDialog::addSelections);
@@ -120,6 +139,28 @@ void ImportDialog::done(int result) {
     QDialog::done(result);
 }
 
+void ImportDialog::sourceChosen(int row) {
+    m_profiles->clear();
+    const auto& browser = importSources()[static_cast<std::size_t>(row)].browser;
+    m_profileLabel->setVisible(browser.has_value());
+    m_profiles->setVisible(browser.has_value());
+    if (!browser)
+        return; // the older sources keep the path as it is
+    const BrowserHome home{m_app.paths.homeDir, m_app.paths.configHome};
+    for (const BrowserProfile& profile : findBrowserProfiles(*browser, home)) {
+        const QString file = QString::fromStdString(profile.bookmarks.string());
+        m_profiles->addItem(
+            QStringLiteral("%1 \u2014 %2").arg(QString::fromStdString(profile.name), file), file);
+    }
+    m_profiles->setEnabled(m_profiles->count() > 0);
+    if (m_profiles->count() == 0) {
+        m_profiles->addItem(tr("No profile found; browse for the file"));
+        return;
+    }
+    m_profiles->setCurrentIndex(0);
+    m_path->setText(m_profiles->itemData(0).toString());
+}
+
 void ImportDialog::browse() {
     const std::size_t row = static_cast<std::size_t>(m_sources->currentIndex());
     BookmarkFormat& source = importSources()[row];
@@ -152,7 +193,9 @@ void ImportDialog::browse() {
 void ImportDialog::importFile() {
     if (m_reading)
         return;
-    const BookmarkReader reader = importSources()[m_sources->currentIndex()].reader;
+    const BookmarkFormat& source = importSources()[m_sources->currentIndex()];
+    const BookmarkReader reader = source.reader;
+    const ExplainingReader explainingReader = source.explainingReader;
     const std::filesystem::path path(m_path->text().toStdString());
     if (m_reader.joinable())
         m_reader.join(); // finished: its result has arrived
@@ -162,23 +205,30 @@ void ImportDialog::importFile() {
     // A large bookmark file takes a while; the window stays responsive meanwhile. The thread
     // is joined before the dialog goes away, so `this` outlives it.
     const int generation = m_generation;
-    m_reader = std::thread([this, reader, path, generation] {
+    m_reader = std::thread([this, reader, explainingReader, path, generation] {
         std::vector<ImportedSite> sites;
-        const bool ok = reader(path, sites);
+        const ReadOutcome outcome =
+            explainingReader ? explainingReader(path, sites) : ReadOutcome{reader(path, sites), {}};
         QMetaObject::invokeMethod(
             this,
-            [this, sites = std::move(sites), ok, generation]() mutable {
-                takeRead(std::move(sites), ok, generation);
+            [this, sites = std::move(sites), outcome, generation]() mutable {
+                takeRead(std::move(sites), outcome, generation);
             },
             Qt::QueuedConnection);
     });
 }
 
-void ImportDialog::takeRead(std::vector<ImportedSite> sites, bool ok, int generation) {
+void ImportDialog::takeRead(std::vector<ImportedSite> sites, const ReadOutcome& outcome,
+                            int generation) {
     m_reading = false;
     button(ImportFile)->setEnabled(true);
     unsetCursor();
-    if (ok && generation == m_generation) {
+    // A browser's file that could not be read says why; the older sources fail silently.
+    if (!outcome.ok && !outcome.error.empty() && generation == m_generation) {
+        m_app.prompter.inform(this, tr("The bookmarks could not be read; nothing was added.\n\n%1")
+                                        .arg(QString::fromStdString(outcome.error)));
+    }
+    if (outcome.ok && generation == m_generation) {
         QStringList names;
         names.reserve(static_cast<qsizetype>(sites.size()));
         for (const ImportedSite& site : sites)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/browserbookmarks.h"
 #include "import/importedsite.h"
 
 #include <QDialog>
@@ -10,6 +11,7 @@
 struct App;
 class HostTableModel;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -34,6 +36,8 @@ public:
 
     QComboBox* sourceList() const { return m_sources; }
     QLineEdit* pathField() const { return m_path; }
+    // The profiles found of the chosen browser; hidden for the older sources.
+    QComboBox* profileList() const { return m_profiles; }
     QListWidget* listBox() const { return m_list; }
     enum Button {
         Browse,
@@ -59,7 +63,8 @@ private:
     QPushButton* makeButton(Button which, int textId, const char* name);
     void browse();
     void importFile();
-    void takeRead(std::vector<ImportedSite> sites, bool ok, int generation);
+    void sourceChosen(int row);
+    void takeRead(std::vector<ImportedSite> sites, const ReadOutcome& outcome, int generation);
     void addSelections();
     void clearList();
 
@@ -67,6 +72,8 @@ private:
     HostTableModel& m_rows;
     QComboBox* m_sources = nullptr;
     QLineEdit* m_path = nullptr;
+    QLabel* m_profileLabel = nullptr;
+    QComboBox* m_profiles = nullptr;
     QListWidget* m_list = nullptr;
     std::array<QPushButton*, ButtonCount> m_buttons{};
 

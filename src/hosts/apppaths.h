@@ -10,6 +10,10 @@ struct AppPaths {
     std::optional<std::filesystem::path> etcDir; // $ETC, the HOSTS file's directory
     std::filesystem::path workDir;               // hostkite.dat and hostkite.ini live here
     std::string useHostsFirst;                   // $USE_HOSTS_FIRST; empty when unset
+    // Where the browsers keep their profiles: $HOME, and $XDG_CONFIG_HOME (else ~/.config).
+    // Empty when unknown, and then no profile is looked for.
+    std::filesystem::path homeDir;
+    std::filesystem::path configHome;
 
     static AppPaths fromEnvironment();
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "import/browserbookmarks.h"
+#include "import/browserprofiles.h"
 #include "import/importedsite.h"
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 // One row of the import-source table.
@@ -13,12 +16,25 @@ struct BookmarkFormat {
     // when the user browses to another one, for the rest of the run.
     std::string defaultFile;
     BookmarkReader reader;
+    // Today's browsers: the same reader, saying why a file was not read, and where the
+    // browser keeps its profiles.
+    ExplainingReader explainingReader = nullptr;
+    std::optional<BrowserKind> browser;
 };
 
-inline constexpr std::size_t kImportSourceCount = 14;
+inline constexpr std::size_t kImportSourceCount = 20;
 // The row of the Favorites directory, which is browsed for by a path prompt.
 inline constexpr std::size_t kFavoritesSource = 4;
+// The rows of today's browsers follow the fourteen older sources.
+inline constexpr std::size_t kFirstBrowserSource = 14;
+inline constexpr std::size_t kFirefoxSource = 14;
+inline constexpr std::size_t kChromiumSource = 15;
 
 // The import-source table, built on first use and kept until the program ends; its order is
 // the order of the import dialog's drop-down list. Used on the user-interface thread only.
 std::array<BookmarkFormat, kImportSourceCount>& importSources();
+
+// Reads `path` with the source's reader. The older sources' readers say only whether the file
+// could be opened: their failure comes with no message.
+ReadOutcome readImportSource(const BookmarkFormat& source, const std::filesystem::path& path,
+                             std::vector<ImportedSite>& list);

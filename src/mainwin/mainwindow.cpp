@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "hosts/hosttable.h"
+#include "mainwin/cacheflusher.h"
 #include "mainwin/hostfiltermodel.h"
 #include "mainwin/hostswriter.h"
 #include "mainwin/hosttablemodel.h"
@@ -88,6 +89,8 @@ MainWindow::MainWindow(App& app, QWidget* parent)
     runControls->push_back(m_runControl = new RunControl);
     m_writer = new HostsWriter(app.hostsFile, this);
     connect(m_writer, &HostsWriter::written, this, &MainWindow::writeFinished);
+    m_cacheFlusher = new CacheFlusher(app.resolverCaches, this);
+    connect(m_cacheFlusher, &CacheFlusher::flushed, this, &MainWindow::showCacheFlush);
 
     // Queued, so that the asker's work ends first and requests are served in asking order,
     // also when they come from a run's thread.
@@ -794,6 +797,20 @@ void MainWindow::writeFinished(const HostsWriteResult& result) {
     if (!result.mirrorErrors.empty())
         setStatusLine(tr("Hosts file saved; a mirror could not be updated: %1")
                           .arg(QString::fromStdString(result.mirrorErrors.front())));
+    m_cacheFlusher->afterWrite(m_app.hostsFile.path());
+}
+
+void MainWindow::showCacheFlush(const CacheFlushReport& report) {
+    const QString note = CacheFlusher::describe(report);
+    if (note.isEmpty())
+        return; // no cache to flush here: nothing worth a word
+    QString line = m_statusLine->text();
+    if (!m_cacheFlushNote.isEmpty() && line.endsWith(m_cacheFlushNote))
+        line.chop(m_cacheFlushNote.size());
+    m_cacheFlushNote = line.isEmpty() ? note : QStringLiteral(" \u2014 ") + note;
+    if (line.isEmpty())
+        m_cacheFlushNote[0] = m_cacheFlushNote[0].toUpper();
+    setStatusLine(line + m_cacheFlushNote);
 }
 
 void MainWindow::reportWriteFailure(const QString& why) {

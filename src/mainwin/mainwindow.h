@@ -10,6 +10,8 @@ struct App;
 class HostEntry;
 class HostFilterModel;
 class HostTableModel;
+class CacheFlusher;
+struct CacheFlushReport;
 class HostsWriter;
 struct HostsWriteResult;
 class QAction;
@@ -159,6 +161,8 @@ private:
     // Writes the HOSTS file on the window's thread, now (the close-time write).
     void saveHostsNow();
     void writeFinished(const HostsWriteResult& result);
+    // Adds what the flush of the resolver caches did to the status line.
+    void showCacheFlush(const CacheFlushReport& report);
 
     App& m_app;
     HostTableModel* m_model = nullptr;
@@ -236,4 +240,7 @@ private:
     bool m_writeFailureShown = false;
     // Takes the HOSTS writes off the window's thread.
     HostsWriter* m_writer = nullptr;
+    CacheFlusher* m_cacheFlusher = nullptr;
+    // The status line's last note of a flush, replaced by the next one.
+    QString m_cacheFlushNote;
 };

@@ -5,6 +5,7 @@
 #include "import/importsources.h"
 #include "modalscript.h"
 #include "resources/strings.h"
+#include "support/browserfixtures.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -59,10 +60,13 @@ private:
     std::vector<std::string> m_defaults;
 };
 
-TEST_F(ImportDialogTest, OpensWithTheFirstSourceAnEmptyPathAndTheFourteenSources) {
+TEST_F(ImportDialogTest, OpensWithTheFirstSourceAnEmptyPathAndTheFourteenSourcesThenBrowsers) {
     ImportDialog dialog(*f.app, *f.model, nullptr);
     EXPECT_EQ(dialog.windowTitle(), "Import");
-    ASSERT_EQ(dialog.sourceList()->count(), 14);
+    ASSERT_EQ(dialog.sourceList()->count(), 20);
+    EXPECT_EQ(dialog.sourceList()->itemText(14), "Firefox");
+    EXPECT_EQ(dialog.sourceList()->itemText(19), "Vivaldi");
+    EXPECT_TRUE(dialog.profileList()->isHidden()) << "the older sources have no profiles";
     EXPECT_EQ(dialog.sourceList()->currentIndex(), 0);
     EXPECT_EQ(dialog.sourceList()->currentText(), "Hosts file");
     EXPECT_EQ(dialog.sourceList()->itemText(4), "Internet Explorer");
@@ -332,6 +336,135 @@ TEST_F(ImportDialogTest, TheInstructionAndThePathLabelAreShown) {
     EXPECT_EQ(dialog.findChild<QLabel*>("pathLabel")->text(), "Select path to the bookmark file");
     EXPECT_TRUE(dialog.button(ImportDialog::ImportFile)->isDefault())
         << "Enter in the path field reads the file";
+}
+
+} // namespace
+
+namespace {
+
+// A home directory with a Firefox and a Chromium profile, made by the test.
+class BrowserImportTest : public ImportDialogTest {
+protected:
+    void SetUp() override {
+        ImportDialogTest::SetUp();
+        home = f.dir / "home";
+        f.app->paths.homeDir = home;
+        f.app->paths.configHome = home / ".config";
+    }
+    std::filesystem::path home;
+};
+
+TEST_F(BrowserImportTest, ABrowsersProfilesAreListedAndTheFirstOneIsRead) {
+    const auto firefoxRoot = home / ".mozilla/firefox";
+    ASSERT_EQ(browserfixtures::writePlaces(
+                  firefoxRoot / "p.default-release/places.sqlite",
+                  {{10, 3, 0, "https://toolbar.test/"}, {11, 2, 0, "https://menu.test/"}}),
+              "");
+    browserfixtures::writeText(firefoxRoot / "profiles.ini",
+                               "[Profile0]\nName=default-release\nIsRelative=1\n"
+                               "Path=p.default-release\n");
+    const auto chromiumRoot = home / ".config/chromium";
+    browserfixtures::writeText(chromiumRoot / "Default/Bookmarks",
+                               browserfixtures::chromiumBookmarksJson());
+    browserfixtures::writeText(chromiumRoot / "Profile 1/Bookmarks", "{}");
+
+    struct Case {
+        int source;
+        QStringList profiles;
+        std::filesystem::path first;
+        QStringList hosts;
+    };
+    QStringList chromiumHosts;
+    for (const auto& host : browserfixtures::chromiumBookmarksHosts())
+        chromiumHosts << QString::fromStdString(host);
+    const Case cases[] = {
+        {static_cast<int>(kFirefoxSource),
+         {"default-release"},
+         firefoxRoot / "p.default-release/places.sqlite",
+         {"menu.test", "toolbar.test"}},
+        {static_cast<int>(kChromiumSource),
+         {"Default", "Profile 1"},
+         chromiumRoot / "Default/Bookmarks",
+         chromiumHosts},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        ImportDialog dialog(*f.app, *f.model, nullptr);
+        dialog.sourceList()->setCurrentIndex(c.source);
+        QComboBox* profiles = dialog.profileList();
+        EXPECT_FALSE(profiles->isHidden());
+        EXPECT_TRUE(profiles->isEnabled());
+        ASSERT_EQ(profiles->count(), c.profiles.size());
+        for (int i = 0; i < profiles->count(); ++i)
+            EXPECT_TRUE(profiles->itemText(i).startsWith(c.profiles[i])) << profiles->itemText(i);
+        EXPECT_EQ(dialog.pathField()->text().toStdString(), c.first.string());
+
+        QSignalSpy read(&dialog, &ImportDialog::fileRead);
+        dialog.button(ImportDialog::ImportFile)->click();
+        ASSERT_TRUE(DialogFixture::waitFor([&] { return read.count() == 1; }));
+        EXPECT_EQ(listed(dialog), c.hosts);
+        EXPECT_TRUE(f.prompter.asked.isEmpty());
+    }
+}
+
+TEST_F(BrowserImportTest, PickingAnotherProfileFillsThePath) {
+    const auto root = home / ".config/BraveSoftware/Brave-Browser";
+    browserfixtures::writeText(root / "Default/Bookmarks", "{}");
+    browserfixtures::writeText(root / "Profile 3/Bookmarks", "{}");
+    ImportDialog dialog(*f.app, *f.model, nullptr);
+    dialog.sourceList()->setCurrentIndex(dialog.sourceList()->findText("Brave"));
+    ASSERT_EQ(dialog.profileList()->count(), 2);
+    dialog.profileList()->setCurrentIndex(1);
+    Q_EMIT dialog.profileList()->activated(1);
+    EXPECT_EQ(dialog.pathField()->text().toStdString(), (root / "Profile 3/Bookmarks").string());
+    // Back to an older source: the path stays as it is, the profile list goes.
+    dialog.sourceList()->setCurrentIndex(kNetscape);
+    EXPECT_TRUE(dialog.profileList()->isHidden());
+    EXPECT_EQ(dialog.pathField()->text().toStdString(), (root / "Profile 3/Bookmarks").string());
+}
+
+TEST_F(BrowserImportTest, NoProfileFoundLeavesThePathAndSaysSo) {
+    ImportDialog dialog(*f.app, *f.model, nullptr);
+    dialog.pathField()->setText(QStringLiteral("/somewhere/Bookmarks"));
+    dialog.sourceList()->setCurrentIndex(dialog.sourceList()->findText("Vivaldi"));
+    EXPECT_FALSE(dialog.profileList()->isHidden());
+    EXPECT_FALSE(dialog.profileList()->isEnabled());
+    ASSERT_EQ(dialog.profileList()->count(), 1);
+    EXPECT_TRUE(dialog.profileList()->itemText(0).startsWith(QStringLiteral("No profile found")));
+    EXPECT_EQ(dialog.pathField()->text(), QStringLiteral("/somewhere/Bookmarks"));
+}
+
+TEST_F(BrowserImportTest, AFileThatCannotBeReadIsExplainedAndAddsNothing) {
+    browserfixtures::writeText(home / "Bookmarks", "{\"roots\": [] }");
+    browserfixtures::writeText(home / "places.sqlite", "not a database");
+    struct Case {
+        int source;
+        std::filesystem::path file;
+        QString reason;
+    };
+    const Case cases[] = {
+        {static_cast<int>(kChromiumSource), home / "Bookmarks", QStringLiteral("no \"roots\"")},
+        {static_cast<int>(kFirefoxSource), home / "places.sqlite",
+         QStringLiteral("is not an SQLite database")},
+        {static_cast<int>(kChromiumSource), home / "missing", QStringLiteral("is no file")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        f.prompter.asked.clear();
+        ImportDialog dialog(*f.app, *f.model, nullptr);
+        readFile(dialog, c.source, QString::fromStdString(c.file.string()));
+        ASSERT_EQ(f.prompter.asked.size(), 1);
+        EXPECT_TRUE(
+            f.prompter.asked[0].startsWith(QStringLiteral("The bookmarks could not be read")));
+        EXPECT_TRUE(f.prompter.asked[0].contains(c.reason)) << f.prompter.asked[0].toStdString();
+        EXPECT_TRUE(listed(dialog).isEmpty());
+        EXPECT_TRUE(dialog.importList().empty());
+    }
+    // An older source's missing file stays silent, as it always was.
+    f.prompter.asked.clear();
+    ImportDialog dialog(*f.app, *f.model, nullptr);
+    readFile(dialog, kNetscape, QString::fromStdString((home / "missing").string()));
+    EXPECT_TRUE(f.prompter.asked.isEmpty());
 }
 
 } // namespace

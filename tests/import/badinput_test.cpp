@@ -43,6 +43,11 @@ bool isProfileReader(BookmarkReader reader) {
     return reader == readFtpBrowserProfile || reader == readVxFtpProfile;
 }
 
+// Today's browsers' files have a shape of their own: anything else is refused whole.
+bool isBrowserReader(BookmarkReader reader) {
+    return reader == readFirefoxBookmarks || reader == readChromiumBookmarkFile;
+}
+
 class BadInput : public testing::Test {
 protected:
     // Reads `path` with every reader; each one must come back, text readers with success.
@@ -55,6 +60,9 @@ protected:
             EXPECT_EQ(list.front().hostName, "kept");
             if (reader == readFtpBrowserProfile) {
                 EXPECT_EQ(ok, profileOpens);
+            } else if (isBrowserReader(reader)) {
+                EXPECT_FALSE(ok);
+                EXPECT_EQ(list.size(), 1u);
             } else if (!isProfileReader(reader)) {
                 EXPECT_TRUE(ok);
             }

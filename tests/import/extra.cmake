@@ -15,6 +15,10 @@ if(HOSTKITE_FUZZ_ENABLED)
     SOURCES ${import_fuzz_dir}/textfuzz.cpp import/textbookmarkreaders.cpp
             import/favoritesreader.cpp import/textpieces.cpp import/urlrules.cpp
             import/urlsite.cpp)
+  hostkite_add_fuzz_target(NAME import_fuzz_chromium CORPUS ${import_fuzz_dir}/corpus/chromium
+    SOURCES ${import_fuzz_dir}/chromiumfuzz.cpp import/chromiumbookmarks.cpp import/urlrules.cpp
+            import/urlsite.cpp
+    QT Core)
 endif()
 
 # A test that only means something for a user whom the file system can refuse: as root it

@@ -5,11 +5,13 @@
 
 namespace {
 
-TEST(ImportSources, FourteenRowsInTheDropDownOrder) {
+TEST(ImportSources, FourteenOlderSourcesThenTodaysBrowsersInTheDropDownOrder) {
     struct Row {
         const char* displayName;
         const char* defaultFile;
         BookmarkReader reader;
+        ExplainingReader explainingReader = nullptr;
+        std::optional<BrowserFamily> family = std::nullopt;
     };
     const Row expected[] = {
         {"Hosts file", "hosts", readOtherHostsFile},
@@ -26,6 +28,18 @@ TEST(ImportSources, FourteenRowsInTheDropDownOrder) {
         {"Web Navigator 1.x", "quiklist.txt", readQuickListV1},
         {"Web Navigator 2.x", "quiklist.dat", readQuickListV2},
         {"Other HTML", "*.html", readAnchorHtml},
+        {"Firefox", "places.sqlite", readFirefoxBookmarks, readFirefoxPlaces,
+         BrowserFamily::Firefox},
+        {"Chromium", "Bookmarks", readChromiumBookmarkFile, readChromiumBookmarks,
+         BrowserFamily::Chromium},
+        {"Google Chrome", "Bookmarks", readChromiumBookmarkFile, readChromiumBookmarks,
+         BrowserFamily::Chromium},
+        {"Brave", "Bookmarks", readChromiumBookmarkFile, readChromiumBookmarks,
+         BrowserFamily::Chromium},
+        {"Microsoft Edge", "Bookmarks", readChromiumBookmarkFile, readChromiumBookmarks,
+         BrowserFamily::Chromium},
+        {"Vivaldi", "Bookmarks", readChromiumBookmarkFile, readChromiumBookmarks,
+         BrowserFamily::Chromium},
     };
     const auto& table = importSources();
     ASSERT_EQ(table.size(), std::size(expected));
@@ -34,8 +48,16 @@ TEST(ImportSources, FourteenRowsInTheDropDownOrder) {
         EXPECT_EQ(table[i].displayName, expected[i].displayName);
         EXPECT_EQ(table[i].defaultFile, expected[i].defaultFile);
         EXPECT_EQ(table[i].reader, expected[i].reader);
+        EXPECT_EQ(table[i].explainingReader, expected[i].explainingReader);
+        EXPECT_EQ(table[i].browser.has_value(), expected[i].family.has_value());
+        if (table[i].browser && expected[i].family) {
+            EXPECT_EQ(table[i].browser->family, *expected[i].family);
+        }
+        EXPECT_EQ(i >= kFirstBrowserSource, table[i].browser.has_value());
     }
     EXPECT_EQ(table[kFavoritesSource].displayName, "Internet Explorer");
+    EXPECT_EQ(table[kFirefoxSource].displayName, "Firefox");
+    EXPECT_EQ(table[kChromiumSource].displayName, "Chromium");
 }
 
 TEST(ImportSources, ReplacedDefaultFileStaysReplaced) {

@@ -39,7 +39,8 @@ done
 wide=$(LC_ALL=C.UTF-8 MANWIDTH=2000 man -l "$page" 2>/dev/null)
 for word in /batch /wav ETC USE_HOSTS_FIRST XDG_CONFIG_HOME DISPLAY hostkite.ini hostkite.dat \
     hosts.HKB hostkite.html "Hostkite has updated your Hosts file(s)." \
-    "Hostkite could not update your Hosts file:" "hostkite /batch"; do
+    "Hostkite could not update your Hosts file:" "hostkite /batch" places.sqlite Bookmarks \
+    resolvectl "nscd"; do
     grep -qF -- "$word" <<<"$wide" || fail "the page never mentions $word"
 done
 echo "man page: ok"

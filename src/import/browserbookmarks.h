@@ -1,0 +1,44 @@
+#pragma once
+
+#include "import/importedsite.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The readers of today's browsers. Unlike the older sources, whose readers only say whether
+// the file could be opened, these say why a file was not read: a browser's own file that can't
+// be read is worth a message. Either way nothing is appended unless the whole file was read.
+struct ReadOutcome {
+    bool ok = true;
+    std::string error; // why not, in a sentence, when !ok
+
+    static ReadOutcome failed(std::string why) { return {false, std::move(why)}; }
+};
+using ExplainingReader = ReadOutcome (*)(const std::filesystem::path& path,
+                                         std::vector<ImportedSite>& list);
+
+// A Bookmarks file of some thousands of bookmarks takes a few megabytes; larger files are no
+// browser's and would only fill memory with a parse tree.
+inline constexpr std::uintmax_t kChromiumBookmarksLimit = 64 * 1024 * 1024;
+// places.sqlite also keeps the history, and is copied before it is read.
+inline constexpr std::uintmax_t kFirefoxPlacesLimit = 1024 * 1024 * 1024;
+
+// Firefox: the bookmarks of a places.sqlite (moz_bookmarks joined to moz_places), read from a
+// copy in a temporary directory (with its write-ahead log), since Firefox keeps the file
+// locked while it runs; in the order of the browser's library. Tags and folders are no
+// bookmarks. Needs a QCoreApplication (Qt loads
+// the SQLite driver as a plugin).
+ReadOutcome readFirefoxPlaces(const std::filesystem::path& path, std::vector<ImportedSite>& list);
+// Chromium and its kin: the URL bookmarks of a Bookmarks file, in the order the browser shows
+// them (bookmark bar, other bookmarks, mobile bookmarks, then any other root).
+ReadOutcome readChromiumBookmarks(const std::filesystem::path& path,
+                                  std::vector<ImportedSite>& list);
+// The same from the file's text.
+ReadOutcome parseChromiumBookmarks(std::string_view json, std::vector<ImportedSite>& list);
+
+// The same readers in the shape of the import-source table's readers.
+bool readFirefoxBookmarks(const std::filesystem::path& path, std::vector<ImportedSite>& list);
+bool readChromiumBookmarkFile(const std::filesystem::path& path, std::vector<ImportedSite>& list);

@@ -44,7 +44,12 @@ void HostsSession::lookUpNamedAddresses(const std::vector<HostEntry*>& read) {
 }
 
 HostsWriteResult HostsSession::writeHosts() {
-    return hostsFile.writeHostsFile(table, mirrors);
+    HostsWriteResult result = hostsFile.writeHostsFile(table, mirrors);
+    lastCacheFlush = {};
+    const auto written = hostsFile.path();
+    if (result.hosts.ok && written && isSystemHostsFile(*written, resolverCaches))
+        lastCacheFlush = flushResolverCaches(resolverCaches);
+    return result;
 }
 
 FileResult HostsSession::close() {

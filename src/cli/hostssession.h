@@ -4,6 +4,7 @@
 #include "hosts/hostsfile.h"
 #include "hosts/hosttable.h"
 #include "hosts/lists.h"
+#include "verify/resolvercaches.h"
 #include "verify/verifyentry.h"
 
 #include <ctime>
@@ -42,7 +43,9 @@ public:
     // Gives the entries of `read` whose address is no number their address from the name
     // service, side by side; returns when every answer is in.
     void lookUpNamedAddresses(const std::vector<HostEntry*>& read);
-    // Rewrites the HOSTS file from the table and copies it to the mirrors.
+    // Rewrites the HOSTS file from the table and copies it to the mirrors. After a write of the
+    // system's HOSTS file it flushes the resolver caches there are, before it returns (no
+    // window waits here), and keeps what that did in lastCacheFlush.
     HostsWriteResult writeHosts();
     // The end: writes hostkite.dat (unless it was unsafe to use).
     FileResult close();
@@ -53,6 +56,9 @@ public:
     HostTable table;
     HostsFile hostsFile;
     LookupContext lookup;
+    // Which resolver caches a write of the system's HOSTS file flushes, and with what tools.
+    CacheFlushSetup resolverCaches;
+    CacheFlushReport lastCacheFlush;
     // Why hostkite.dat is neither read nor written, when it is not.
     std::optional<std::string> dataProblem;
     // What the start found worth saying (a left-over copy of the HOSTS file tidied up, a file

@@ -785,7 +785,8 @@ void MainWindow::saveHosts() {
 }
 
 void MainWindow::saveHostsNow() {
-    m_writer->waitUntilIdle(); // the writer's HostsFile is this thread's again
+    m_writer->waitUntilIdle();           // the writer's HostsFile is this thread's again
+    m_cacheFlusher->flushOnThisThread(); // the program ends after this write
     writeFinished(m_app.hostsFile.writeHostsFile(m_app.table, m_app.mirrors));
 }
 

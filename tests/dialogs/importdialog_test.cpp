@@ -396,7 +396,8 @@ TEST_F(BrowserImportTest, ABrowsersProfilesAreListedAndTheFirstOneIsRead) {
         EXPECT_TRUE(profiles->isEnabled());
         ASSERT_EQ(profiles->count(), c.profiles.size());
         for (int i = 0; i < profiles->count(); ++i)
-            EXPECT_TRUE(profiles->itemText(i).startsWith(c.profiles[i])) << profiles->itemText(i);
+            EXPECT_TRUE(profiles->itemText(i).startsWith(c.profiles[i]))
+                << profiles->itemText(i).toStdString();
         EXPECT_EQ(dialog.pathField()->text().toStdString(), c.first.string());
 
         QSignalSpy read(&dialog, &ImportDialog::fileRead);

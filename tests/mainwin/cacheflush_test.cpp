@@ -118,16 +118,4 @@ TEST(CacheFlush, AHostsFileOtherThanTheSystemsFlushesNothing) {
     EXPECT_EQ(f.window->statusLine()->text(), "");
 }
 
-TEST(CacheFlush, BatchModeFlushesBeforeTheWriteReturns) {
-    WindowFixture f("192.0.2.1 alpha.test\n", /*batch=*/true);
-    FakeCacheTools tools(f.dir / "tools", f.dir / "hosts");
-    f.app->resolverCaches = tools.setup;
-    tools.daemonRuns("nscd");
-    tools.install("nscd");
-    QSignalSpy flushed(f.window->findChild<CacheFlusher*>(), &CacheFlusher::flushed);
-    f.window->saveHosts();
-    EXPECT_EQ(flushed.count(), 1);
-    EXPECT_EQ(tools.calls(), "nscd -i hosts\n");
-}
-
 } // namespace

@@ -16,19 +16,8 @@ if [ ! -d "$widgets" ]; then
     exit 77
 fi
 
-# Known exception, "file:included header". The host entry still looks names up at
-# construction through the verifier's Resolver interface.
-known='
-hosts/hostentry.cpp:verify/resolver.h
-'
-
 failed=0
 report() {
-    case "$known" in
-    *"
-$1:$2
-"*) return ;;
-    esac
     echo "layering: src/$1 includes $2"
     failed=1
 }

@@ -44,7 +44,7 @@ Outcome timeRun(int count, const std::string& domain, std::size_t window) {
         char name[16];
         std::snprintf(name, sizeof name, "h%05d.", i);
         table.append(std::make_unique<HostEntry>(name + domain, "192.0.2.1", "",
-                                                 std::vector<std::string>{}, nullptr));
+                                                 std::vector<std::string>{}));
     }
     IgnoreList ignores;
     DnsResolver dns;

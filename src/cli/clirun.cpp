@@ -213,7 +213,7 @@ private:
         const std::string comments = m_request.comment.empty() ? "" : " " + m_request.comment;
         // The window's Add puts a new entry first, too.
         m_session->table.prepend(std::make_unique<HostEntry>(m_request.hostName, m_request.address,
-                                                             comments, m_request.names, nullptr));
+                                                             comments, m_request.names));
         return written(m_session->writeHosts());
     }
 
@@ -346,7 +346,7 @@ private:
         std::vector<HostEntry*> added;
         for (const ImportedSite* site : toAdd) {
             auto entry = std::make_unique<HostEntry>(site->hostName, site->address, site->comments,
-                                                     site->aliases, nullptr);
+                                                     site->aliases);
             entry->setStatusText(StatusText::unresolved);
             entry->setState(HostState::Unresolved);
             added.push_back(m_session->table.append(std::move(entry)));

@@ -265,8 +265,8 @@ void ImportDialog::addSelections() {
             duplicates = true;
             continue;
         }
-        auto entry = std::make_unique<HostEntry>(site.hostName, site.address, site.comments,
-                                                 site.aliases, nullptr);
+        auto entry =
+            std::make_unique<HostEntry>(site.hostName, site.address, site.comments, site.aliases);
         entry->setStatusText(StatusText::unresolved);
         entry->setState(HostState::Unresolved);
         added.push_back(table.append(std::move(entry)));

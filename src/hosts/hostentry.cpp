@@ -1,50 +1,41 @@
 #include "hosts/hostentry.h"
 
-#include "hosts/address.h"
 #include "hosts/splitfields.h"
-#include "verify/resolver.h"
 
 namespace {
 std::atomic<HostEntryObserver*> g_observer{nullptr};
 }
 
 HostEntry::HostEntry(std::string hostName, std::string address, std::string comments,
-                     const std::vector<std::string>& aliases, const Resolver* resolver)
+                     const std::vector<std::string>& aliases)
     : HostEntry(std::move(hostName), std::move(address), std::move(comments),
-                AliasesText{joinAliases(aliases)}, resolver) {}
+                AliasesText{joinAliases(aliases)}) {}
 
 HostEntry::HostEntry(std::string hostName, std::string address, std::string comments,
-                     AliasesText aliases, const Resolver* resolver)
+                     AliasesText aliases)
     : m_hostName(EntryText::owned(hostName))
     , m_address(EntryText::owned(address))
     , m_comments(EntryText::owned(comments))
     , m_aliasesText(EntryText::owned(aliases.text))
-    , m_statusText(EntryText::borrowed(StatusText::ok)) {
-    resolveAtConstruction(resolver);
-}
+    , m_statusText(EntryText::borrowed(StatusText::ok)) {}
 
-HostEntry::HostEntry(const Borrowed& texts, const Resolver* resolver)
+HostEntry::HostEntry(const Borrowed& texts)
     : m_hostName(EntryText::borrowed(texts.hostName))
     , m_address(EntryText::borrowed(texts.address))
     , m_comments(EntryText::borrowed(texts.comments))
     , m_aliasesText(EntryText::borrowed(texts.aliasesText))
-    , m_statusText(EntryText::borrowed(StatusText::ok)) {
-    resolveAtConstruction(resolver);
-}
+    , m_statusText(EntryText::borrowed(StatusText::ok)) {}
 
-// Nobody else can see the entry yet, so no guard is needed here.
-void HostEntry::resolveAtConstruction(const Resolver* resolver) {
-    if (resolver == nullptr || addressParses(m_address.view()))
-        return;
-    if (auto found = resolver->addressOf(std::string(m_hostName.view()), AddressFamily::IPv4)) {
-        m_address = EntryText::owned(*found);
+void HostEntry::takeLookedUpAddress(const std::optional<std::string>& found) {
+    if (found) {
+        setAddress(*found);
         if (*found == "255.255.255.255") {
-            m_statusText = EntryText::borrowed(StatusText::invalidAddress);
-            m_state = HostState::InvalidAddress;
+            setStatusText(StatusText::invalidAddress);
+            setState(HostState::InvalidAddress);
         }
     } else {
-        m_statusText = EntryText::borrowed(StatusText::invalidHost);
-        m_state = HostState::InvalidHost;
+        setStatusText(StatusText::invalidHost);
+        setState(HostState::InvalidHost);
     }
 }
 

@@ -5,11 +5,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-class Resolver;
 class HostEntry;
 class HostTable;
 
@@ -32,6 +33,11 @@ public:
     virtual void entryChanged(HostEntry* entry) = 0;
 };
 
+// Asks the name service for the IPv4 address of a host name: nothing when it has no answer.
+// Whoever holds a resolver makes one; the HOSTS reader calls it for entries whose address is no
+// number.
+using AddressLookup = std::function<std::optional<std::string>(const std::string& hostName)>;
+
 // One line of the HOSTS file in memory.
 //
 // The text fields are read by the window and the HOSTS writer while a verification thread may
@@ -39,22 +45,19 @@ public:
 // nobody ever waits on entryLock to read a text.
 class HostEntry {
 public:
-    // Construction with `resolver` set is the "resolve" form: an address that does not parse
-    // as a dotted IPv4 (or IPv6) address makes the host name be looked up at once.
     HostEntry(std::string hostName, std::string address, std::string comments,
-              const std::vector<std::string>& aliases, const Resolver* resolver);
+              const std::vector<std::string>& aliases);
     // The same with the aliases already joined into their text (each followed by a space).
     struct AliasesText {
         std::string text;
     };
-    HostEntry(std::string hostName, std::string address, std::string comments, AliasesText aliases,
-              const Resolver* resolver);
+    HostEntry(std::string hostName, std::string address, std::string comments, AliasesText aliases);
     // Texts that outlive the entry (the table's copy of the file it was read from); the alias
     // text is already joined. Used by the HOSTS reader.
     struct Borrowed {
         std::string_view hostName, address, comments, aliasesText;
     };
-    HostEntry(const Borrowed& texts, const Resolver* resolver);
+    explicit HostEntry(const Borrowed& texts);
     HostEntry(const HostEntry&) = delete;
     HostEntry& operator=(const HostEntry&) = delete;
 
@@ -91,6 +94,11 @@ public:
     void setComments(std::string text);
     // Splits at runs of spaces (tabs are not separators) and rebuilds the text from the parts.
     void setAliasesText(std::string_view text);
+
+    // What looking up the host name of an entry whose address is no number found: that
+    // address (255.255.255.255 makes the entry InvalidAddress), or with nothing found the
+    // entry is InvalidHost. The lookup itself is the caller's, who has the resolver.
+    void takeLookedUpAddress(const std::optional<std::string>& found);
 
     HostState state() const { return m_state.load(std::memory_order_relaxed); }
     void setState(HostState state) { m_state.store(state, std::memory_order_relaxed); }
@@ -143,7 +151,6 @@ private:
     };
     void store(EntryText& field, std::string_view value);
     void changed();
-    void resolveAtConstruction(const Resolver* resolver);
 
     mutable std::atomic_flag m_textGuard;
     std::atomic<HostState> m_state{HostState::Ok};

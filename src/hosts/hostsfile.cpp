@@ -141,7 +141,7 @@ bool HostsFile::backupTaken() {
     return m_backupTaken;
 }
 
-std::vector<HostEntry*> HostsFile::readHostsFile(HostTable& table, const Resolver* resolver) {
+std::vector<HostEntry*> HostsFile::readHostsFile(HostTable& table, const AddressLookup& lookup) {
     if (!m_etcDir)
         return {};
     FileAttributes attributes;
@@ -157,17 +157,17 @@ std::vector<HostEntry*> HostsFile::readHostsFile(HostTable& table, const Resolve
         m_backupWriter = std::thread(
             [this, text, attributes] { m_backupWritten = writeBackup(*text, attributes).ok; });
     }
-    return parseInto(table, std::move(text), resolver);
+    return parseInto(table, std::move(text), lookup);
 }
 
 std::vector<HostEntry*> HostsFile::parseInto(HostTable& table, std::string fileText,
-                                             const Resolver* resolver) {
-    return parseInto(table, std::make_shared<const std::string>(std::move(fileText)), resolver);
+                                             const AddressLookup& lookup) {
+    return parseInto(table, std::make_shared<const std::string>(std::move(fileText)), lookup);
 }
 
 std::vector<HostEntry*> HostsFile::parseInto(HostTable& table,
                                              std::shared_ptr<const std::string> fileText,
-                                             const Resolver* resolver) {
+                                             const AddressLookup& lookup) {
     // The entries point into the table's copy of the text instead of copying each field.
     const std::string_view text = table.keepText(std::move(fileText));
     const std::size_t lines = std::count(text.begin(), text.end(), '\n') + 1;
@@ -230,7 +230,9 @@ std::vector<HostEntry*> HostsFile::parseInto(HostTable& table,
                 texts.aliasesText = table.keepText(std::move(joined));
             }
         }
-        HostEntry* entry = table.emplaceBack(texts, resolver);
+        HostEntry* entry = table.emplaceBack(texts);
+        if (lookup && !addressParses(texts.address))
+            entry->takeLookedUpAddress(lookup(std::string(texts.hostName)));
         if (!headTaken)
             table.headLines += kept;
         if (disabled) {

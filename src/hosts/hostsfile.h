@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hosts/filewrite.h"
+#include "hosts/hostentry.h"
 #include "hosts/lists.h"
 
 #include <atomic>
@@ -12,9 +13,7 @@
 #include <thread>
 #include <vector>
 
-class HostEntry;
 class HostTable;
-class Resolver;
 
 // One HOSTS line taken apart. The views point into the text that was parsed.
 struct HostsLine {
@@ -77,14 +76,15 @@ public:
     // can insert them in one go. Lines that are no entry are kept with the entries (or as the
     // table's head and tail) and written back byte for byte, their line ends included (only a
     // last line without a line feed gets one). An address that is no number makes
-    // the host name be looked up through `resolver` (when given). The first read also starts
+    // the host name be looked up through `lookup` (when given). The first read also starts
     // the backup of the file, byte for byte as it was read, in the background.
-    std::vector<HostEntry*> readHostsFile(HostTable& table, const Resolver* resolver);
+    std::vector<HostEntry*> readHostsFile(HostTable& table, const AddressLookup& lookup);
     // Parses HOSTS text into `table`; the reading half of readHostsFile.
     static std::vector<HostEntry*> parseInto(HostTable& table, std::string text,
-                                             const Resolver* resolver);
-    static std::vector<HostEntry*>
-    parseInto(HostTable& table, std::shared_ptr<const std::string> text, const Resolver* resolver);
+                                             const AddressLookup& lookup);
+    static std::vector<HostEntry*> parseInto(HostTable& table,
+                                             std::shared_ptr<const std::string> text,
+                                             const AddressLookup& lookup);
 
     // Rewrites the file from `table` (safely: see replaceFile) and copies it to every mirror,
     // in their order. Before the first write of this start, "hosts.hkbak" holds the file as

@@ -106,9 +106,8 @@ void MainWindow::addEntry() {
         app.beep();
         return;
     }
-    // An empty address counts as parsed, so the resolver is not asked here.
     auto entry = std::make_unique<HostEntry>(std::string(), std::string(), std::string(),
-                                             std::vector<std::string>{}, &app.lookup.resolver);
+                                             std::vector<std::string>{});
     {
         HostEntryDialog dialog(HostEntryDialog::Add, this, *entry, app);
         applyDialogGeometry(&dialog, app.settings.entryGeometry, this);
@@ -261,7 +260,7 @@ void MainWindow::quickAdd() {
         app.prompter.inform(this, text(Text::hostExists));
     } else {
         auto entry = std::make_unique<HostEntry>(host, std::string(), std::string(),
-                                                 std::vector<std::string>{}, nullptr);
+                                                 std::vector<std::string>{});
         entry->setStatusText(StatusText::unresolved);
         entry->setState(HostState::Unresolved);
         HostEntry* added = app.table.prepend(std::move(entry));

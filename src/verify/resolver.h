@@ -24,3 +24,11 @@ public:
     virtual std::optional<std::string> nameOf(const std::string& address,
                                               LookupFailure* failure = nullptr) const = 0;
 };
+
+// The lookup a HOSTS entry read with an address that is no number gets (IPv4), through
+// `resolver`, which must outlive it.
+inline auto addressLookupThrough(const Resolver& resolver) {
+    return [&resolver](const std::string& hostName) {
+        return resolver.addressOf(hostName, AddressFamily::IPv4);
+    };
+}

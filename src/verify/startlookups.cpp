@@ -38,18 +38,8 @@ bool applyStartLookup(const StartLookup& lookup) {
     if (entry.removed() || !entry.entryLock.tryLock())
         return false;
     const bool unchanged = entry.address() == lookup.address && entry.hostName() == lookup.name;
-    if (unchanged) {
-        if (lookup.found) {
-            entry.setAddress(*lookup.found);
-            if (*lookup.found == "255.255.255.255") {
-                entry.setStatusText(StatusText::invalidAddress);
-                entry.setState(HostState::InvalidAddress);
-            }
-        } else {
-            entry.setStatusText(StatusText::invalidHost);
-            entry.setState(HostState::InvalidHost);
-        }
-    }
+    if (unchanged)
+        entry.takeLookedUpAddress(lookup.found);
     entry.entryLock.unlock();
     return unchanged;
 }

@@ -62,8 +62,8 @@ public:
 
     HostEntry& addEntry(const std::string& name, const std::string& address,
                         const std::string& comments = {}) {
-        HostEntry* e = app->table.append(std::make_unique<HostEntry>(
-            name, address, comments, std::vector<std::string>{}, nullptr));
+        HostEntry* e = app->table.append(
+            std::make_unique<HostEntry>(name, address, comments, std::vector<std::string>{}));
         model->appendEntries({e});
         return *e;
     }

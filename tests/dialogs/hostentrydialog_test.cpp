@@ -173,7 +173,7 @@ TEST(HostEntryDialog, ShowsTheEntryUnderItsTitleWithTheFieldLimits) {
         labels << qobject_cast<QLabel*>(form->labelForField(change.field(Field(i))))->text();
     EXPECT_EQ(labels, (QStringList{"Host Name", "IP Address", "Aliases", "Comments"}));
 
-    HostEntry fresh("", "", "", std::vector<std::string>{}, nullptr);
+    HostEntry fresh("", "", "", std::vector<std::string>{});
     HostEntryDialog add(HostEntryDialog::Add, nullptr, fresh, *f.app);
     EXPECT_EQ(add.windowTitle(), "Add Entry");
 }
@@ -288,7 +288,7 @@ TEST(HostEntryDialog, VerifyFillsTheAddressAndSetsTheStatusEvenWhenCancelled) {
 TEST(HostEntryDialog, VerifyWithOnlyAnAddressFillsInTheNameFound) {
     DialogFixture f;
     f.dns.reverse["192.0.2.7"] = "seven.test";
-    HostEntry fresh("", "", "", std::vector<std::string>{}, nullptr);
+    HostEntry fresh("", "", "", std::vector<std::string>{});
     HostEntryDialog dialog(HostEntryDialog::Add, nullptr, fresh, *f.app);
     type(dialog, Field::Address, "192.0.2.7");
     verify(dialog);
@@ -323,7 +323,7 @@ TEST_P(AddressChoice, AsksOnlyWhenTheAddressesDifferAndKeepsWhatTheUserChose) {
     DialogFixture f;
     f.dns.add("alpha.test", c.found, c.family);
     f.prompter.answers = c.answers;
-    HostEntry fresh("", "", "", std::vector<std::string>{}, nullptr);
+    HostEntry fresh("", "", "", std::vector<std::string>{});
     HostEntryDialog dialog(HostEntryDialog::Add, nullptr, fresh, *f.app);
     type(dialog, Field::HostName, "alpha.test");
     type(dialog, Field::Address, c.typed);
@@ -400,7 +400,7 @@ TEST(HostEntryDialog, KeepingAnAddressListedWhileVerifyAskedListsItOnce) {
     DialogFixture f;
     f.dns.add("alpha.test", "192.0.2.10");
     f.dns.hold();
-    HostEntry fresh("", "", "", std::vector<std::string>{}, nullptr);
+    HostEntry fresh("", "", "", std::vector<std::string>{});
     HostEntryDialog dialog(HostEntryDialog::Add, nullptr, fresh, *f.app);
     type(dialog, Field::HostName, "alpha.test");
     type(dialog, Field::Address, "198.51.100.7");
@@ -436,7 +436,7 @@ TEST_P(VerifyFailure, SaysWhatHappenedOnceAndChangesNothing) {
     DialogFixture f;
     if (!c.silent.empty())
         f.dns.silent.insert(c.silent);
-    HostEntry fresh("", "", "", std::vector<std::string>{}, nullptr);
+    HostEntry fresh("", "", "", std::vector<std::string>{});
     HostEntryDialog dialog(HostEntryDialog::Add, nullptr, fresh, *f.app);
     type(dialog, Field::HostName, c.hostName);
     type(dialog, Field::Address, c.address);
@@ -471,7 +471,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HostEntryDialog, VerifyOfAPrivateAddressSucceedsWithoutALookup) {
     DialogFixture f;
-    HostEntry fresh("", "", "", std::vector<std::string>{}, nullptr);
+    HostEntry fresh("", "", "", std::vector<std::string>{});
     HostEntryDialog dialog(HostEntryDialog::Add, nullptr, fresh, *f.app);
     type(dialog, Field::HostName, "printer.lan");
     type(dialog, Field::Address, "192.168.1.5");
@@ -548,7 +548,7 @@ TEST(HostEntryDialog, UsesTheFontOfTheSettings) {
     DialogFixture f;
     f.app->settings.font.size = 17;
     f.app->settings.font.italic = true;
-    HostEntry fresh("", "", "", std::vector<std::string>{}, nullptr);
+    HostEntry fresh("", "", "", std::vector<std::string>{});
     HostEntryDialog dialog(HostEntryDialog::Add, nullptr, fresh, *f.app);
     EXPECT_EQ(dialog.field(Field::Comments)->font().pointSize(), 17);
     EXPECT_TRUE(dialog.okButton()->font().italic());

@@ -1,4 +1,5 @@
 #include "hosts/hostentry.h"
+#include "hosts/hostsfile.h"
 #include "hosts/hosttable.h"
 #include "support/fakeresolver.h"
 
@@ -9,12 +10,11 @@
 namespace {
 
 std::unique_ptr<HostEntry> entry(const std::string& name, const std::string& address,
-                                 const Resolver* resolver = nullptr,
                                  std::vector<std::string> aliases = {}) {
-    return std::make_unique<HostEntry>(name, address, "", aliases, resolver);
+    return std::make_unique<HostEntry>(name, address, "", aliases);
 }
 
-struct ConstructionCase {
+struct ReadLookupCase {
     const char* name;
     const char* address;
     bool resolve;
@@ -24,14 +24,20 @@ struct ConstructionCase {
     int lookups;
 };
 
-class Construction : public testing::TestWithParam<ConstructionCase> {};
+class ReadLookup : public testing::TestWithParam<ReadLookupCase> {};
 
-TEST_P(Construction, LooksUpOnlyAnAddressThatIsNoNumber) {
+// The reader asks the lookup it is given about an entry whose address is no number, and the
+// entry takes the answer.
+TEST_P(ReadLookup, LooksUpOnlyAnAddressThatIsNoNumber) {
     const auto& c = GetParam();
     FakeResolver dns;
     dns.add("known.test", "192.0.2.7");
     dns.add("broken.test", "255.255.255.255");
-    auto e = entry(c.name, c.address, c.resolve ? &dns : nullptr);
+    HostTable table;
+    const auto read = HostsFile::parseInto(table, std::string(c.address) + " " + c.name + "\n",
+                                           c.resolve ? addressLookupThrough(dns) : AddressLookup());
+    ASSERT_EQ(read.size(), 1u);
+    const HostEntry* e = read.front();
     EXPECT_EQ(e->address(), c.expectedAddress);
     EXPECT_EQ(e->state(), c.expectedState);
     EXPECT_EQ(e->statusText(), c.expectedStatus);
@@ -39,24 +45,23 @@ TEST_P(Construction, LooksUpOnlyAnAddressThatIsNoNumber) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, Construction,
+    Table, ReadLookup,
     testing::Values(
-        ConstructionCase{"known.test", "10.1.2.3", true, "10.1.2.3", HostState::Ok, "OK", 0},
-        ConstructionCase{"known.test", "", true, "", HostState::Ok, "OK", 0},
-        ConstructionCase{"known.test", "::1", true, "::1", HostState::Ok, "OK", 0},
-        ConstructionCase{"known.test", "somewhere", false, "somewhere", HostState::Ok, "OK", 0},
+        ReadLookupCase{"known.test", "10.1.2.3", true, "10.1.2.3", HostState::Ok, "OK", 0},
+        ReadLookupCase{"known.test", "0x0a.1.2.3", true, "0x0a.1.2.3", HostState::Ok, "OK", 0},
+        ReadLookupCase{"known.test", "::1", true, "::1", HostState::Ok, "OK", 0},
+        ReadLookupCase{"known.test", "somewhere", false, "somewhere", HostState::Ok, "OK", 0},
         // 255.255.255.255 does not count as parsed, so the name is looked up.
-        ConstructionCase{"known.test", "255.255.255.255", true, "192.0.2.7", HostState::Ok, "OK",
-                         1},
-        ConstructionCase{"missing.test", "255.255.255.255", true, "255.255.255.255",
-                         HostState::InvalidHost, "Invalid Host", 1},
-        ConstructionCase{"missing.test", "somewhere", true, "somewhere", HostState::InvalidHost,
-                         "Invalid Host", 1},
-        ConstructionCase{"broken.test", "somewhere", true, "255.255.255.255",
-                         HostState::InvalidAddress, "Invalid IP Address in Hosts file", 1}));
+        ReadLookupCase{"known.test", "255.255.255.255", true, "192.0.2.7", HostState::Ok, "OK", 1},
+        ReadLookupCase{"missing.test", "255.255.255.255", true, "255.255.255.255",
+                       HostState::InvalidHost, "Invalid Host", 1},
+        ReadLookupCase{"missing.test", "somewhere", true, "somewhere", HostState::InvalidHost,
+                       "Invalid Host", 1},
+        ReadLookupCase{"broken.test", "somewhere", true, "255.255.255.255",
+                       HostState::InvalidAddress, "Invalid IP Address in Hosts file", 1}));
 
 TEST(HostEntry, BuildsTheAliasTextWithATrailingSpaceEach) {
-    EXPECT_EQ(entry("h", "1.2.3.4", nullptr, {"a", "b"})->aliasesText(), "a b ");
+    EXPECT_EQ(entry("h", "1.2.3.4", {"a", "b"})->aliasesText(), "a b ");
     EXPECT_EQ(entry("h", "1.2.3.4")->aliasesText(), "");
 }
 

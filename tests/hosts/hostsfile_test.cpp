@@ -180,8 +180,8 @@ TEST(HostsFormat, LinesWithoutAddressAreKeptButNotWritten) {
 
 TEST(HostsFormat, AHostNameWithASpaceReadsBackAsNamePlusAlias) {
     HostTable table;
-    table.append(std::make_unique<HostEntry>("two words", "192.0.2.1", "",
-                                             std::vector<std::string>{}, nullptr));
+    table.append(
+        std::make_unique<HostEntry>("two words", "192.0.2.1", "", std::vector<std::string>{}));
     HostTable back;
     auto read = HostsFile::parseInto(back, HostsFile::formatTable(table), nullptr);
     ASSERT_EQ(read.size(), 1u);
@@ -204,8 +204,7 @@ TEST(HostsFormat, WrittenEntriesReadBackUnchanged) {
         for (unsigned k = random() % 3; k > 0; --k)
             aliases.push_back(word(1));
         std::string comment = random() % 2 ? "" : " " + word(0) + " # more\t" + word(0);
-        table.append(
-            std::make_unique<HostEntry>(word(1), dottedText(random()), comment, aliases, nullptr));
+        table.append(std::make_unique<HostEntry>(word(1), dottedText(random()), comment, aliases));
     }
     const std::string written = HostsFile::formatTable(table);
     HostTable back;
@@ -239,8 +238,8 @@ TEST(HostsFormat, SurvivesGarbage) {
 TEST(HostsFormat, AnIPv6LineStaysIPv6) {
     FakeResolver dns;
     HostTable table;
-    auto read =
-        HostsFile::parseInto(table, "::1 localhost ip6-localhost\nff02::1 ip6-allnodes\n", &dns);
+    auto read = HostsFile::parseInto(table, "::1 localhost ip6-localhost\nff02::1 ip6-allnodes\n",
+                                     addressLookupThrough(dns));
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(dns.forwardCalls, 0);
     EXPECT_EQ(HostsFile::formatTable(table),
@@ -270,16 +269,14 @@ TEST_F(HostsFileOnDisk, WithoutEtcNoFileIsTouched) {
     dir.write("hosts", "192.0.2.1 a\n");
     HostsFile noEtc(std::nullopt);
     EXPECT_TRUE(noEtc.readHostsFile(table, nullptr).empty());
-    table.append(
-        std::make_unique<HostEntry>("x", "192.0.2.9", "", std::vector<std::string>{}, nullptr));
+    table.append(std::make_unique<HostEntry>("x", "192.0.2.9", "", std::vector<std::string>{}));
     EXPECT_TRUE(noEtc.writeHostsFile(table, mirrors).hosts.ok);
     EXPECT_EQ(hostsText(), "192.0.2.1 a\n");
 }
 
 TEST_F(HostsFileOnDisk, MissingFileGivesAnEmptyTableAndTheWriteCreatesIt) {
     EXPECT_TRUE(hosts.readHostsFile(table, nullptr).empty());
-    table.append(
-        std::make_unique<HostEntry>("a", "192.0.2.1", "", std::vector<std::string>{}, nullptr));
+    table.append(std::make_unique<HostEntry>("a", "192.0.2.1", "", std::vector<std::string>{}));
     ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
     EXPECT_EQ(hostsText(), "192.0.2.1     a          #\n");
     EXPECT_FALSE(fs::exists(dir / "hosts.hkbak")) << "there was nothing to back up";
@@ -408,8 +405,8 @@ TEST_P(StartupBackup, IsTheFileByteForByte) {
     HostsFile hosts(dir.path());
     HostTable table;
     hosts.readHostsFile(table, nullptr);
-    table.append(std::make_unique<HostEntry>("added.test", "192.0.2.1", "",
-                                             std::vector<std::string>{}, nullptr));
+    table.append(
+        std::make_unique<HostEntry>("added.test", "192.0.2.1", "", std::vector<std::string>{}));
     ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
     EXPECT_EQ(dir.read("hosts.hkbak"), original);
     EXPECT_NE(dir.read("hosts"), original);
@@ -500,8 +497,7 @@ TEST_F(HostsFileOnDisk, ABackupThatFailedIsNotCountedAndLaterHoldsTheFileAsFound
 
 TEST_F(HostsFileOnDisk, AFailedWriteIsReportedWithItsReason) {
     fs::create_directory(dir / "hosts"); // a directory where the file should be
-    table.append(
-        std::make_unique<HostEntry>("a", "192.0.2.1", "", std::vector<std::string>{}, nullptr));
+    table.append(std::make_unique<HostEntry>("a", "192.0.2.1", "", std::vector<std::string>{}));
     mirrors = {(dir / "mirror").string()};
     const auto result = hosts.writeHostsFile(table, mirrors);
     EXPECT_FALSE(result.hosts.ok);

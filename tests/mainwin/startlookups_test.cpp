@@ -71,7 +71,7 @@ TEST(StartLookups, RowsComeAtOnceAndAddressesFollowOffTheWindowsThread) {
 }
 
 TEST(StartLookups, AnEntryChangedMeanwhileKeepsTheChange) {
-    HostEntry entry("host.test", "gateway", "", std::vector<std::string>{}, nullptr);
+    HostEntry entry("host.test", "gateway", "", std::vector<std::string>{});
     auto lookups = startLookupsFor({&entry});
     ASSERT_EQ(lookups.size(), 1u);
     lookups[0].found = "198.51.100.1";

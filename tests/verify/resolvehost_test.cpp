@@ -341,7 +341,7 @@ TEST(VerifyEntry, BringsTheEntryUpToDate) {
         FakeResolver system;
         addRecords(system);
         const LookupContext context{ignores, system};
-        HostEntry entry(c.hostName, c.address, "", std::vector<std::string>{}, nullptr);
+        HostEntry entry(c.hostName, c.address, "", std::vector<std::string>{});
         entry.setState(c.stateBefore);
         entry.setStatusText(c.statusBefore);
 
@@ -363,7 +363,7 @@ TEST(VerifyEntry, LooksUpOnlyTheFirstWordOfTheHostName) {
     FakeResolver system;
     addRecords(system);
     const LookupContext context{ignores, system};
-    HostEntry entry("  moved.test second", "192.0.2.1", "", std::vector<std::string>{}, nullptr);
+    HostEntry entry("  moved.test second", "192.0.2.1", "", std::vector<std::string>{});
     verifyEntry(entry, context);
     EXPECT_THAT(system.queries(), ElementsAreArray({"A moved.test"}));
 }

@@ -42,8 +42,8 @@ public:
 
     void fill(const std::vector<Row>& rows) {
         for (const auto& row : rows) {
-            auto* entry = table.append(std::make_unique<HostEntry>(
-                row.name, row.address, "", std::vector<std::string>{}, nullptr));
+            auto* entry = table.append(
+                std::make_unique<HostEntry>(row.name, row.address, "", std::vector<std::string>{}));
             entry->setState(row.state);
             if (row.state == HostState::Unresolved)
                 entry->setStatusText(StatusText::unresolved);

@@ -212,7 +212,7 @@ TEST_F(Sandbox, NameResolutionNeverBreaksDuringARun) {
 
     HostsFile hostsFile(kEtc);
     HostTable table;
-    hostsFile.readHostsFile(table, &dns);
+    hostsFile.readHostsFile(table, addressLookupThrough(dns));
     ASSERT_EQ(table.size(), 7u);
     IgnoreList ignores;
     NullRunUi ui;
@@ -290,8 +290,8 @@ TEST_F(Sandbox, ResolvedStubThatAnswersFromTheFileIsNotBelieved) {
 
     const DnsResolver resolver(upstream);
     HostTable table;
-    table.append(std::make_unique<HostEntry>("infile.test", "192.0.2.30", "",
-                                             std::vector<std::string>{}, nullptr));
+    table.append(
+        std::make_unique<HostEntry>("infile.test", "192.0.2.30", "", std::vector<std::string>{}));
     IgnoreList ignores;
     NullRunUi ui;
     verifyRun(VerifyMode::All, RunContext{table, {ignores, resolver}, ui});
@@ -386,13 +386,12 @@ TEST_F(Sandbox, VerifyAllOverAHostsFile) {
                   fs::copy_options::overwrite_existing);
     HostsFile hostsFile(kEtc);
     HostTable table;
-    hostsFile.readHostsFile(table, &dns);
+    hostsFile.readHostsFile(table, addressLookupThrough(dns));
     // An address followed by a blank is a line that is no entry and stays as it is; entries
     // without a host name come from the user, and are looked up by their address.
     ASSERT_EQ(table.size(), 16u);
     for (const char* address : {"192.0.2.18", "198.51.100.19"})
-        table.append(
-            std::make_unique<HostEntry>("", address, "", std::vector<std::string>{}, nullptr));
+        table.append(std::make_unique<HostEntry>("", address, "", std::vector<std::string>{}));
     for (const auto& entry : table) {
         if (entry->hostName() == "removed.test")
             entry->setRemoved(true);
@@ -450,8 +449,8 @@ TEST_F(Sandbox, SilentNamesDoNotHoldUpTheOthers) {
         "a.slow.test", "moved.test",  "b.slow.test", "c.slow.test", "stays.test", "d.slow.test",
         "e.slow.test", "f.slow.test", "g.slow.test", "h.slow.test", "v6only.test"};
     for (const auto& name : names) {
-        table.append(std::make_unique<HostEntry>(name, "192.0.2.99", "", std::vector<std::string>{},
-                                                 nullptr));
+        table.append(
+            std::make_unique<HostEntry>(name, "192.0.2.99", "", std::vector<std::string>{}));
     }
     NullRunUi ui;
     const auto start = std::chrono::steady_clock::now();

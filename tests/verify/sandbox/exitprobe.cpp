@@ -25,7 +25,7 @@ int main() {
     static auto* const ignores = new IgnoreList;
     static auto* const dns = new DnsResolver;
     static auto* const ui = new NullRunUi;
-    hostsFile->readHostsFile(*table, dns);
+    hostsFile->readHostsFile(*table, addressLookupThrough(*dns));
     if (table->empty()) {
         std::puts("no entries");
         return 4;

@@ -165,7 +165,7 @@ TEST(DisabledEntries, SwitchingTellsTheObserverOnlyOfAChange) {
         int changes = 0;
         void entryChanged(HostEntry*) override { ++changes; }
     } count;
-    HostEntry entry("a.test", "192.0.2.1", "", std::vector<std::string>{}, nullptr);
+    HostEntry entry("a.test", "192.0.2.1", "", std::vector<std::string>{});
     HostEntry::setObserver(&count);
     entry.setDisabled(true);
     entry.setDisabled(true);

@@ -14,7 +14,7 @@ TEST(DuplicateNames, KeysFoldOnlyAsciiLetters) {
 }
 
 TEST(DuplicateNames, EntriesSwitchedOffOrRemovedAreNotCounted) {
-    HostEntry entry("a.test", "192.0.2.1", "", std::vector<std::string>{}, nullptr);
+    HostEntry entry("a.test", "192.0.2.1", "", std::vector<std::string>{});
     EXPECT_EQ(DuplicateNames::keyOf(entry), DuplicateNames::keyOf("A.test"));
     entry.setDisabled(true);
     EXPECT_EQ(DuplicateNames::keyOf(entry), DuplicateNames::none);

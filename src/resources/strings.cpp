@@ -124,7 +124,6 @@ constexpr std::array kStrings = std::to_array<StringEntry>({
 
     // Status line.
     {Text::hostAdded, "Host added."},
-    {Text::verifyingSelected, "Verifying selected..."},
     {Text::doneVerifying, "Done Verifying"},
     {Text::undo, "~Undo"},
     {Text::redo, "~Redo"},

@@ -1,15 +1,10 @@
 #pragma once
 
-#include <array>
 #include <string>
 
 // The ticks of the main window's progress slider, numbered 0 to 9. A constant, so that a run
 // never has to ask the user-interface thread for it.
 inline constexpr int kProgressTicks = 10;
-
-// The menu items a run greys out while it proceeds: Import, Sort By, Add, Remove, Verify,
-// Verify All.
-inline constexpr std::array<int, 6> kRunMenuItems = {1336, 1389, 1343, 1345, 1346, 1375};
 
 // Messages a run shows, by their number in the string table.
 enum class RunMessage {
@@ -39,7 +34,8 @@ public:
     virtual void showStatusLine() = 0;
     // Moves the slider's arm to `tick` (0 to kProgressTicks - 1).
     virtual void moveProgressArm(int tick) = 0;
-    // Greys out / restores the items of kRunMenuItems.
+    // Greys out / restores the menu items a run must not meet: Import, Sort By, Add, Remove,
+    // Verify, Verify All.
     virtual void disableMenuItems() = 0;
     virtual void enableMenuItems() = 0;
     virtual void disableQuickAdd() = 0;

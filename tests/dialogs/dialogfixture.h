@@ -20,30 +20,6 @@
 #include <functional>
 #include <thread>
 
-// Notes, at every question, whether the HOSTS file was there: lookups must never move it.
-class SetAsideAwareResolver final : public FakeResolver {
-public:
-    std::filesystem::path hostsFile;
-    mutable std::vector<bool> hostsPresent;
-    // Called at every question, on the asking thread.
-    std::function<void()> duringLookup;
-
-    std::optional<std::string> addressOf(const std::string& name, AddressFamily family,
-                                         LookupFailure* failure = nullptr) const override {
-        hostsPresent.push_back(std::filesystem::exists(hostsFile));
-        if (duringLookup)
-            duringLookup();
-        return FakeResolver::addressOf(name, family, failure);
-    }
-    std::optional<std::string> nameOf(const std::string& address,
-                                      LookupFailure* failure = nullptr) const override {
-        hostsPresent.push_back(std::filesystem::exists(hostsFile));
-        if (duringLookup)
-            duringLookup();
-        return FakeResolver::nameOf(address, failure);
-    }
-};
-
 class DialogFixture {
 public:
     explicit DialogFixture(const std::string& hosts = "# nothing yet\n") {
@@ -52,7 +28,10 @@ public:
         paths.etcDir = dir.path();
         paths.workDir = dir.path();
         paths.useHostsFirst = "1";
-        dns.hostsFile = dir / "hosts";
+        // Lookups must never move the HOSTS file: each notes whether it was there.
+        dns.during = [this](const std::string&) {
+            hostsPresent.push_back(std::filesystem::exists(dir / "hosts"));
+        };
         // Leaked on purpose, like the program's own.
         app = keptAlive(new App(paths, CommandLine{}, dns, prompter));
         app->beep = [this] { ++beeps; };
@@ -72,7 +51,9 @@ public:
     template <typename Pred> static bool waitFor(Pred done) { return processEventsUntil(done); }
 
     TempDir dir;
-    SetAsideAwareResolver dns;
+    // At each lookup, whether the HOSTS file was there; before dns, which waits for its lookups.
+    std::vector<bool> hostsPresent;
+    FakeResolver dns;
     ScriptedPrompter prompter;
     int beeps = 0;
     App* app = nullptr;

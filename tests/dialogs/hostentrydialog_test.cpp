@@ -282,7 +282,7 @@ TEST(HostEntryDialog, VerifyFillsTheAddressAndSetsTheStatusEvenWhenCancelled) {
     EXPECT_EQ(entry.hostName(), "old.test");
     EXPECT_EQ(entry.address(), "192.0.2.1");
     // The lookup asked DNS with the HOSTS file where it is.
-    EXPECT_EQ(f.dns.hostsPresent, std::vector<bool>{true});
+    EXPECT_EQ(f.hostsPresent, std::vector<bool>{true});
 }
 
 TEST(HostEntryDialog, VerifyWithOnlyAnAddressFillsInTheNameFound) {

@@ -116,7 +116,7 @@ TEST_F(ImportDialogTest, AddsTheSelectedHostsAsUnresolvedAndTellsOfDuplicatesOnc
         EXPECT_EQ(added.statusText(), "Unresolved");
         EXPECT_EQ(added.address(), "");
     }
-    EXPECT_TRUE(f.dns.hostsPresent.empty()) << "no lookup is made";
+    EXPECT_TRUE(f.hostsPresent.empty()) << "no lookup is made";
     EXPECT_EQ(dialog.listBox()->selectedItems().size(), 4) << "the selection stays";
 
     dialog.button(ImportDialog::AddSelections)->click(); // all duplicates now

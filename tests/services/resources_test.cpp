@@ -123,7 +123,6 @@ const TextCase kTexts[] = {
     {Text::dialogOk, "OK"},
     {Text::dialogCancel, "Cancel"},
     {Text::hostAdded, "Host added."},
-    {Text::verifyingSelected, "Verifying selected..."},
     {Text::doneVerifying, "Done Verifying"},
     {Text::undo, "~Undo"},
     {Text::redo, "~Redo"},

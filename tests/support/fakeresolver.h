@@ -5,14 +5,19 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
-// A name service from a table, counting the questions it was asked.
+// A name service from a table, for every test. It counts the questions it was asked and
+// records them ("A name", "AAAA name", "PTR address"); `during` runs inside every lookup, on
+// the asking thread, for tests that look at the files meanwhile or start another lookup; hold()
+// makes it a name server slow to answer.
 class FakeResolver : public Resolver {
 public:
     std::map<std::pair<std::string, AddressFamily>, std::string> forward;
@@ -20,13 +25,30 @@ public:
     mutable std::atomic<int> forwardCalls{0};
     mutable std::atomic<int> reverseCalls{0};
 
-    void add(const std::string& name, const std::string& address,
-             AddressFamily family = AddressFamily::IPv4) {
+    // The family follows the address: IPv6 when it has a colon.
+    void add(const std::string& name, const std::string& address) {
+        add(name, address,
+            address.find(':') != std::string::npos ? AddressFamily::IPv6 : AddressFamily::IPv4);
+    }
+    void add(const std::string& name, const std::string& address, AddressFamily family) {
         forward[{name, family}] = address;
+    }
+    void addReverse(const std::string& address, const std::string& name) {
+        reverse[address] = name;
     }
 
     // Names in `silent` get no answer at all (a time-out); other unknown names do not exist.
     std::set<std::string> silent;
+
+    std::function<void(const std::string& query)> during;
+
+    std::vector<std::string> queries() const {
+        std::lock_guard lock(m_queriesMutex);
+        return m_queries;
+    }
+    // Lookups under way, and the most there ever were at once.
+    int inFlight() const { return m_inFlight; }
+    int maxInFlight() const { return m_maxInFlight; }
 
     // A name server slow to answer: while held, every lookup waits for release(), or five
     // seconds at most, so that code which wrongly waits for it makes its test fail, not hang.
@@ -59,7 +81,7 @@ public:
     std::optional<std::string> addressOf(const std::string& name, AddressFamily family,
                                          LookupFailure* failure = nullptr) const override {
         ++forwardCalls;
-        const Visit visit(*this);
+        const Visit visit(*this, (family == AddressFamily::IPv6 ? "AAAA " : "A ") + name);
         auto it = forward.find({name, family});
         if (it == forward.end()) {
             if (failure)
@@ -72,7 +94,7 @@ public:
     std::optional<std::string> nameOf(const std::string& address,
                                       LookupFailure* failure = nullptr) const override {
         ++reverseCalls;
-        const Visit visit(*this);
+        const Visit visit(*this, "PTR " + address);
         auto it = reverse.find(address);
         if (it == reverse.end()) {
             if (failure)
@@ -84,19 +106,35 @@ public:
     }
 
 private:
-    // Counts a lookup as busy until its answer has been copied out, and holds it back meanwhile.
+    // Records the question and counts the lookup as busy until its answer has been copied out;
+    // holds it back meanwhile when asked to, then runs `during`.
     class Visit {
     public:
-        explicit Visit(const FakeResolver& r)
+        Visit(const FakeResolver& r, const std::string& query)
             : m_r(r) {
             ++m_r.m_busy;
-            std::unique_lock lock(m_r.m_holdMutex);
-            ++m_r.m_heldBack;
-            m_r.m_holdChanged.wait_for(lock, std::chrono::seconds(5),
-                                       [this] { return !m_r.m_held; });
-            --m_r.m_heldBack;
+            {
+                std::lock_guard lock(m_r.m_queriesMutex);
+                m_r.m_queries.push_back(query);
+            }
+            const int now = ++m_r.m_inFlight;
+            int seen = m_r.m_maxInFlight.load();
+            while (now > seen && !m_r.m_maxInFlight.compare_exchange_weak(seen, now)) {
+            }
+            {
+                std::unique_lock lock(m_r.m_holdMutex);
+                ++m_r.m_heldBack;
+                m_r.m_holdChanged.wait_for(lock, std::chrono::seconds(5),
+                                           [this] { return !m_r.m_held; });
+                --m_r.m_heldBack;
+            }
+            if (m_r.during)
+                m_r.during(query);
         }
-        ~Visit() { --m_r.m_busy; }
+        ~Visit() {
+            --m_r.m_inFlight;
+            --m_r.m_busy;
+        }
         Visit(const Visit&) = delete;
         Visit& operator=(const Visit&) = delete;
 
@@ -104,6 +142,10 @@ private:
         const FakeResolver& m_r;
     };
 
+    mutable std::mutex m_queriesMutex;
+    mutable std::vector<std::string> m_queries;
+    mutable std::atomic<int> m_inFlight{0};
+    mutable std::atomic<int> m_maxInFlight{0};
     mutable std::mutex m_holdMutex;
     mutable std::condition_variable m_holdChanged;
     bool m_held = false;

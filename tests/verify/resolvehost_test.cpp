@@ -1,6 +1,6 @@
-#include "fakeresolver.h"
 #include "hosts/hostentry.h"
 #include "hosts/lists.h"
+#include "support/fakeresolver.h"
 #include "support/tempdir.h"
 #include "verify/verifyentry.h"
 

@@ -1,8 +1,8 @@
-#include "fakeresolver.h"
 #include "hosts/hostentry.h"
 #include "hosts/hosttable.h"
 #include "hosts/lists.h"
 #include "recordingrunui.h"
+#include "support/fakeresolver.h"
 #include "support/tempdir.h"
 #include "verify/verifyrun.h"
 

@@ -42,12 +42,13 @@ TEST(StartLookups, RowsComeAtOnceAndAddressesFollowOffTheWindowsThread) {
     EXPECT_EQ(app.table.at(1)->address(), "gateway");
 
     gated.release();
-    ASSERT_TRUE(WindowFixture::waitFor(
-        [&] { return app.table.at(kNames)->state() == HostState::InvalidHost; }));
+    // The lookups end in any order: wait until every one of them has been applied.
     ASSERT_TRUE(WindowFixture::waitFor([&] {
-        for (int i = 0; i < kNames; ++i)
-            if (app.table.at(i + 1)->address() == "gateway" && i % 2 == 0)
+        for (int i = 0; i < kNames; ++i) {
+            const HostEntry& entry = *app.table.at(i + 1);
+            if (i % 2 == 0 ? entry.address() == "gateway" : entry.state() != HostState::InvalidHost)
                 return false;
+        }
         return true;
     }));
     for (int i = 0; i < kNames; ++i) {

@@ -1,7 +1,7 @@
 #include "mainwin/entrychange.h"
 
 EntryState EntryState::of(const HostEntry& entry) {
-    return {entry.texts(), entry.state(), entry.removed()};
+    return {entry.texts(), entry.state(), entry.removed(), entry.disabled()};
 }
 
 void EntryState::applyTo(HostEntry& entry) const {
@@ -18,13 +18,14 @@ void EntryState::applyTo(HostEntry& entry) const {
         entry.setStatusText(texts.statusText);
     entry.setState(state);
     entry.setRemoved(removed);
+    entry.setDisabled(disabled);
 }
 
 bool EntryState::operator==(const EntryState& other) const {
     return texts.hostName == other.texts.hostName && texts.address == other.texts.address &&
            texts.comments == other.texts.comments && texts.aliasesText == other.texts.aliasesText &&
            texts.statusText == other.texts.statusText && state == other.state &&
-           removed == other.removed;
+           removed == other.removed && disabled == other.disabled;
 }
 
 void EntryStates::take() {

@@ -6,13 +6,15 @@
 #include <functional>
 #include <vector>
 
-// What an undo step puts back in one entry: its texts, its state and whether it is removed.
+// What an undo step puts back in one entry: its texts, its state, whether it is removed and
+// whether it is switched off.
 // Adding an entry is undone by removing it (entries are never freed), so one kind of step
 // serves every change.
 struct EntryState {
     HostEntry::Texts texts;
     HostState state = HostState::Ok;
     bool removed = false;
+    bool disabled = false;
 
     static EntryState of(const HostEntry& entry);
     // Sets only the fields that differ, so the list redraws only what changed.

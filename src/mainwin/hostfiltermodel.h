@@ -3,7 +3,8 @@
 #include <QSortFilterProxyModel>
 
 // Shows the rows whose host name, address, aliases or comments contain a text, without regard
-// to case. It never sorts: the order is the host table's own.
+// to case, and if asked only those whose host name another switched-on entry has too. It never
+// sorts: the order is the host table's own.
 class HostFilterModel final : public QSortFilterProxyModel {
     Q_OBJECT
 public:
@@ -11,11 +12,14 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString& text);
-    bool isFiltering() const { return !m_text.isEmpty(); }
+    bool duplicatesOnly() const { return m_duplicatesOnly; }
+    void setDuplicatesOnly(bool only);
+    bool isFiltering() const { return !m_text.isEmpty() || m_duplicatesOnly; }
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
     QString m_text;
+    bool m_duplicatesOnly = false;
 };

@@ -4,11 +4,19 @@
 #include "resources/artwork.h"
 #include "resources/strings.h"
 
+#include <QApplication>
+#include <QFont>
 #include <QMetaObject>
+#include <QStyle>
 #include <algorithm>
 #include <vector>
 
 namespace {
+// Every role a change of an entry may change. The display role is among them so that the
+// filter looks at the row again.
+const QList<int> kRowRoles = {Qt::DisplayRole,    Qt::ToolTipRole, Qt::DecorationRole,
+                              Qt::CheckStateRole, Qt::FontRole,    HostTableModel::DuplicateRole};
+
 QString fromBytes(std::string_view text) {
     // The file keeps bytes; shown as UTF-8, with invalid bytes as replacement characters.
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -18,7 +26,8 @@ QString fromBytes(std::string_view text) {
 HostTableModel::HostTableModel(HostTable& table, QObject* parent)
     : QAbstractTableModel(parent)
     , m_table(table)
-    , m_hostIcon(icon(Art::hostIcon)) {
+    , m_hostIcon(icon(Art::hostIcon))
+    , m_duplicateIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning)) {
     HostEntry::setObserver(this);
 }
 
@@ -38,9 +47,25 @@ QVariant HostTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
     const HostEntry* entry = m_rows[index.row()];
+    const bool hostColumn = index.column() == HostColumn;
     switch (role) {
     case Qt::DecorationRole:
-        return index.column() == HostColumn ? QVariant(m_hostIcon) : QVariant();
+        if (!hostColumn)
+            return {};
+        return isDuplicate(index.row()) ? m_duplicateIcon : m_hostIcon;
+    case Qt::CheckStateRole:
+        if (!hostColumn)
+            return {};
+        return entry->disabled() ? Qt::Unchecked : Qt::Checked;
+    case Qt::FontRole:
+        if (entry->disabled()) {
+            QFont font;
+            font.setItalic(true);
+            return font;
+        }
+        return {};
+    case DuplicateRole:
+        return isDuplicate(index.row());
     case Qt::DisplayRole:
     case Qt::ToolTipRole: {
         QString result;
@@ -65,6 +90,12 @@ QVariant HostTableModel::data(const QModelIndex& index, int role) const {
                 break;
             }
         });
+        if (role == Qt::ToolTipRole && hostColumn) {
+            if (entry->disabled())
+                result += QLatin1Char('\n') + text(Text::entrySwitchedOff);
+            else if (isDuplicate(index.row()))
+                result += QLatin1Char('\n') + text(Text::duplicateHost);
+        }
         if (role == Qt::ToolTipRole && result.isEmpty())
             return {};
         return result;
@@ -92,6 +123,25 @@ QVariant HostTableModel::headerData(int section, Qt::Orientation orientation, in
     return {};
 }
 
+Qt::ItemFlags HostTableModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags result = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() == HostColumn)
+        result |= Qt::ItemIsUserCheckable;
+    return result;
+}
+
+bool HostTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::CheckStateRole || !index.isValid() || index.column() != HostColumn ||
+        index.row() >= m_rows.size())
+        return false;
+    HostEntry* entry = m_rows[index.row()];
+    const bool on = value.value<Qt::CheckState>() == Qt::Checked;
+    if (on == entry->disabled())
+        Q_EMIT enabledChangeRequested(entry, on);
+    // The row shows the change once it is made, through the entry's notification.
+    return false;
+}
+
 int HostTableModel::rowOf(const HostEntry* entry) const {
     if (!m_rowIndexValid) {
         m_rowIndex.clear();
@@ -117,27 +167,74 @@ void HostTableModel::refillQuietly() {
             m_rows.push_back(entry.get());
     }
     m_rowIndexValid = false;
+    countRows();
+}
+
+void HostTableModel::countRows() {
+    m_duplicates.clear();
+    m_duplicates.reserve(static_cast<std::size_t>(m_rows.size()));
+    m_rowKeys.resize(m_rows.size());
+    for (int i = 0; i < m_rows.size(); ++i) {
+        m_rowKeys[i] = DuplicateNames::keyOf(*m_rows[i]);
+        m_duplicates.add(m_rowKeys[i]);
+    }
 }
 
 void HostTableModel::appendEntries(const std::vector<HostEntry*>& entries) {
     if (entries.empty())
         return;
     const int first = static_cast<int>(m_rows.size());
+    // Names the new rows make duplicates mark rows that are already there.
+    std::vector<DuplicateNames::Key> flipped;
     beginInsertRows({}, first, first + static_cast<int>(entries.size()) - 1);
     m_rows.reserve(m_rows.size() + static_cast<qsizetype>(entries.size()));
+    m_rowKeys.reserve(m_rows.capacity());
     for (HostEntry* entry : entries) {
         if (m_rowIndexValid)
             m_rowIndex.insert(entry, static_cast<int>(m_rows.size()));
         m_rows.push_back(entry);
+        m_rowKeys.push_back(DuplicateNames::keyOf(*entry));
+        if (m_duplicates.add(m_rowKeys.back()))
+            flipped.push_back(m_rowKeys.back());
     }
     endInsertRows();
+    showFlipped(flipped, first);
 }
 
 void HostTableModel::prependEntry(HostEntry* entry) {
     beginInsertRows({}, 0, 0);
     m_rows.prepend(entry);
+    m_rowKeys.prepend(DuplicateNames::keyOf(*entry));
     m_rowIndexValid = false;
+    const bool flipped = m_duplicates.add(m_rowKeys.front());
     endInsertRows();
+    if (flipped)
+        showFlipped({m_rowKeys.front()}, static_cast<int>(m_rows.size()));
+}
+
+void HostTableModel::recount(int row, std::vector<DuplicateNames::Key>& flipped) {
+    const DuplicateNames::Key now = DuplicateNames::keyOf(*m_rows[row]);
+    const DuplicateNames::Key before = m_rowKeys[row];
+    if (now == before)
+        return;
+    m_rowKeys[row] = now;
+    if (m_duplicates.remove(before))
+        flipped.push_back(before);
+    if (m_duplicates.add(now))
+        flipped.push_back(now);
+}
+
+void HostTableModel::showFlipped(const std::vector<DuplicateNames::Key>& keys, int end) {
+    if (keys.empty())
+        return;
+    // A flat scan of the keys: a few hundred microseconds on the largest lists, and only when
+    // a name turned into a duplicate or back.
+    const std::unordered_set<DuplicateNames::Key> wanted(keys.begin(), keys.end());
+    const int last = std::min(end, static_cast<int>(m_rowKeys.size()));
+    for (int row = 0; row < last; ++row) {
+        if (wanted.contains(m_rowKeys[row]))
+            Q_EMIT dataChanged(index(row, HostColumn), index(row, HostColumn), kRowRoles);
+    }
 }
 
 void HostTableModel::entryChanged(HostEntry* entry) {
@@ -163,20 +260,23 @@ void HostTableModel::flushChanges() {
     // in a random order cost it a walk over the whole list each, which stalled the window for
     // seconds while a run changed a large table. Rows in order, with neighbours told as one
     // range, cost it a step each.
+    std::vector<DuplicateNames::Key> flipped;
     std::vector<int> rows;
     rows.reserve(changed.size());
     for (HostEntry* entry : changed) {
         const int row = rowOf(entry);
-        if (row >= 0)
-            rows.push_back(row);
+        if (row < 0)
+            continue;
+        recount(row, flipped);
+        rows.push_back(row);
     }
     std::sort(rows.begin(), rows.end());
     for (std::size_t i = 0; i < rows.size();) {
         std::size_t last = i;
         while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1)
             ++last;
-        Q_EMIT dataChanged(index(rows[i], 0), index(rows[last], ColumnCount - 1),
-                           {Qt::DisplayRole});
+        Q_EMIT dataChanged(index(rows[i], 0), index(rows[last], ColumnCount - 1), kRowRoles);
         i = last + 1;
     }
+    showFlipped(flipped, static_cast<int>(m_rows.size()));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hosts/duplicatenames.h"
 #include "hosts/hostentry.h"
 
 #include <QAbstractTableModel>
@@ -14,6 +15,10 @@ class HostTable;
 // The rows of the host list are the HostEntry objects themselves, in table order, without the
 // removed ones. A setter's change notification, on whatever thread it happens, ends up as
 // dataChanged for that row on the model's thread; rows change only on the model's thread.
+//
+// The host column carries the entry's "on" check box (cleared for an entry switched off) and
+// marks a name that more than one switched-on entry has. Checking or clearing the box changes
+// nothing by itself: it asks, through enabledChangeRequested, whoever keeps the undo steps.
 class HostTableModel final : public QAbstractTableModel, public HostEntryObserver {
     Q_OBJECT
 public:
@@ -25,6 +30,10 @@ public:
         CommentsColumn,
         ColumnCount
     };
+    enum Role {
+        // True when another switched-on entry has the row's host name.
+        DuplicateRole = Qt::UserRole + 1,
+    };
 
     explicit HostTableModel(HostTable& table, QObject* parent = nullptr);
     ~HostTableModel() override;
@@ -33,6 +42,12 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    bool isDuplicate(int row) const { return m_duplicates.duplicated(m_rowKeys.value(row)); }
+    // How many host names more than one switched-on entry has.
+    std::size_t duplicatedNames() const { return m_duplicates.duplicatedNames(); }
 
     HostEntry* entryAt(int row) const { return m_rows.value(row); }
     int rowOf(const HostEntry* entry) const;
@@ -52,12 +67,26 @@ public:
     // From any thread.
     void entryChanged(HostEntry* entry) override;
 
+Q_SIGNALS:
+    // The user checked (on) or cleared an entry's check box.
+    void enabledChangeRequested(HostEntry* entry, bool on);
+
 private:
     void flushChanges();
+    void countRows();
+    // Recounts a row whose host name or state may have changed; adds to `flipped` the keys
+    // whose names became duplicates or stopped being ones.
+    void recount(int row, std::vector<DuplicateNames::Key>& flipped);
+    // Tells the view about the rows before `end` counted under these keys.
+    void showFlipped(const std::vector<DuplicateNames::Key>& keys, int end);
 
     HostTable& m_table;
     QIcon m_hostIcon;
+    QIcon m_duplicateIcon;
     QVector<HostEntry*> m_rows;
+    // The key each row is counted under, beside m_rows: what to take off when it changes.
+    QVector<DuplicateNames::Key> m_rowKeys;
+    DuplicateNames m_duplicates;
     mutable QHash<const HostEntry*, int> m_rowIndex; // built when first needed
     mutable bool m_rowIndexValid = false;
 

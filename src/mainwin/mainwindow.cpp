@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -82,6 +83,7 @@ MainWindow::MainWindow(App& app, QWidget* parent)
     m_model = new HostTableModel(app.table, this);
     m_filter = new HostFilterModel(this);
     m_filter->setSourceModel(m_model);
+    connect(m_model, &HostTableModel::enabledChangeRequested, this, &MainWindow::setEntryEnabled);
     m_runUi = new WindowRunUi(this);
     // Never freed, like m_runUi: a run may still use it after the window is gone. Listed here,
     // it stays reachable to the end.
@@ -417,6 +419,7 @@ void MainWindow::find() {
 void MainWindow::applyFilter() {
     const bool wasFiltering = m_filter->isFiltering();
     m_filter->setText(m_findField->text());
+    m_filter->setDuplicatesOnly(m_duplicatesOnlyBox->isChecked());
     if (m_filter->isFiltering())
         showFilterCount();
     else if (wasFiltering)
@@ -555,6 +558,11 @@ void MainWindow::buildQuickAddBar() {
         }
     });
     row->addWidget(m_findField);
+    m_duplicatesOnlyBox = new QCheckBox(qtMnemonic(text(Text::showDuplicatesOnly)));
+    m_duplicatesOnlyBox->setObjectName(QStringLiteral("duplicatesOnlyBox"));
+    connect(m_duplicatesOnlyBox, &QCheckBox::toggled, this, &MainWindow::applyFilter);
+    row->addSpacing(6);
+    row->addWidget(m_duplicatesOnlyBox);
 }
 
 void MainWindow::buildClient() {

@@ -16,6 +16,7 @@ class HostsWriter;
 struct HostsWriteResult;
 class QAction;
 class QActionGroup;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -48,6 +49,8 @@ public:
     // Between the model and the list: the rows that the find field lets through.
     HostFilterModel* filterModel() const { return m_filter; }
     QLineEdit* findField() const { return m_findField; }
+    // Beside the find field: only the rows whose host name another switched-on entry has.
+    QCheckBox* duplicatesOnlyBox() const { return m_duplicatesOnlyBox; }
     QTreeView* hostList() const { return m_hostList; }
     QToolBar* toolbar() const { return m_toolbar; }
     QMenu* hostPopupMenu() const { return m_hostPopup; }
@@ -126,6 +129,8 @@ public Q_SLOTS:
     void redo();
     // Puts the cursor in the find field.
     void find();
+    // Switches an entry on or off (its check box in the list), as one undo step.
+    void setEntryEnabled(HostEntry* entry, bool on);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -175,6 +180,7 @@ private:
     QPushButton* m_quickAddButton = nullptr;
     HostFilterModel* m_filter = nullptr;
     QLineEdit* m_findField = nullptr;
+    QCheckBox* m_duplicatesOnlyBox = nullptr;
     // Typing in the find field filters once the typing pauses.
     QTimer* m_filterTimer = nullptr;
     QLabel* m_statusLine = nullptr;

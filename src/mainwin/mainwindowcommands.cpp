@@ -111,7 +111,11 @@ void MainWindow::addEntry() {
     {
         HostEntryDialog dialog(HostEntryDialog::Add, this, *entry, app);
         applyDialogGeometry(&dialog, app.settings.entryGeometry, this);
-        if (dialog.exec() == QDialog::Accepted) {
+        // A second entry for a host only shadows the first: the user may mean to change that
+        // one instead.
+        if (dialog.exec() == QDialog::Accepted &&
+            (!app.table.hostExists(entry->hostName()) ||
+             app.prompter.askYesNo(this, text(Text::askAddDuplicate)))) {
             HostEntry* added = app.table.prepend(std::move(entry));
             m_model->prependEntry(added);
             pushChange(tr("Add"), {{added, asNotYetAdded(*added), EntryState::of(*added)}});
@@ -150,6 +154,27 @@ void MainWindow::changeEntry() {
         captureGeometry(&dialog, app.settings.entryGeometry);
     }
     entry->entryLock.unlock();
+}
+
+void MainWindow::setEntryEnabled(HostEntry* entry, bool on) {
+    App& app = m_app;
+    // Not while a run walks the table: its undo step is taken from the states at its start.
+    if (entry->disabled() != on || !app.table.runLock.tryLock()) {
+        app.beep();
+        return;
+    }
+    if (!entry->entryLock.tryLock()) {
+        app.table.runLock.unlock();
+        app.beep();
+        return;
+    }
+    const EntryState before = EntryState::of(*entry);
+    entry->setDisabled(!on);
+    pushChange(text(on ? Text::switchOn : Text::switchOff),
+               {{entry, before, EntryState::of(*entry)}});
+    entry->entryLock.unlock();
+    app.table.runLock.unlock();
+    Q_EMIT saveHostsRequested();
 }
 
 void MainWindow::importBookmarks() {

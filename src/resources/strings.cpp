@@ -131,6 +131,13 @@ constexpr std::array kStrings = std::to_array<StringEntry>({
     {Text::find, "~Find"},
     {Text::findPlaceholder, "Find a host, address, alias or comment"},
     {Text::stopRun, "Stop"},
+    {Text::entrySwitchedOff, "Switched off: kept in the Hosts file behind a comment sign"},
+    {Text::duplicateHost, "Another entry has this host name too"},
+    {Text::showDuplicatesOnly, "Show ~duplicates only"},
+    {Text::askAddDuplicate,
+     "The specified host is already in your Hosts file. Add another entry for it?"},
+    {Text::switchOn, "Switch On"},
+    {Text::switchOff, "Switch Off"},
 });
 
 // The pop-up menu's own wording, where it differs from the menu bar's.

@@ -137,6 +137,12 @@ inline constexpr int aboutClose = 3006;
 inline constexpr int find = 3007;
 inline constexpr int findPlaceholder = 3008;
 inline constexpr int stopRun = 3009;
+inline constexpr int entrySwitchedOff = 3140;
+inline constexpr int duplicateHost = 3141;
+inline constexpr int showDuplicatesOnly = 3142;
+inline constexpr int askAddDuplicate = 3143;
+inline constexpr int switchOn = 3144;
+inline constexpr int switchOff = 3145;
 } // namespace Text
 
 // The text with that number, or an empty string for a number the table does not have.

@@ -130,6 +130,13 @@ const TextCase kTexts[] = {
     {Text::find, "~Find"},
     {Text::findPlaceholder, "Find a host, address, alias or comment"},
     {Text::stopRun, "Stop"},
+    {Text::entrySwitchedOff, "Switched off: kept in the Hosts file behind a comment sign"},
+    {Text::duplicateHost, "Another entry has this host name too"},
+    {Text::showDuplicatesOnly, "Show ~duplicates only"},
+    {Text::askAddDuplicate,
+     "The specified host is already in your Hosts file. Add another entry for it?"},
+    {Text::switchOn, "Switch On"},
+    {Text::switchOff, "Switch Off"},
 };
 
 TEST(StringTable, HoldsEveryTextByteForByte) {

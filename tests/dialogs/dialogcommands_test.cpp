@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTreeView>
+#include <QUndoStack>
 #include <gtest/gtest.h>
 
 namespace {
@@ -139,19 +140,39 @@ TEST(AddCommand, DuringARunBeepsAndOpensNothing) {
     EXPECT_EQ(f.app->table.size(), 1u);
 }
 
-TEST(AddCommand, AddsAHostThatIsAlreadyThere) {
-    WindowFixture f("192.0.2.1 alpha.test\n");
-    f.start();
-    ModalScript script;
-    script.then<HostEntryDialog>([](HostEntryDialog* d) {
-        d->field(Field::HostName)->setText("alpha.test");
-        d->field(Field::Address)->setText("192.0.2.9");
-        verify(d); // fails: the fake name service does not know it
-        d->okButton()->click();
-    });
-    f.trigger("addEntryAction");
-    EXPECT_EQ(rowNames(*f.window), (QStringList{"alpha.test", "alpha.test"}));
-    EXPECT_EQ(f.prompter.asked, QStringList{text(Text::nameUnknown)});
+// A second entry for a host is asked about first; only switched-on entries count, in any
+// letter case, and No adds nothing.
+TEST(AddCommand, AsksBeforeAddingAHostThatIsAlreadyThere) {
+    struct Case {
+        const char* typed;
+        bool answer;
+        bool asked;
+        QStringList rows;
+    };
+    const QString duplicate = text(Text::askAddDuplicate);
+    for (const Case& c : {
+             Case{"ALPHA.test", false, true, {"alpha.test", "off.test"}},
+             Case{"alpha.test", true, true, {"alpha.test", "alpha.test", "off.test"}},
+             Case{"off.test", false, false, {"off.test", "alpha.test", "off.test"}},
+             Case{"beta.test", false, false, {"beta.test", "alpha.test", "off.test"}},
+         }) {
+        WindowFixture f("192.0.2.1 alpha.test\n# 192.0.2.2 off.test\n");
+        f.start();
+        f.prompter.answers = {c.answer};
+        ModalScript script;
+        script.then<HostEntryDialog>([&](HostEntryDialog* d) {
+            d->field(Field::HostName)->setText(QString::fromUtf8(c.typed));
+            d->field(Field::Address)->setText("192.0.2.9");
+            verify(d); // fails: the fake name service does not know it
+            d->okButton()->click();
+        });
+        f.trigger("addEntryAction");
+        EXPECT_TRUE(script.finished()) << c.typed;
+        EXPECT_EQ(f.prompter.asked.contains(duplicate), c.asked) << c.typed;
+        EXPECT_EQ(rowNames(*f.window), c.rows) << c.typed;
+        EXPECT_EQ(f.app->table.size(), static_cast<std::size_t>(c.rows.size())) << c.typed;
+        EXPECT_EQ(f.window->undoStack()->count(), c.rows.size() - 2) << c.typed;
+    }
 }
 
 TEST(ChangeCommand, WithTwoRowsSelectedBeeps) {

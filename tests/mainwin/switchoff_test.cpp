@@ -1,6 +1,6 @@
 // Entries switched off and duplicate names in the window: the check box goes through the undo
 // stack and rewrites the file, undo gives back the very bytes; duplicates are marked, can be
-// shown alone, and Add asks before making one.
+// shown alone, and quick add refuses to make one.
 #include "hosts/hosttable.h"
 #include "mainwin/hostfiltermodel.h"
 #include "mainwin/hosttablemodel.h"
@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QTreeView>
 #include <QUndoStack>
 #include <gtest/gtest.h>
@@ -32,28 +33,54 @@ QModelIndex hostCell(MainWindow& w, const char* name) {
     return {};
 }
 
-TEST(SwitchOff, TheCheckBoxRewritesTheFileAndUndoGivesBackItsBytes) {
-    WindowFixture f(kHosts);
-    QAbstractItemModelTester tester(f.window->model(),
-                                    QAbstractItemModelTester::FailureReportingMode::Warning);
-    f.start();
-    const QModelIndex off = hostCell(*f.window, "off.test");
-    ASSERT_TRUE(off.isValid());
-    EXPECT_EQ(off.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+// The box clicked twice, or clicked and undone, gives the file back byte for byte; in
+// between the line is in the writer's form or has "# " before it.
+TEST(SwitchOff, TheCheckBoxRewritesTheLineAndBackGivesBackItsBytes) {
+    struct Case {
+        const char* line;
+        const char* name;
+        const char* between;
+    };
+    const Case cases[] = {
+        {"#\t192.0.2.1 off.test # note\n", "off.test", "192.0.2.1     off.test          # note\n"},
+        {"#198.51.100.4 off.test a b\n", "off.test", "198.51.100.4     off.test     a b      #\n"},
+        {"192.0.2.3     on.test          #\n", "on.test", "# 192.0.2.3     on.test          #\n"},
+    };
+    const std::string head = "# head\n192.0.2.9     other.test          # x\n";
+    for (const Case& c : cases) {
+        for (const std::string back : {"click", "undoAction"}) {
+            SCOPED_TRACE(c.line + back);
+            const std::string file = head + c.line;
+            WindowFixture f(file);
+            QAbstractItemModelTester tester(
+                f.window->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+            f.start();
+            const QModelIndex cell = hostCell(*f.window, c.name);
+            ASSERT_TRUE(cell.isValid());
+            const auto checked = [&] {
+                return cell.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+            };
+            const bool wasOn = checked();
+            EXPECT_EQ(wasOn, c.line[0] != '#');
 
-    f.window->model()->setData(off, Qt::Checked, Qt::CheckStateRole);
-    ASSERT_TRUE(WindowFixture::waitFor([&] {
-        return f.dir.read("hosts").find("\n192.0.2.1     off.test          # note\n") !=
-               std::string::npos;
-    })) << f.dir.read("hosts");
-    EXPECT_TRUE(WindowFixture::waitFor(
-        [&] { return off.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked; }));
-    EXPECT_EQ(f.window->undoStack()->count(), 1);
+            f.window->model()->setData(cell, wasOn ? Qt::Unchecked : Qt::Checked,
+                                       Qt::CheckStateRole);
+            EXPECT_TRUE(WindowFixture::waitFor([&] {
+                return f.dir.read("hosts") == head + c.between;
+            })) << f.dir.read("hosts");
+            EXPECT_NE(checked(), wasOn);
+            EXPECT_EQ(f.window->undoStack()->count(), 1);
 
-    f.trigger("undoAction");
-    EXPECT_TRUE(WindowFixture::waitFor([&] {
-        return f.dir.read("hosts").find("\n#\t192.0.2.1 off.test # note\n") != std::string::npos;
-    })) << f.dir.read("hosts");
+            if (back == "click")
+                f.window->model()->setData(cell, wasOn ? Qt::Checked : Qt::Unchecked,
+                                           Qt::CheckStateRole);
+            else
+                f.trigger(back.c_str());
+            EXPECT_TRUE(WindowFixture::waitFor([&] { return f.dir.read("hosts") == file; }))
+                << f.dir.read("hosts");
+            EXPECT_EQ(checked(), wasOn);
+        }
+    }
 }
 
 TEST(Duplicates, AreMarkedAmongSwitchedOnEntriesAndCanBeShownAlone) {
@@ -82,7 +109,8 @@ TEST(Duplicates, AreMarkedAmongSwitchedOnEntriesAndCanBeShownAlone) {
     EXPECT_TRUE(WindowFixture::waitFor([&] { return f.window->filterModel()->rowCount() == 0; }));
 }
 
-TEST(Duplicates, QuickAddRefusesAndAddAsksFirst) {
+// Quick add refuses a host that a switched-on entry has; Add asks (the dialogs' tests).
+TEST(Duplicates, QuickAddRefusesOnlyASwitchedOnHost) {
     WindowFixture f(kHosts);
     f.start();
     f.window->quickAddField()->setText(QStringLiteral("ONCE.test"));

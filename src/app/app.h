@@ -2,6 +2,7 @@
 
 #include "app/commandline.h"
 #include "cli/hostssession.h"
+#include "services/browser.h"
 #include "services/settings.h"
 
 #include <functional>
@@ -22,6 +23,9 @@ struct App : HostsSession {
     Prompter& prompter;
     // The short beep of a busy lock; safe to call from any thread.
     std::function<void()> beep = [] {};
+    // Opens help and the home page while no browser is set: the desktop's default browser in
+    // the program. Until it is set, the user is asked for a browser instead.
+    UrlOpener openUrl = [](const QUrl&) { return false; };
     // Set when a write of the HOSTS file failed.
     bool hostsWriteFailed = false;
     std::string lastWriteError;

@@ -151,6 +151,7 @@ int runHostkite(int argc, char** argv, const std::function<void(App&, MainWindow
     if (settingsProblem)
         app->noteUnusedFile(settingsFile, *settingsProblem);
     app->beep = [] { beeper.beep(); };
+    app->openUrl = openWithDesktop;
     app->settingsLoaded = !settingsProblem && ::access(settingsFile.c_str(), R_OK) == 0 &&
                           loadSettings(app->settings, settingsFile);
 

@@ -112,8 +112,9 @@ ImportDialog::ImportDialog(App& app, HostTableModel& rows, QWidget* owner)
     connect(button(DeselectAll), &QPushButton::clicked, m_list, &QListWidget::clearSelection);
     connect(button(ClearList), &QPushButton::clicked, this, &ImportDialog::clearList);
     connect(bottom, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(bottom, &QDialogButtonBox::helpRequested, this,
-            [this] { launchBrowser(importHelpArgument(), m_app.settings, m_app.prompter, this); });
+    connect(bottom, &QDialogButtonBox::helpRequested, this, [this] {
+        launchBrowser(importHelpArgument(), m_app.settings, m_app.prompter, this, m_app.openUrl);
+    });
     // Enter in the path field reads the file.
     for (QPushButton* b : m_buttons)
         b->setAutoDefault(false);

@@ -51,13 +51,13 @@ QFrame* separatorLine() {
     return line;
 }
 
-// Swallows the tool tip of a button that has no fly-over text; Qt would show the action's
-// text instead.
-class NoToolTip final : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::ToolTip; }
-};
+// A toolbar button's tool tip: what it does, and the key of the menu item that does the same.
+QString toolTipWithKey(const QString& what, const QAction* menuItem) {
+    const QKeySequence key = menuItem->shortcut();
+    if (key.isEmpty())
+        return what;
+    return QStringLiteral("%1 (%2)").arg(what, key.toString(QKeySequence::NativeText));
+}
 
 QString menuLabel(int id) {
     return qtMnemonic(menuText(Text::mainMenu, id));
@@ -241,6 +241,8 @@ void MainWindow::createActions() {
     m_aboutAction = makeAction("aboutAction", menuLabel(Text::about), &MainWindow::showAbout);
     m_homePageAction =
         makeAction("homePageAction", menuLabel(Text::homePage), &MainWindow::showHomePage);
+    m_chooseBrowserAction = makeAction("chooseBrowserAction", menuLabel(Text::chooseBrowser),
+                                       &MainWindow::chooseWebBrowser);
 
     m_addEntryButtonAction =
         makeAction("addEntryButtonAction", text(Text::addEntryButton), &MainWindow::addEntry);
@@ -259,9 +261,17 @@ void MainWindow::createActions() {
     m_removeSelectedButtonAction->setIcon(icon(Art::removeEntry));
     m_verifySelectedButtonAction->setIcon(icon(Art::verifySelected));
     m_verifyAllButtonAction->setIcon(icon(Art::verifyAll));
-    m_addEntryButtonAction->setToolTip(text(Text::addEntryFlyOver));
-    m_changeEntryButtonAction->setToolTip(text(Text::changeEntryFlyOver));
-    m_removeSelectedButtonAction->setToolTip(text(Text::removeEntryFlyOver));
+    // The verify buttons have no fly-over text of their own: their captions say it.
+    m_addEntryButtonAction->setToolTip(
+        toolTipWithKey(text(Text::addEntryFlyOver), m_addEntryAction));
+    m_changeEntryButtonAction->setToolTip(
+        toolTipWithKey(text(Text::changeEntryFlyOver), m_changeEntryAction));
+    m_removeSelectedButtonAction->setToolTip(
+        toolTipWithKey(text(Text::removeEntryFlyOver), m_removeEntryAction));
+    m_verifySelectedButtonAction->setToolTip(
+        toolTipWithKey(text(Text::verifySelectedButton), m_verifySelectedAction));
+    m_verifyAllButtonAction->setToolTip(
+        toolTipWithKey(text(Text::verifyAllButton), m_verifyAllAction));
 
     m_popupAddAction = makeAction("popupAddAction", popupLabel(Text::add), &MainWindow::addEntry);
     m_popupChangeAction =
@@ -321,6 +331,8 @@ void MainWindow::createMenus() {
     help->addAction(m_helpContentsAction);
     help->addAction(m_aboutAction);
     help->addAction(m_homePageAction);
+    help->addSeparator();
+    help->addAction(m_chooseBrowserAction);
 }
 
 void MainWindow::createToolbar() {
@@ -343,7 +355,6 @@ void MainWindow::createToolbar() {
     for (QAction* action :
          {m_addEntryButtonAction, m_changeEntryButtonAction, m_removeSelectedButtonAction})
         textWidth = std::max(textWidth, metrics.horizontalAdvance(action->text()));
-    auto* noToolTip = new NoToolTip(this);
     for (QAction* action : m_toolbar->actions()) {
         auto* button = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(action));
         if (action->isSeparator() || !button)
@@ -351,9 +362,6 @@ void MainWindow::createToolbar() {
         button->setObjectName(
             action->objectName().replace(QLatin1String("Action"), QLatin1String("ToolButton")));
         button->setMinimumWidth(textWidth + 12);
-        // The verify buttons have no fly-over text.
-        if (action == m_verifySelectedButtonAction || action == m_verifyAllButtonAction)
-            button->installEventFilter(noToolTip);
     }
     addToolBar(Qt::TopToolBarArea, m_toolbar);
 }

@@ -124,6 +124,8 @@ public Q_SLOTS:
     void showHelp();
     void showAbout();
     void showHomePage();
+    // Picks the browser for help and the home page instead of the desktop's default.
+    void chooseWebBrowser();
     void quickAdd();
     void undo();
     void redo();
@@ -220,6 +222,7 @@ private:
     QAction* m_helpContentsAction = nullptr;
     QAction* m_aboutAction = nullptr;
     QAction* m_homePageAction = nullptr;
+    QAction* m_chooseBrowserAction = nullptr;
     // Toolbar.
     QAction* m_addEntryButtonAction = nullptr;
     QAction* m_changeEntryButtonAction = nullptr;

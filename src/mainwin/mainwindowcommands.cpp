@@ -235,11 +235,15 @@ void MainWindow::showAbout() {
 }
 
 void MainWindow::showHelp() {
-    launchBrowser(helpArgument(), m_app.settings, m_app.prompter, this);
+    launchBrowser(helpArgument(), m_app.settings, m_app.prompter, this, m_app.openUrl);
 }
 
 void MainWindow::showHomePage() {
-    launchBrowser(homePageArgument(), m_app.settings, m_app.prompter, this);
+    launchBrowser(homePageArgument(), m_app.settings, m_app.prompter, this, m_app.openUrl);
+}
+
+void MainWindow::chooseWebBrowser() {
+    chooseBrowser(m_app.settings, m_app.prompter, this);
 }
 
 void MainWindow::removeSelected() {

@@ -138,6 +138,7 @@ constexpr std::array kStrings = std::to_array<StringEntry>({
      "The specified host is already in your Hosts file. Add another entry for it?"},
     {Text::switchOn, "Switch On"},
     {Text::switchOff, "Switch Off"},
+    {Text::chooseBrowser, "Choose Web ~Browser..."},
 });
 
 // The pop-up menu's own wording, where it differs from the menu bar's.

@@ -143,6 +143,7 @@ inline constexpr int showDuplicatesOnly = 3142;
 inline constexpr int askAddDuplicate = 3143;
 inline constexpr int switchOn = 3144;
 inline constexpr int switchOff = 3145;
+inline constexpr int chooseBrowser = 3020;
 } // namespace Text
 
 // The text with that number, or an empty string for a number the table does not have.

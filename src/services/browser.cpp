@@ -5,6 +5,7 @@
 #include "services/settings.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -109,19 +110,32 @@ bool startProgram(const QString& commandLine) {
     return QProcess::startDetached(command.program, splitArguments(command.parameters));
 }
 
+bool openWithDesktop(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
+
 void launchBrowser(const QString& argument, Settings& settings, Prompter& prompter, QWidget* owner,
-                   const ProgramStarter& start) {
+                   const UrlOpener& openUrl, const ProgramStarter& start) {
     if (settings.webBrowser.isEmpty()) {
+        // The argument is an encoded address behind its blank (fileAddress).
+        if (openUrl(QUrl::fromEncoded(argument.trimmed().toUtf8())))
+            return;
         if (!prompter.askYesNo(owner, text(Text::askChooseBrowser)))
             return;
-        // Programs here carry no ".exe" to filter on; most of them live in /usr/bin.
-        const QString chosen = prompter.chooseFileToOpen(owner, text(Text::chooseBrowserTitle),
-                                                         QStringLiteral("/usr/bin"), QString());
-        if (chosen.isEmpty())
+        if (!chooseBrowser(settings, prompter, owner))
             return;
-        settings.webBrowser = QFileInfo(chosen).absoluteFilePath();
     }
     start(settings.webBrowser + argument);
+}
+
+bool chooseBrowser(Settings& settings, Prompter& prompter, QWidget* owner) {
+    // Programs here carry no ".exe" to filter on; most of them live in /usr/bin.
+    const QString chosen = prompter.chooseFileToOpen(owner, text(Text::chooseBrowserTitle),
+                                                     QStringLiteral("/usr/bin"), QString());
+    if (chosen.isEmpty())
+        return false;
+    settings.webBrowser = QFileInfo(chosen).absoluteFilePath();
+    return true;
 }
 
 QString findHelpPage(const QString& programDir) {

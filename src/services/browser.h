@@ -5,6 +5,7 @@
 #include <functional>
 
 class Prompter;
+class QUrl;
 class QWidget;
 struct Settings;
 
@@ -32,12 +33,22 @@ QStringList splitArguments(const QString& parameters);
 bool startProgram(const QString& commandLine);
 
 using ProgramStarter = std::function<bool(const QString& commandLine)>;
+using UrlOpener = std::function<bool(const QUrl& url)>;
 
-// Starts the browser of settings.webBrowser with the argument appended (the argument begins
-// with the blank that separates it). With no browser set, asks whether to choose one now, and
-// a chosen program becomes settings.webBrowser.
+// Opens the address with the program the desktop has chosen for it (xdg-open here). False when
+// the desktop has none.
+bool openWithDesktop(const QUrl& url);
+
+// Shows the address of the argument (which begins with the blank that separates it): in the
+// browser of settings.webBrowser, started with the argument appended; with no browser set, in
+// the desktop's own through openUrl. Only when that fails too, asks whether to choose a browser
+// now, and a chosen program becomes settings.webBrowser.
 void launchBrowser(const QString& argument, Settings& settings, Prompter& prompter, QWidget* owner,
-                   const ProgramStarter& start = startProgram);
+                   const UrlOpener& openUrl, const ProgramStarter& start = startProgram);
+
+// Lets the user pick the program to use as web browser (starting in /usr/bin); a chosen program
+// becomes settings.webBrowser. False when the choice was cancelled.
+bool chooseBrowser(Settings& settings, Prompter& prompter, QWidget* owner);
 
 // The help page, hostkite.html: in share/hostkite beside the program's bin directory when
 // installed, else in the source tree the program was built in (the build directory lies

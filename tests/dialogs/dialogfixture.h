@@ -15,6 +15,7 @@
 #include "support/tempdir.h"
 
 #include <QCoreApplication>
+#include <QUrl>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -35,6 +36,10 @@ public:
         // Leaked on purpose, like the program's own.
         app = keptAlive(new App(paths, CommandLine{}, dns, prompter));
         app->beep = [this] { ++beeps; };
+        app->openUrl = [this](const QUrl& url) {
+            opened << url;
+            return desktopOpens;
+        };
         model = new HostTableModel(app->table);
     }
     ~DialogFixture() { delete model; }
@@ -56,6 +61,9 @@ public:
     FakeResolver dns;
     ScriptedPrompter prompter;
     int beeps = 0;
+    // The addresses handed to the desktop's browser, and whether it opens them.
+    QList<QUrl> opened;
+    bool desktopOpens = true;
     App* app = nullptr;
     HostTableModel* model = nullptr;
 };

@@ -312,7 +312,16 @@ TEST_F(ImportDialogTest, AFileStillBeingReadWhenTheDialogEndsIsDropped) {
 TEST_F(ImportDialogTest, HelpOpensTheBrowserAtTheImportSection) {
     ImportDialog dialog(*f.app, *f.model, nullptr);
     dialog.button(ImportDialog::Help)->click();
-    // Without a browser the user is asked for one first.
+    // Without a browser of its own the desktop's opens the page, and nothing is asked.
+    ASSERT_EQ(f.opened.size(), 1);
+    EXPECT_EQ(f.opened[0].scheme(), QStringLiteral("file"));
+    EXPECT_TRUE(f.opened[0].toLocalFile().endsWith(QStringLiteral("/hostkite.html")))
+        << f.opened[0].toString().toStdString();
+    EXPECT_EQ(f.opened[0].fragment(), QStringLiteral("import"));
+    EXPECT_TRUE(f.prompter.asked.isEmpty());
+    // When the desktop has no browser either, the user is asked for one.
+    f.desktopOpens = false;
+    dialog.button(ImportDialog::Help)->click();
     EXPECT_EQ(f.prompter.asked, QStringList{text(Text::askChooseBrowser)});
 
     // A stand-in browser that writes down what it was given.
@@ -323,11 +332,13 @@ TEST_F(ImportDialogTest, HelpOpensTheBrowserAtTheImportSection) {
                                   given.string() + "\"\n");
     std::filesystem::permissions(browser, std::filesystem::perms::owner_all);
     f.app->settings.webBrowser = QString::fromStdString(browser.string());
+    f.opened.clear();
     dialog.button(ImportDialog::Help)->click();
     ASSERT_TRUE(DialogFixture::waitFor([&] { return std::filesystem::exists(given); }));
     const std::string argument = f.dir.read("given");
     EXPECT_NE(argument.find("file://"), std::string::npos) << argument;
     EXPECT_NE(argument.find("#import"), std::string::npos) << argument;
+    EXPECT_TRUE(f.opened.isEmpty()) << "a browser of its own is not bypassed";
 }
 
 TEST_F(ImportDialogTest, TheInstructionAndThePathLabelAreShown) {

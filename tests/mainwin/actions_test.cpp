@@ -2,6 +2,7 @@
 // that reach them.
 #include "hosts/hosttable.h"
 #include "mainwin/hosttablemodel.h"
+#include "resources/strings.h"
 #include "support/windowfixture.h"
 
 #include <QLineEdit>
@@ -9,6 +10,8 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolBar>
+#include <QToolTip>
 #include <QTreeView>
 #include <QUndoStack>
 #include <gtest/gtest.h>
@@ -87,6 +90,8 @@ TEST(Actions, MenuBarHasEveryItemInOrder) {
         "  Help &Contents",
         "  &About...",
         "  Hostkite Home Page",
+        "  -",
+        "  Choose Web &Browser...",
     };
     EXPECT_EQ(lines, expected);
 }
@@ -199,6 +204,90 @@ TEST(Actions, ToolbarAndPopupStayActiveWhileARunGreysTheMenus) {
          {"changeEntryAction", "addEntryButtonAction", "removeSelectedButtonAction",
           "verifyAllButtonAction", "popupAddAction", "verifyAddressAction", "ignoreListAction"})
         EXPECT_TRUE(f.action(name)->isEnabled()) << name;
+}
+
+// Help Contents and the home page with the page each opens.
+struct HelpCase {
+    const char* name;
+    const char* action;
+    const char* page; // how the path of the page's file ends
+};
+
+void PrintTo(const HelpCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HelpCommand : public testing::TestWithParam<HelpCase> {};
+
+TEST_P(HelpCommand, OpensWithTheDesktopsBrowserUntilTheUserChoosesOne) {
+    const HelpCase& c = GetParam();
+    WindowFixture f;
+    f.trigger(c.action);
+    ASSERT_EQ(f.opened.size(), 1);
+    const QUrl page = f.opened[0];
+    EXPECT_TRUE(page.toLocalFile().endsWith(QLatin1String(c.page)))
+        << page.toString().toStdString();
+    EXPECT_TRUE(f.prompter.asked.isEmpty()) << "no question while the desktop opens it";
+
+    // A browser chosen from the menu, that writes down what it was given.
+    const auto given = f.dir / "given";
+    f.dir.write("browser.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + given.string() +
+                                  ".part\"\nmv \"" + given.string() + ".part\" \"" +
+                                  given.string() + "\"\n");
+    std::filesystem::permissions(f.dir / "browser.sh", std::filesystem::perms::owner_all);
+    f.prompter.files = {QString::fromStdString((f.dir / "browser.sh").string())};
+    f.trigger("chooseBrowserAction");
+    EXPECT_EQ(f.prompter.asked, QStringList{text(Text::chooseBrowserTitle)});
+    EXPECT_EQ(f.app->settings.webBrowser, QString::fromStdString((f.dir / "browser.sh").string()));
+
+    f.trigger(c.action);
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return std::filesystem::exists(given); }));
+    EXPECT_EQ(QUrl(QString::fromStdString(f.dir.read("given")).trimmed()), page);
+    EXPECT_EQ(f.opened.size(), 1) << "the chosen browser opens it, not the desktop's";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, HelpCommand,
+    testing::Values(HelpCase{"HelpContents", "helpContentsAction", "/hostkite.html"},
+                    HelpCase{"HomePage", "homePageAction", "/README.md"}),
+    [](const testing::TestParamInfo<HelpCase>& info) { return std::string(info.param.name); });
+
+TEST(Actions, EveryToolbarButtonHasItsOwnToolTip) {
+    WindowFixture f;
+    f.window->show();
+    QSet<QString> seen;
+    int buttons = 0;
+    for (QAction* action : f.window->toolbar()->actions()) {
+        if (action->isSeparator())
+            continue;
+        ++buttons;
+        const QString tip = action->toolTip();
+        EXPECT_FALSE(tip.isEmpty()) << action->objectName().toStdString();
+        EXPECT_FALSE(tip.contains(QLatin1Char('&'))) << tip.toStdString();
+        EXPECT_FALSE(seen.contains(tip)) << tip.toStdString();
+        seen.insert(tip);
+        // The button shows it when the pointer rests on it.
+        QToolTip::hideText();
+        WindowFixture::waitFor([] { return !QToolTip::isVisible(); });
+        QWidget* button = f.window->toolbar()->widgetForAction(action);
+        ASSERT_NE(button, nullptr) << action->objectName().toStdString();
+        QHelpEvent rest(QEvent::ToolTip, button->rect().center(),
+                        button->mapToGlobal(button->rect().center()));
+        QCoreApplication::sendEvent(button, &rest);
+        EXPECT_TRUE(QToolTip::isVisible()) << tip.toStdString();
+        EXPECT_EQ(QToolTip::text(), tip);
+        QToolTip::hideText();
+    }
+    EXPECT_EQ(buttons, 5);
+    // The key of the menu item that does the same is named, where it has one.
+    EXPECT_EQ(f.action("verifyAllButtonAction")->toolTip(),
+              QStringLiteral("Verify All (Shift+F5)"));
+    EXPECT_EQ(f.action("verifySelectedButtonAction")->toolTip(),
+              QStringLiteral("Verify Selected (F5)"));
+    EXPECT_EQ(f.action("addEntryButtonAction")->toolTip(), QStringLiteral("Add Entry (Ctrl+N)"));
+    // A fly-over text that differs from the caption is kept.
+    EXPECT_EQ(f.action("removeSelectedButtonAction")->toolTip(),
+              QStringLiteral("Remove Entry (Del)"));
 }
 
 } // namespace

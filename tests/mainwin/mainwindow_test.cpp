@@ -17,7 +17,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QToolTip>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -77,22 +76,6 @@ TEST(MainWindow, IsBuiltFromItsParts) {
         EXPECT_EQ(button->minimumWidth(), width) << name;
     }
     EXPECT_EQ(w.toolbar()->iconSize(), QSize(40, 40));
-
-    // Fly-over texts: the Remove button's differs from its caption; the verify buttons have
-    // none (Qt would otherwise show their captions).
-    w.show();
-    auto flyOver = [&](const char* name) {
-        QToolTip::hideText();
-        WindowFixture::waitFor([] { return !QToolTip::isVisible(); });
-        QWidget* button = w.toolbar()->widgetForAction(f.action(name));
-        QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
-        QCoreApplication::sendEvent(button, &tip);
-        return QToolTip::isVisible() ? QToolTip::text() : QString();
-    };
-    EXPECT_EQ(flyOver("removeSelectedButtonAction"), "Remove Entry");
-    EXPECT_EQ(flyOver("verifyAllButtonAction"), "");
-    EXPECT_EQ(flyOver("verifySelectedButtonAction"), "");
-    QToolTip::hideText();
 }
 
 TEST(MainWindow, ShapesItselfFromTheSettings) {

@@ -155,8 +155,10 @@ TEST(Browser, ReportsAProgramThatCannotStart) {
 struct LaunchCase {
     const char* name;
     QString browser;
+    bool desktopOpens; // what the desktop answers when it is asked to open the address
     std::deque<bool> answers;
     std::deque<QString> files;
+    QStringList opened; // addresses handed to the desktop
     QStringList asked;
     QStringList started;
     QString browserAfter;
@@ -168,52 +170,80 @@ void PrintTo(const LaunchCase& c, std::ostream* os) {
 
 class LaunchBrowser : public testing::TestWithParam<LaunchCase> {};
 
-TEST_P(LaunchBrowser, AsksForABrowserOnlyWhenNoneIsSet) {
+TEST_P(LaunchBrowser, UsesTheChosenBrowserElseTheDesktopAndAsksOnlyWhenNeitherCan) {
     const LaunchCase& c = GetParam();
     Settings settings;
     settings.webBrowser = c.browser;
     ScriptedPrompter prompter;
     prompter.answers = c.answers;
     prompter.files = c.files;
+    QStringList opened;
     QStringList started;
 
-    launchBrowser(QStringLiteral(" file:///h.html"), settings, prompter, nullptr,
-                  [&](const QString& commandLine) {
-                      started << commandLine;
-                      return true;
-                  });
+    launchBrowser(
+        QStringLiteral(" file:///a%20b/h.html#import"), settings, prompter, nullptr,
+        [&](const QUrl& url) {
+            opened << url.toString(QUrl::FullyEncoded);
+            return c.desktopOpens;
+        },
+        [&](const QString& commandLine) {
+            started << commandLine;
+            return true;
+        });
 
+    EXPECT_EQ(opened, c.opened);
     EXPECT_EQ(prompter.asked, c.asked);
     EXPECT_EQ(started, c.started);
     EXPECT_EQ(settings.webBrowser, c.browserAfter);
 }
 
+const QString kAddress = QStringLiteral("file:///a%20b/h.html#import");
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, LaunchBrowser,
-    testing::Values(LaunchCase{"BrowserSet",
-                               QStringLiteral("/usr/bin/browser --new"),
-                               {},
-                               {},
-                               {},
-                               {QStringLiteral("/usr/bin/browser --new file:///h.html")},
-                               QStringLiteral("/usr/bin/browser --new")},
-                    LaunchCase{
-                        "AnsweredNo", QString(), {false}, {}, {kAskForBrowser}, {}, QString()},
-                    LaunchCase{"ChoseAProgram",
-                               QString(),
-                               {true},
-                               {QStringLiteral("/opt/fake/browser")},
-                               {kAskForBrowser, kBrowserTitle},
-                               {QStringLiteral("/opt/fake/browser file:///h.html")},
-                               QStringLiteral("/opt/fake/browser")},
-                    LaunchCase{"CancelledTheChoice",
-                               QString(),
-                               {true},
-                               {},
-                               {kAskForBrowser, kBrowserTitle},
-                               {},
-                               QString()}),
+    testing::Values(
+        LaunchCase{"BrowserSet",
+                   QStringLiteral("/usr/bin/browser --new"),
+                   true,
+                   {},
+                   {},
+                   {},
+                   {},
+                   {QStringLiteral("/usr/bin/browser --new ") + kAddress},
+                   QStringLiteral("/usr/bin/browser --new")},
+        LaunchCase{"NoneSetTheDesktopOpensIt", QString(), true, {}, {}, {kAddress}, {}, {}, {}},
+        LaunchCase{"TheDesktopCannotAnsweredNo",
+                   QString(),
+                   false,
+                   {false},
+                   {},
+                   {kAddress},
+                   {kAskForBrowser},
+                   {},
+                   QString()},
+        LaunchCase{"TheDesktopCannotChoseAProgram",
+                   QString(),
+                   false,
+                   {true},
+                   {QStringLiteral("/opt/fake/browser")},
+                   {kAddress},
+                   {kAskForBrowser, kBrowserTitle},
+                   {QStringLiteral("/opt/fake/browser ") + kAddress},
+                   QStringLiteral("/opt/fake/browser")},
+        LaunchCase{"TheDesktopCannotCancelledTheChoice",
+                   QString(),
+                   false,
+                   {true},
+                   {},
+                   {kAddress},
+                   {kAskForBrowser, kBrowserTitle},
+                   {},
+                   QString()}),
     [](const testing::TestParamInfo<LaunchCase>& info) { return std::string(info.param.name); });
+
+bool desktopCannotOpen(const QUrl&) {
+    return false;
+}
 
 TEST(Browser, AsksAgainAfterNoAndNotAfterAChoice) {
     Settings settings;
@@ -227,11 +257,28 @@ TEST(Browser, AsksAgainAfterNoAndNotAfterAChoice) {
     };
 
     for (int i = 0; i < 3; ++i)
-        launchBrowser(QStringLiteral(" file:///h.html"), settings, prompter, nullptr, record);
+        launchBrowser(QStringLiteral(" file:///h.html"), settings, prompter, nullptr,
+                      desktopCannotOpen, record);
 
     EXPECT_EQ(prompter.asked, (QStringList{kAskForBrowser, kAskForBrowser, kBrowserTitle}));
     EXPECT_EQ(started, (QStringList{QStringLiteral("/opt/fake/browser file:///h.html"),
                                     QStringLiteral("/opt/fake/browser file:///h.html")}));
+}
+
+TEST(Browser, ChoosingABrowserReplacesTheOneSetOnlyWhenAProgramIsChosen) {
+    Settings settings;
+    settings.webBrowser = QStringLiteral("/usr/bin/old");
+    ScriptedPrompter prompter;
+    prompter.files = {QString(), QStringLiteral("/opt/fake/../fake/new")};
+
+    EXPECT_FALSE(chooseBrowser(settings, prompter, nullptr));
+    EXPECT_EQ(settings.webBrowser, QStringLiteral("/usr/bin/old"));
+    EXPECT_TRUE(chooseBrowser(settings, prompter, nullptr));
+    EXPECT_EQ(settings.webBrowser, QStringLiteral("/opt/fake/new"));
+    // No question first: the user asked for the choice.
+    EXPECT_EQ(prompter.asked, (QStringList{kBrowserTitle, kBrowserTitle}));
+    EXPECT_EQ(prompter.starts,
+              (QStringList{QStringLiteral("/usr/bin"), QStringLiteral("/usr/bin")}));
 }
 
 // Records where the browser choice starts; there is no ".exe" to filter on here.
@@ -255,7 +302,7 @@ public:
 TEST(Browser, BrowserChoiceStartsInUsrBinWithoutFilter) {
     Settings settings;
     ChoiceRecorder prompter;
-    launchBrowser(QStringLiteral(" file:///h.html"), settings, prompter, nullptr,
+    launchBrowser(QStringLiteral(" file:///h.html"), settings, prompter, nullptr, desktopCannotOpen,
                   [](const QString&) { return true; });
     EXPECT_EQ(prompter.start, QStringLiteral("/usr/bin"));
     EXPECT_TRUE(prompter.filter.isEmpty());
@@ -346,7 +393,7 @@ TEST(Browser, HelpOpensThePageInTheBrowser) {
     settings.webBrowser = browser.program;
     ScriptedPrompter prompter;
 
-    launchBrowser(importHelpArgument(), settings, prompter, nullptr);
+    launchBrowser(importHelpArgument(), settings, prompter, nullptr, desktopCannotOpen);
 
     const QStringList recorded = browser.recorded();
     ASSERT_EQ(recorded.size(), 2);

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -137,6 +138,7 @@ const TextCase kTexts[] = {
      "The specified host is already in your Hosts file. Add another entry for it?"},
     {Text::switchOn, "Switch On"},
     {Text::switchOff, "Switch Off"},
+    {Text::chooseBrowser, "Choose Web ~Browser..."},
 };
 
 TEST(StringTable, HoldsEveryTextByteForByte) {
@@ -262,6 +264,27 @@ TEST(Artwork, UnknownNumberHasNoPicture) {
     EXPECT_TRUE(bitmap(Text::hostPopupMenu).isNull());
     EXPECT_TRUE(icon(0).isNull());
     EXPECT_TRUE(artworkSize(Text::addEntryButton).isEmpty());
+}
+
+// The two verify buttons sit side by side: at the toolbar's size their pictures must differ in
+// much more than a detail (a tick beside a pair of ticks differs in only a quarter of the
+// pixels, and looks alike at a glance).
+TEST(Artwork, TheVerifyPicturesAreEasyToTellApart) {
+    const QImage selected =
+        bitmap(Art::verifySelected, QSize(40, 40)).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage all =
+        bitmap(Art::verifyAll, QSize(40, 40)).toImage().convertToFormat(QImage::Format_ARGB32);
+    int differing = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const QRgb a = selected.pixel(x, y);
+            const QRgb b = all.pixel(x, y);
+            const int distance = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                                 std::abs(qBlue(a) - qBlue(b)) + std::abs(qAlpha(a) - qAlpha(b));
+            differing += distance > 96;
+        }
+    }
+    EXPECT_GT(differing / (40.0 * 40.0), 0.4);
 }
 
 // All pictures share one palette, so a stray colour is a mistake.

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QTest>
+#include <QUrl>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -36,6 +37,10 @@ public:
         // Leaked on purpose, like the program's own: a run may still hold on to them.
         app = keptAlive(new App(paths, CommandLine{}, dns, prompter));
         app->beep = [this] { ++beeps; };
+        app->openUrl = [this](const QUrl& url) {
+            opened << url;
+            return true;
+        };
         window = new MainWindow(*app);
     }
     ~WindowFixture() { delete window; }
@@ -66,6 +71,8 @@ public:
     FakeResolver dns;
     ScriptedPrompter prompter;
     std::atomic<int> beeps{0};
+    // The addresses handed to the desktop's browser.
+    QList<QUrl> opened;
     App* app = nullptr;
     MainWindow* window = nullptr;
 };

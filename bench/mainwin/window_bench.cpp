@@ -1,11 +1,13 @@
 // The main window over a large HOSTS file: time from the start of the process to the first
-// frame that shows the filled list, the cost of scrolling a page and of selecting a row, and
-// the longest stall of the event loop during a Verify All over every entry (its final write
-// included). Lookups are answered at once by a table, so the figures are the window's own.
+// frame that shows the filled list, the cost of scrolling a page and of selecting a row, of
+// typing a text into the find field key by key, and the longest stall of the event loop during
+// a Verify All over every entry (its final write included). Lookups are answered at once by a
+// table, so the figures are the window's own.
 //
 //   window_bench [lines]     (run under Xvfb or with QT_QPA_PLATFORM=offscreen)
 #include "app/app.h"
 #include "hosts/hosttable.h"
+#include "mainwin/hostfiltermodel.h"
 #include "mainwin/hosttablemodel.h"
 #include "mainwin/mainwindow.h"
 #include "services/prompter.h"
@@ -14,6 +16,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
@@ -147,6 +151,98 @@ private:
     std::vector<Gap> m_gaps;
 };
 
+// Median and longest of a series of times.
+std::pair<double, double> medianAndMax(std::vector<double> ms) {
+    if (ms.empty())
+        return {0, 0};
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms.back()};
+}
+
+// Runs the event loop for `ms` milliseconds.
+void processFor(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void pressKey(QWidget* target, int key, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+struct FindFigures {
+    std::vector<double> filterNow;  // the filter applied and painted at every key
+    std::vector<double> keyInField; // a key typed into the find field, painted
+    double longestStall = 0;        // of the event loop while typing, until the rows show
+    double lastKeyToRows = 0;       // from the last key to the filtered rows painted
+    int rowsShown = 0;
+    double clearMs = 0; // Esc: every row back, painted
+};
+
+// Types `typed` key by key, as a quick typist would (one key every 120 ms): first straight into
+// the filter at every key, then into the find field as the window has it.
+FindFigures typeIntoFind(MainWindow* window, const QString& typed) {
+    FindFigures figures;
+    QTreeView* list = window->hostList();
+    HostFilterModel* filter = window->filterModel();
+    for (qsizetype n = 1; n <= typed.size(); ++n) {
+        QElapsedTimer t;
+        t.start();
+        filter->setText(typed.left(n));
+        list->viewport()->repaint();
+        figures.filterNow.push_back(t.nsecsElapsed() / 1e6);
+    }
+    filter->setText(QString());
+    QCoreApplication::processEvents();
+
+    QLineEdit* field = window->findField();
+    window->find();
+    StallMeter meter;
+    meter.start();
+    for (const QChar c : typed) {
+        QElapsedTimer t;
+        t.start();
+        const int key = c.isLetter()  ? Qt::Key_A + (c.toLower().unicode() - u'a')
+                        : c.isDigit() ? Qt::Key_0 + (c.unicode() - u'0')
+                                      : Qt::Key_Period;
+        pressKey(field, key, QString(c));
+        list->viewport()->repaint();
+        figures.keyInField.push_back(t.nsecsElapsed() / 1e6);
+        processFor(120);
+    }
+    QElapsedTimer sinceLastKey;
+    sinceLastKey.start();
+    while (filter->text() != typed)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    list->viewport()->repaint();
+    figures.lastKeyToRows = sinceLastKey.nsecsElapsed() / 1e6;
+    processFor(50);
+    figures.longestStall = meter.longestMs();
+    figures.rowsShown = filter->rowCount();
+
+    QElapsedTimer t;
+    t.start();
+    pressKey(field, Qt::Key_Escape);
+    list->viewport()->repaint();
+    figures.clearMs = t.nsecsElapsed() / 1e6;
+    return figures;
+}
+
+void printFind(const QString& typed, const FindFigures& f) {
+    const auto [nowMedian, nowMax] = medianAndMax(f.filterNow);
+    const auto [keyMedian, keyMax] = medianAndMax(f.keyInField);
+    std::printf("find \"%s\" (%d rows match), %zu keys: filtered at every key: median %.1f ms, "
+                "max %.1f ms; typed into the find field: median %.2f ms, max %.2f ms a key, rows "
+                "shown %.0f ms after the last key, longest stall %.1f ms; Esc shows every row in "
+                "%.1f ms\n",
+                qPrintable(typed), f.rowsShown, f.keyInField.size(), nowMedian, nowMax, keyMedian,
+                keyMax, f.lastKeyToRows, f.longestStall, f.clearMs);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -212,6 +308,12 @@ int main(int argc, char** argv) {
         selectTotal += select;
     }
 
+    // Typing into the find field: a text most rows have, then one that few have.
+    const QString findTexts[] = {QStringLiteral("example.net"), QStringLiteral("qz7")};
+    std::vector<std::pair<QString, FindFigures>> finds;
+    for (const QString& typed : findTexts)
+        finds.emplace_back(typed, typeIntoFind(window, typed));
+
     // The write alone, as SaveHostsEvent does it (the first one also keeps the backup copy).
     double firstWrite, laterWrite;
     {
@@ -258,6 +360,8 @@ int main(int argc, char** argv) {
                 scrollTotal / rounds, scrollWorst, rounds);
     std::printf("select a row and paint: mean %.2f ms, worst %.2f ms over %d\n",
                 selectTotal / rounds, selectWorst, rounds);
+    for (const auto& [typed, figures] : finds)
+        printFind(typed, figures);
     std::printf("Verify All over every entry, final write included: %.0f ms; longest stall "
                 "of the event loop: %.1f ms\n",
                 runMs, meter.longestMs());

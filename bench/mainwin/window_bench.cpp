@@ -203,7 +203,9 @@ FindFigures typeIntoFind(MainWindow* window, const QString& typed) {
     window->find();
     StallMeter meter;
     meter.start();
+    QElapsedTimer sinceLastKey;
     for (const QChar c : typed) {
+        sinceLastKey.start();
         QElapsedTimer t;
         t.start();
         const int key = c.isLetter()  ? Qt::Key_A + (c.toLower().unicode() - u'a')
@@ -214,8 +216,6 @@ FindFigures typeIntoFind(MainWindow* window, const QString& typed) {
         figures.keyInField.push_back(t.nsecsElapsed() / 1e6);
         processFor(120);
     }
-    QElapsedTimer sinceLastKey;
-    sinceLastKey.start();
     while (filter->text() != typed)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     list->viewport()->repaint();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSortFilterProxyModel>
+#include <string>
 
 // Shows the rows whose host name, address, aliases or comments contain a text, without regard
 // to case, and if asked only those whose host name another switched-on entry has too. It never
@@ -20,6 +21,10 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
+    void refilter();
+
     QString m_text;
+    // The text in lower case when it is all ASCII, else empty.
+    std::string m_asciiText;
     bool m_duplicatesOnly = false;
 };

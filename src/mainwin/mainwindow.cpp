@@ -554,7 +554,7 @@ void MainWindow::buildQuickAddBar() {
     m_findField->addAction(clearFind);
     m_filterTimer = new QTimer(this);
     m_filterTimer->setSingleShot(true);
-    m_filterTimer->setInterval(250);
+    m_filterTimer->setInterval(150);
     connect(m_filterTimer, &QTimer::timeout, this, &MainWindow::applyFilter);
     connect(m_findField, &QLineEdit::textChanged, this, [this](const QString& typed) {
         // Emptying the field shows every row at once; typing waits for a pause.
@@ -593,6 +593,7 @@ void MainWindow::buildClient() {
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(m_filter, signal, this, &MainWindow::showFilterCount);
     connect(m_filter, &QAbstractItemModel::modelReset, this, &MainWindow::showFilterCount);
+    connect(m_filter, &QAbstractItemModel::layoutChanged, this, &MainWindow::showFilterCount);
     m_hostList->header()->setStretchLastSection(true);
     m_hostList->header()->setDefaultSectionSize(150);
     m_hostList->header()->resizeSection(HostTableModel::HostColumn, 220);
@@ -611,6 +612,10 @@ void MainWindow::buildClient() {
                 m_selectionCount += rows(selected) - rows(deselected);
             });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_selectionCount = 0; });
+    // A new find text changes the layout: rows hidden with their selection send no deselection.
+    connect(m_filter, &QAbstractItemModel::layoutChanged, this, [this] {
+        m_selectionCount = static_cast<int>(m_hostList->selectionModel()->selectedRows().size());
+    });
 
     m_statusLine = new QLabel;
     m_statusLine->setObjectName(QStringLiteral("statusLine"));

@@ -66,6 +66,45 @@ INSTANTIATE_TEST_SUITE_P(
                     FindCase{"Nothing", "nowhere", {}}),
     [](const testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
 
+TEST(FindField, FindsTextBeyondAsciiAsTheListShowsIt) {
+    WindowFixture f("192.0.2.1 buero.test # B\xc3\xbcro Stra\xc3\x9f"
+                    "e\n"
+                    "192.0.2.2 plain.test # STRASSE\n"
+                    "192.0.2.3 bad.test # caf\xe9 au lait\n");
+    f.start();
+    const std::pair<QString, QStringList> cases[] = {
+        {QStringLiteral("BUERO"), {"buero.test"}},
+        {QStringLiteral("B\u00dcRO"), {"buero.test"}},
+        {QStringLiteral("stra\u00dfe"), {"buero.test"}},
+        {QStringLiteral("STRA"), {"buero.test", "plain.test"}},
+        {QStringLiteral("CAF"), {"bad.test"}},
+        {QStringLiteral("caf\ufffd au"), {"bad.test"}}, // the byte that is no UTF-8, as shown
+        {QStringLiteral("caf\u00e9"), {}},
+    };
+    for (const auto& [typed, shown] : cases) {
+        typeFind(f, typed);
+        EXPECT_EQ(shownNames(*f.window), shown) << typed.toStdString();
+    }
+}
+
+TEST(FindField, TheSelectionStaysOnItsEntryWhileTheTextChanges) {
+    WindowFixture f(kHosts);
+    f.start();
+    QTreeView* list = f.window->hostList();
+    list->selectionModel()->select(list->model()->index(3, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    for (const char* typed : {"beta", "delta", ""}) {
+        typeFind(f, QString::fromLatin1(typed));
+        ASSERT_EQ(f.window->selectedEntries().size(), 1u) << typed;
+        EXPECT_EQ(f.window->selectedEntries()[0]->hostName(), "delta.test") << typed;
+        EXPECT_EQ(f.window->selectionCount(), 1) << typed;
+    }
+    // A text that hides the selected row leaves nothing selected for the commands.
+    typeFind(f, QStringLiteral("gamma"));
+    EXPECT_TRUE(f.window->selectedEntries().empty());
+    EXPECT_EQ(f.window->selectionCount(), 0);
+}
+
 TEST(FindField, EscapeAndAnEmptyFieldShowEveryRowAgain) {
     WindowFixture f(kHosts);
     f.window->show();

@@ -24,8 +24,9 @@ protected:
         paths.etcDir = dir / "etc";
         paths.workDir = dir.path();
         paths.useHostsFirst = "1";
-        // Never destroyed, as the program's own (a run's threads may outlive it).
-        session = new HostsSession(paths, dns);
+        // Every run of these tests has ended when the test does (runBatch waits for its run),
+        // so the session goes with the test, before the resolver it holds.
+        session = std::make_unique<HostsSession>(paths, dns);
         session->open(std::time(nullptr));
         tools.daemonRuns("nscd");
         tools.install("nscd");
@@ -34,7 +35,7 @@ protected:
     TempDir dir;
     FakeResolver dns;
     FakeCacheTools tools{dir / "tools", dir / "etc" / "hosts"};
-    HostsSession* session = nullptr;
+    std::unique_ptr<HostsSession> session;
 };
 
 TEST_F(SessionCacheFlush, AWriteOfTheSystemsFileFlushesBeforeItReturns) {

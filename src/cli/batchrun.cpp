@@ -8,34 +8,24 @@ namespace {
 
 // The run's side of a batch run: there is no window, so what a run would show is dropped, and
 // the write it asks for happens at once on its own thread, before the notice that reports it.
-class BatchRunUi final : public RunUi {
+class BatchRunUi final : public SilentRunUi {
 public:
     BatchRunUi(HostsSession& session, BatchNotices& notices)
         : m_session(session)
         , m_notices(notices) {}
 
-    void setStatusLine(const std::string&) override {}
-    void showProgressSlider() override {}
-    void showStatusLine() override {}
-    void moveProgressArm(int) override {}
-    void disableMenuItems() override {}
-    void enableMenuItems() override {}
-    void disableQuickAdd() override {}
-    void enableQuickAdd() override {}
     void showMessage(RunMessage message) override {
         if (message == RunMessage::HostsUpdated)
             m_notices.finished(m_writeError);
     }
     void playSound() override { m_notices.playSound(); }
-    // A fresh session's runLock is free; nobody else could hold it.
-    void beep() override {}
     void postSaveHosts() override {
         const HostsWriteResult result = m_session.writeHosts();
         if (!result.hosts.ok)
             m_writeError = result.hosts.error;
     }
-    // The run's end is the return of verifyRun.
-    void postCloseRequest() override {}
+    // A fresh session's runLock is free, so there is never a beep; the run's end is the
+    // return of verifyRun, so no close request either.
 
     const std::string& writeError() const { return m_writeError; }
 

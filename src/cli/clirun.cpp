@@ -21,29 +21,17 @@ namespace {
 
 // A verification run without a window: nothing to show, and the write it asks for, if any,
 // happens at once on its own thread.
-class CliRunUi final : public RunUi {
+class CliRunUi final : public SilentRunUi {
 public:
-    // `session`: where the run's write goes; null for a run that writes nothing.
+    // `session`: where the run's write goes; null for a run that writes nothing. The session
+    // is this command's own: nobody else can hold its runLock, so there is never a beep.
     explicit CliRunUi(HostsSession* session = nullptr)
         : m_session(session) {}
 
-    void setStatusLine(const std::string&) override {}
-    void showProgressSlider() override {}
-    void showStatusLine() override {}
-    void moveProgressArm(int) override {}
-    void disableMenuItems() override {}
-    void enableMenuItems() override {}
-    void disableQuickAdd() override {}
-    void enableQuickAdd() override {}
-    void showMessage(RunMessage) override {}
-    void playSound() override {}
-    // The session is this command's own: nobody else can hold its runLock.
-    void beep() override {}
     void postSaveHosts() override {
         if (m_session)
             result = m_session->writeHosts();
     }
-    void postCloseRequest() override {}
 
     std::optional<HostsWriteResult> result;
 

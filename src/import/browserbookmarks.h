@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,11 @@ using ExplainingReader = ReadOutcome (*)(const std::filesystem::path& path,
 inline constexpr std::uintmax_t kChromiumBookmarksLimit = 64 * 1024 * 1024;
 // places.sqlite also keeps the history, and is copied before it is read.
 inline constexpr std::uintmax_t kFirefoxPlacesLimit = 1024 * 1024 * 1024;
+
+// Why a browser's file at `path` is not read at all, or nothing: it must be a regular file of at
+// most `limit` bytes. `what` names the kind of file in the message ("a bookmarks file").
+std::optional<ReadOutcome> refuseBrowserFile(const std::filesystem::path& path,
+                                             std::uintmax_t limit, const char* what);
 
 // Firefox: the bookmarks of a places.sqlite (moz_bookmarks joined to moz_places), read from a
 // copy in a temporary directory (with its write-ahead log), since Firefox keeps the file

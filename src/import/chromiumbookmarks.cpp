@@ -86,19 +86,26 @@ ReadOutcome parseChromiumBookmarks(std::string_view json, std::vector<ImportedSi
     return {};
 }
 
-ReadOutcome readChromiumBookmarks(const fs::path& path, std::vector<ImportedSite>& list) {
+std::optional<ReadOutcome> refuseBrowserFile(const fs::path& path, std::uintmax_t limit,
+                                             const char* what) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
         return ReadOutcome::failed(path.string() + " is no file");
     const auto size = fs::file_size(path, ec);
     if (ec)
         return ReadOutcome::failed(path.string() + ": " + ec.message());
-    if (size > kChromiumBookmarksLimit) {
-        return ReadOutcome::failed(path.string() + " is too large for a bookmarks file (" +
-                                   std::to_string(size / (1024 * 1024)) + " MB; at most " +
-                                   std::to_string(kChromiumBookmarksLimit / (1024 * 1024)) +
-                                   " MB)");
+    if (size > limit) {
+        constexpr std::uintmax_t mb = 1024 * 1024;
+        return ReadOutcome::failed(path.string() + " is too large for " + what + " (" +
+                                   std::to_string(size / mb) + " MB; at most " +
+                                   std::to_string(limit / mb) + " MB)");
     }
+    return std::nullopt;
+}
+
+ReadOutcome readChromiumBookmarks(const fs::path& path, std::vector<ImportedSite>& list) {
+    if (auto refused = refuseBrowserFile(path, kChromiumBookmarksLimit, "a bookmarks file"))
+        return *refused;
     QFile file(QString::fromStdString(path.string()));
     if (!file.open(QIODevice::ReadOnly))
         return ReadOutcome::failed(path.string() + ": " + file.errorString().toStdString());

@@ -83,16 +83,9 @@ ReadOutcome queryCopy(const QString& file, std::vector<ImportedSite>& found) {
 } // namespace
 
 ReadOutcome readFirefoxPlaces(const fs::path& path, std::vector<ImportedSite>& list) {
+    if (auto refused = refuseBrowserFile(path, kFirefoxPlacesLimit, "a places database"))
+        return *refused;
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        return ReadOutcome::failed(path.string() + " is no file");
-    const auto size = fs::file_size(path, ec);
-    if (ec)
-        return ReadOutcome::failed(path.string() + ": " + ec.message());
-    if (size > kFirefoxPlacesLimit) {
-        return ReadOutcome::failed(path.string() + " is too large for a places database (" +
-                                   std::to_string(size / (1024 * 1024)) + " MB)");
-    }
     {
         std::ifstream probe(path, std::ios::binary);
         if (!probe)

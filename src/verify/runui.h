@@ -52,3 +52,22 @@ public:
     // Posts the close request that ends the program (batch mode).
     virtual void postCloseRequest() = 0;
 };
+
+// A run with nobody watching (batch mode, the command line, tests): everything it would show
+// is dropped. Derived classes take over the calls they have a use for, usually postSaveHosts.
+class SilentRunUi : public RunUi {
+public:
+    void setStatusLine(const std::string&) override {}
+    void showProgressSlider() override {}
+    void showStatusLine() override {}
+    void moveProgressArm(int) override {}
+    void disableMenuItems() override {}
+    void enableMenuItems() override {}
+    void disableQuickAdd() override {}
+    void enableQuickAdd() override {}
+    void showMessage(RunMessage) override {}
+    void playSound() override {}
+    void beep() override {}
+    void postSaveHosts() override {}
+    void postCloseRequest() override {}
+};

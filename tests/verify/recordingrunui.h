@@ -15,6 +15,8 @@ class RecordingRunUi final : public RunUi {
 public:
     std::function<std::string()> note;
     std::function<void()> whileWaiting;
+    // What the user-interface thread does on SaveHostsEvent, before the call is recorded.
+    std::function<void()> onSave;
     // Also fed by a HostEntryObserver in tests that follow entry changes.
     void record(const std::string& call) {
         const std::string noted = note ? call + note() : call;
@@ -45,7 +47,11 @@ public:
         record("sound");
     }
     void beep() override { record("beep"); }
-    void postSaveHosts() override { record("save"); }
+    void postSaveHosts() override {
+        if (onSave)
+            onSave();
+        record("save");
+    }
     void postCloseRequest() override { record("close"); }
 
 private:

@@ -340,40 +340,6 @@ TEST_F(Sandbox, BrokenResolverConfigurationsGiveNoAnswer) {
     fs::remove(upstream);
 }
 
-// Records the run's calls and, on SaveHostsEvent, writes the HOSTS file as the
-// user-interface thread does.
-class SavingRunUi final : public RunUi {
-public:
-    SavingRunUi(RecordingRunUi& record, HostsFile& file, HostTable& table)
-        : m_record(record)
-        , m_file(file)
-        , m_table(table) {}
-    bool movedAtSave = true;
-
-    void setStatusLine(const std::string& text) override { m_record.setStatusLine(text); }
-    void showProgressSlider() override { m_record.showProgressSlider(); }
-    void showStatusLine() override { m_record.showStatusLine(); }
-    void moveProgressArm(int tick) override { m_record.moveProgressArm(tick); }
-    void disableMenuItems() override { m_record.disableMenuItems(); }
-    void enableMenuItems() override { m_record.enableMenuItems(); }
-    void disableQuickAdd() override { m_record.disableQuickAdd(); }
-    void enableQuickAdd() override { m_record.enableQuickAdd(); }
-    void showMessage(RunMessage message) override { m_record.showMessage(message); }
-    void playSound() override { m_record.playSound(); }
-    void beep() override { m_record.beep(); }
-    void postSaveHosts() override {
-        movedAtSave = onDisk(kAside) || !onDisk(kHosts);
-        m_file.writeHostsFile(m_table, {});
-        m_record.postSaveHosts();
-    }
-    void postCloseRequest() override { m_record.postCloseRequest(); }
-
-private:
-    RecordingRunUi& m_record;
-    HostsFile& m_file;
-    HostTable& m_table;
-};
-
 struct EntryAfter {
     std::string hostName;
     HostState state;
@@ -401,12 +367,15 @@ TEST_F(Sandbox, VerifyAllOverAHostsFile) {
     splitPattern("203.0.113.*", pattern);
     ignores.append(pattern);
 
+    // The save writes the HOSTS file as the user-interface thread does.
     RecordingRunUi ui;
-    SavingRunUi saving(ui, hostsFile, table);
-    std::thread([&] {
-        verifyRun(VerifyMode::All, RunContext{table, {ignores, dns}, saving});
-    }).join();
-    EXPECT_FALSE(saving.movedAtSave);
+    bool movedAtSave = true;
+    ui.onSave = [&] {
+        movedAtSave = onDisk(kAside) || !onDisk(kHosts);
+        hostsFile.writeHostsFile(table, {});
+    };
+    std::thread([&] { verifyRun(VerifyMode::All, RunContext{table, {ignores, dns}, ui}); }).join();
+    EXPECT_FALSE(movedAtSave);
 
     const std::vector<EntryAfter> expected = {
         {"localhost", HostState::Ok, "OK", "::1"},

@@ -33,7 +33,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio, libqt6sql6-sqlite")
-# The window on a Wayland desktop without going through X, and the theme the icons belong to.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, hicolor-icon-theme")
+# The window on a Wayland desktop without going through X, the theme the icons belong to, and
+# pkexec, through which a normal user saves /etc/hosts (without it the window shows the file
+# read-only).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, hicolor-icon-theme, pkexec")
 
 include(CPack)

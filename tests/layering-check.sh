@@ -3,6 +3,7 @@
 #  - nothing under src/hosts includes from the folders above it (verify, import, or the GUI's);
 #  - nothing under src/hosts, src/verify, src/import or src/cli includes a Qt Widgets header,
 #    nor anything of the GUI's folders.
+#  - src/apply (the privileged helper) includes only from hosts/ and itself, and no Qt at all.
 # Usage: layering-check.sh [source dir] [QtWidgets include dir]. Prints each violation and
 # exits 1 when there is one.
 set -u
@@ -43,6 +44,18 @@ for file in $(find hosts verify import cli -name '*.cpp' -o -name '*.h' | sort);
         QtWidgets/* | QtWidgets) report "$file" "$header" ;;
         Q*) [ -e "$widgets/$header" ] && report "$file" "$header" ;;
         esac
+    done
+done
+
+for file in $(find apply -name '*.cpp' -o -name '*.h' 2>/dev/null | sort); do
+    for header in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file"); do
+        case "$header" in
+        hosts/* | apply/*) ;;
+        *) report "$file" "$header" ;;
+        esac
+    done
+    for header in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\(Q[^>]*\)>.*/\1/p' "$file"); do
+        report "$file" "$header"
     done
 done
 exit $failed

@@ -10,6 +10,7 @@
 #include "mainwin/style.h"
 #include "resources/strings.h"
 #include "services/beeper.h"
+#include "services/privilegedwrite.h"
 #include "services/prompter.h"
 #include "services/settings.h"
 #include "services/sound.h"
@@ -144,6 +145,10 @@ int runHostkite(int argc, char** argv, const std::function<void(App&, MainWindow
 
     auto* app = new App(AppPaths::fromEnvironment(), commandLine, dnsResolver(), dialogPrompter);
     app->open(std::time(nullptr));
+    // A user who may not write the system's HOSTS file saves through the helper, after
+    // polkit's password dialog; set before the file is read.
+    if (const auto helper = PrivilegedWrite::installed(); helperNeeded(app->hostsFile, helper))
+        writeThroughHelper(app->hostsFile, helper);
     // A settings file that another user could have planted or pointed elsewhere (a start as
     // root from a shared directory) is neither read nor written.
     const auto settingsFile = app->paths.settingsFile();

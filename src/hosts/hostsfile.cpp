@@ -151,7 +151,8 @@ std::vector<HostEntry*> HostsFile::readHostsFile(HostTable& table, const Address
     auto text = std::make_shared<const std::string>(std::move(*read));
     // The backup of the file as this start found it is written from the very text that was
     // read, in the background, so that the first save does not pay for two writes.
-    if (!m_backupTaken && !m_backupWriter.joinable() && !m_original) {
+    // With a replacer, whoever writes the file keeps the backup too.
+    if (!m_replacer && !m_backupTaken && !m_backupWriter.joinable() && !m_original) {
         m_original = text;
         m_originalAttributes = attributes;
         m_backupWriter = std::thread(
@@ -456,14 +457,15 @@ HostsWriteResult HostsFile::writeHostsFile(const HostsSnapshot& snapshot,
     if (!m_etcDir)
         return result;
     const FileText text = snapshot.text();
-    finishBackup();
     const fs::path current = *path();
-    // One copy of the file as this start found it, before the first write.
-    if (!m_backupTaken)
-        makeBackup(current);
-    ReplaceOptions options;
-    options.beforeInPlace = [&] { return readyForInPlace(current); };
-    result.hosts = replaceFile(current, text, options);
+    if (m_replacer) {
+        finishBackup();
+        result.hosts = m_replacer(text, !m_replacerWrote);
+        m_replacerWrote = m_replacerWrote || result.hosts.ok;
+    } else {
+        // One copy of the file as this start found it, before the first write.
+        result.hosts = replaceHostsText(text, true);
+    }
     if (!result.hosts.ok)
         return result; // the mirrors are copies of what was written: nothing was
     // A new mirror is no more readable than the file it copies.
@@ -489,6 +491,36 @@ HostsWriteResult HostsFile::writeHostsFile(const HostsSnapshot& snapshot,
     return result;
 }
 
+FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup) {
+    if (!m_etcDir)
+        return FileResult::success();
+    finishBackup();
+    const fs::path current = *path();
+    if (!m_backupTaken) {
+        if (takeBackup)
+            makeBackup(current);
+        else
+            adoptBackupOnDisk();
+    }
+    ReplaceOptions options;
+    options.beforeInPlace = [&] { return readyForInPlace(current); };
+    return replaceFile(current, text, options);
+}
+
+void HostsFile::adoptBackupOnDisk() {
+    const auto back = readWholeFile(backupPath());
+    if (!back)
+        return;
+    m_backupTaken = true;
+    m_original.reset();
+    m_backupSize = back->size();
+    m_backupHash = std::hash<std::string_view>{}(*back);
+}
+
+void HostsFile::setReplacer(Replacer replacer) {
+    m_replacer = std::move(replacer);
+}
+
 std::vector<fs::path> HostsFile::writtenFiles() const {
     if (!m_etcDir)
         return {};
@@ -497,7 +529,7 @@ std::vector<fs::path> HostsFile::writtenFiles() const {
 
 std::optional<std::string> HostsFile::writeProblem() const {
     const auto file = path();
-    if (!file)
+    if (!file || m_replacer)
         return std::nullopt;
     std::error_code ec;
     // Without a file, creating it needs the directory; with one, writing it in place is the

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,8 +102,23 @@ public:
     FileResult copyHostsFileTo(const std::filesystem::path& target);
 
     // Why the file could not be written now ("no permission to write /etc/hosts"), or nothing
-    // when it can be (or when there is no ETC, and so nothing to write).
+    // when it can be (or when there is no ETC, and so nothing to write, or a replacer writes
+    // it with rights of its own).
     std::optional<std::string> writeProblem() const;
+
+    // Who replaces the file at a write: by default this process (replaceFile, after the
+    // backup). A program that may not write the file hands the text to one that may, telling
+    // it whether this is its first write since start, which keeps the backup. Set before the
+    // file is read, so that this process does not try to take the backup itself.
+    using Replacer = std::function<FileResult(const FileText& text, bool firstWrite)>;
+    void setReplacer(Replacer replacer);
+    bool hasReplacer() const { return static_cast<bool>(m_replacer); }
+
+    // The writing half of writeHostsFile, for a writer that works for another program: the
+    // file replaced by `text`, the backup taken first when `takeBackup` (that program's first
+    // write since its start). Otherwise the backup on disk is the one an in-place write
+    // relies on; only without one is it taken now.
+    FileResult replaceHostsText(const FileText& text, bool takeBackup);
 
     // Where the file is; nothing without ETC.
     std::optional<std::filesystem::path> path() const;
@@ -119,6 +135,8 @@ private:
     // as it was written, to put back what a write stopped midway cuts up.
     FileResult readyForInPlace(const std::filesystem::path& current);
     void finishBackup();
+    // Takes the backup already on disk as this start's own.
+    void adoptBackupOnDisk();
 
     std::optional<std::filesystem::path> m_etcDir;
     bool m_backupTaken = false;
@@ -133,4 +151,7 @@ private:
     std::atomic<bool> m_backupWritten{false};
     // The text as this start read it, until its backup is on disk.
     std::shared_ptr<const std::string> m_original;
+    Replacer m_replacer;
+    // The replacer has written once since start, and with that kept the backup.
+    bool m_replacerWrote = false;
 };

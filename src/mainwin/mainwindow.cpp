@@ -9,6 +9,7 @@
 #include "mainwin/windowrunui.h"
 #include "resources/artwork.h"
 #include "resources/strings.h"
+#include "services/privilegedwrite.h"
 #include "services/prompter.h"
 #include "services/settings.h"
 #include "verify/verifyrun.h"
@@ -839,9 +840,18 @@ void MainWindow::reportWriteFailure(const QString& why) {
     m_app.hostsWriteFailed = true;
     m_app.lastWriteError = why.toStdString();
     setStatusLine(tr("Not saved: %1").arg(why));
-    if (m_writeFailureShown)
+    // Whoever cancelled the password dialog knows why nothing was saved.
+    if (m_writeFailureShown || why.toStdString() == kPasswordCancelled)
         return;
     m_writeFailureShown = true;
+    if (m_app.hostsFile.hasReplacer()) {
+        // The user was asked for the password (or said no to it): only the outcome is news.
+        m_app.prompter.inform(this, tr("Hostkite could not save your Hosts file:\n%1\n\n"
+                                       "Your changes are kept in the window but not in the "
+                                       "file. Your next change asks for the password again.")
+                                        .arg(why));
+        return;
+    }
     m_app.prompter.inform(
         this, tr("Hostkite could not save your Hosts file:\n%1\n\n"
                  "Your changes are kept in the window but not in the file. To change the "

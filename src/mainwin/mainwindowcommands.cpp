@@ -56,6 +56,9 @@ void MainWindow::startup() {
         setStatusLine(QString::fromStdString(app.startupNotice));
     if (const auto problem = app.hostsFile.writeProblem())
         setStatusLine(tr("Read-only: %1").arg(QString::fromStdString(*problem)));
+    else if (app.hostsFile.hasReplacer())
+        setStatusLine(tr("The Hosts file belongs to root: the first save asks for an "
+                         "administrator's password"));
     showFileInTitle();
     if (m_model->rowCount() > 0) {
         // The cursor goes to the first row without selecting it.

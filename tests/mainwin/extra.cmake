@@ -22,3 +22,16 @@ if(HOSTKITE_BUILD_GUI)
   set_tests_properties(mainwin.sandbox.QuickAddVerifiesAndRewrites PROPERTIES
     SKIP_RETURN_CODE 77 TIMEOUT 120 ENVIRONMENT "RES_OPTIONS=timeout:1 attempts:1")
 endif()
+
+# The window's saves through pkexec run the test build of the privileged helper.
+if(HOSTKITE_BUILD_GUI)
+  target_compile_definitions(mainwin_tests PRIVATE
+    HOSTKITE_APPLY_TEST_PROGRAM="$<TARGET_FILE:hostkite-apply-test>")
+  add_dependencies(mainwin_tests hostkite-apply-test)
+  # When the helper is used depends on what the file system refuses: as root, again as nobody.
+  add_test(NAME mainwin.unprivileged.PrivilegedSave.WhenTheHelperIsUsed
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/as-unprivileged $<TARGET_FILE:mainwin_tests>
+            --gtest_filter=PrivilegedSave.WhenTheHelperIsUsed)
+  set_tests_properties(mainwin.unprivileged.PrivilegedSave.WhenTheHelperIsUsed
+    PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endif()

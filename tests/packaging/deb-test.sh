@@ -58,13 +58,20 @@ listing=$(dpkg-deb -c "$deb")
 ! grep -v ' root/root ' <<<"$listing" || fail "files not owned by root/root"
 ! awk '$6 !~ /^\.\/usr\// && $6 != "./" { print; bad = 1 } END { exit !bad }' <<<"$listing" ||
     fail "files outside /usr"
-! awk '$1 ~ /^-/ && $6 !~ /^\.\/usr\/bin\// && $1 != "-rw-r--r--" { print; bad = 1 } END { exit !bad }' <<<"$listing" ||
+! awk '$1 ~ /^-/ && $6 !~ /^\.\/usr\/(bin|libexec)\// && $1 != "-rw-r--r--" { print; bad = 1 } END { exit !bad }' <<<"$listing" ||
     fail "data files not 644"
-! awk '$1 ~ /^-/ && $6 ~ /^\.\/usr\/bin\// && $1 != "-rwxr-xr-x" { print; bad = 1 } END { exit !bad }' <<<"$listing" ||
+! awk '$1 ~ /^-/ && $6 ~ /^\.\/usr\/(bin|libexec)\// && $1 != "-rwxr-xr-x" { print; bad = 1 } END { exit !bad }' <<<"$listing" ||
     fail "programs not 755"
+# The helper that writes /etc/hosts for a normal user, and the polkit action that starts it.
+grep -q ' \./usr/libexec/hostkite/hostkite-apply$' <<<"$listing" || fail "no hostkite-apply in the package"
+grep -q ' \./usr/share/polkit-1/actions/org\.hostkite\.apply\.policy$' <<<"$listing" ||
+    fail "no polkit action in the package"
+grep -qw pkexec <<<"$(field Recommends)" || fail "pkexec is not in Recommends"
 
 dpkg-deb -x "$deb" "$out/root"
-! readelf -S "$out/root/usr/bin/hostkite" | grep -q '\.debug_info' || fail "the program is not stripped"
+for program in usr/bin/hostkite usr/libexec/hostkite/hostkite-apply; do
+    ! readelf -S "$out/root/$program" | grep -q '\.debug_info' || fail "$program is not stripped"
+done
 [ -f "$out/root/usr/share/man/man1/hostkite.1.gz" ] || fail "no manual page in the package"
 "$here/installed-check.sh" "$out/root/usr"
 echo "package: ok"

@@ -17,9 +17,12 @@ if(HOSTKITE_BUILD_GUI)
             ${CMAKE_CURRENT_SOURCE_DIR}/support/dns-sandbox)
   add_test(NAME packaging.deb_package
     COMMAND ${packagingTests}/deb-test.sh ${CMAKE_BINARY_DIR})
+  add_test(NAME packaging.polkit_action
+    COMMAND ${packagingTests}/polkit-action-test.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(packaging.polkit_action PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
   # One cmake --install or cpack at a time: each writes install_manifest.txt in the build.
   set_tests_properties(packaging.install_tree packaging.installed_batch packaging.deb_package
-    PROPERTIES RESOURCE_LOCK hostkite_install)
+    packaging.polkit_action PROPERTIES RESOURCE_LOCK hostkite_install)
   set_tests_properties(packaging.installed_batch PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
   set_tests_properties(packaging.deb_package PROPERTIES TIMEOUT 600)
 endif()

@@ -97,6 +97,13 @@ while read -r picture; do
     [ -f "$(dirname "$readme")/$picture" ] || fail "the README shows $picture, which is not installed"
 done < <(tr -d '\n' <"$readme" | grep -o '!\[[^]]*\]([^):]*)' | sed 's/.*(\(.*\))/\1/')
 
+# The helper that writes /etc/hosts for a normal user, and the polkit action naming it where
+# the package puts it.
+[ -x "$prefix/libexec/hostkite/hostkite-apply" ] || fail "no helper $prefix/libexec/hostkite/hostkite-apply"
+policy="$prefix/share/polkit-1/actions/org.hostkite.apply.policy"
+[ -f "$policy" ] || fail "no polkit action org.hostkite.apply"
+grep -q '>/usr/libexec/hostkite/hostkite-apply<' "$policy" || fail "the polkit action names another program"
+
 entry="$prefix/share/applications/hostkite.desktop"
 [ -f "$entry" ] || fail "no desktop entry"
 report=$(desktop-file-validate "$entry" 2>&1) || fail "the installed desktop entry: $report"

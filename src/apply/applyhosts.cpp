@@ -1,0 +1,79 @@
+#include "apply/applyhosts.h"
+
+#include "hosts/hostsfile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+ApplyResult readHostsText(int fd, std::string& text, std::size_t limit) {
+    text.clear();
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            return {};
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN) {
+                // A non-blocking descriptor handed down by the caller: wait for it instead.
+                pollfd ready{fd, POLLIN, 0};
+                ::poll(&ready, 1, -1);
+                continue;
+            }
+            return {ApplyStatus::ContentRefused,
+                    std::string("cannot read the new text: ") + std::strerror(errno)};
+        }
+        const auto size = static_cast<std::size_t>(n);
+        if (std::memchr(buffer, '\0', size))
+            return {ApplyStatus::ContentRefused,
+                    "refused: the new text holds a NUL byte, which no HOSTS file has"};
+        if (text.size() + size > limit)
+            return {ApplyStatus::ContentRefused,
+                    "refused: the new text is larger than " + std::to_string(limit >> 20) + " MB"};
+        text.append(buffer, size);
+    }
+}
+
+std::optional<std::string> targetProblem(const fs::path& hostsFile) {
+    const std::string shown = hostsFile.string();
+    struct stat st {};
+    if (::lstat(hostsFile.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid != 0)
+        return shown + " is a symbolic link owned by another user than root";
+    std::error_code ec;
+    // The place the write ends up in, with root's links followed (the writer keeps them).
+    fs::path real = fs::weakly_canonical(hostsFile, ec);
+    if (ec)
+        return "cannot find " + shown + ": " + ec.message();
+    if (::stat(real.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return shown + " is not a regular file";
+    } else if (errno != ENOENT) {
+        return "cannot find " + shown + ": " + std::strerror(errno);
+    }
+    const fs::path dir = real.parent_path();
+    if (::stat(dir.c_str(), &st) != 0)
+        return "cannot find " + dir.string() + ": " + std::strerror(errno);
+    // Whoever may change the directory could swap the file between the writer's steps.
+    if (st.st_uid != 0 && st.st_uid != ::geteuid())
+        return dir.string() + " belongs to another user than root";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
+        return "other users may write to " + dir.string();
+    return std::nullopt;
+}
+
+ApplyResult applyHostsText(const fs::path& etcDir, const std::string& text, bool takeBackup) {
+    HostsFile file(etcDir);
+    const fs::path target = *file.path();
+    if (const auto problem = targetProblem(target))
+        return {ApplyStatus::TargetRefused, "refused: " + *problem};
+    if (const auto written = file.replaceHostsText(FileText::of(text), takeBackup); !written.ok)
+        return {ApplyStatus::WriteFailed, written.error};
+    return {ApplyStatus::Written,
+            "replaced " + target.string() + " (" + std::to_string(text.size()) + " bytes)"};
+}

@@ -1,0 +1,141 @@
+// hostkite-apply: replaces the system's HOSTS file with the text on its standard input, on
+// behalf of a user who may not write it (started through pkexec). It takes no path and no
+// setting from its caller: the file is fixed when it is built, and everything the caller
+// could hand down with the process (environment, descriptors, signal handling, limits, timers,
+// umask) is put back to known values before anything is read.
+//
+//   hostkite-apply [--backup] < NEW-HOSTS-TEXT
+//
+// --backup: the caller's first write since its start; the file as it is now is kept in
+// hosts.hkbak beside it first. Exit status and one line on standard error say what happened
+// (see applyhosts.h).
+
+#include "apply/applyhosts.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <string_view>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kName = "hostkite-apply";
+
+// Descriptors 0-2 that the caller closed: a file opened later would take their place and
+// receive what is meant for standard error. Returns false when standard input was closed.
+bool openStandardDescriptors() {
+    bool inputOpen = true;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        if (fd == 0)
+            inputOpen = false;
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened != fd)
+            std::_Exit(static_cast<int>(ApplyStatus::WriteFailed));
+    }
+    return inputOpen;
+}
+
+void resetSignals() {
+    // Dispositions set to "ignore" and blocked signals survive exec; a handler does not, but
+    // the default is set for every signal all the same.
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sig != SIGKILL && sig != SIGSTOP)
+            ::sigaction(sig, &action, nullptr);
+    }
+    // The caller's terminal may still send these: a write is never broken off halfway by them,
+    // and a closed standard error only loses the closing line.
+    action.sa_handler = SIG_IGN;
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE})
+        ::sigaction(sig, &action, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Timers outlive exec too: one set by the caller would end the process mid-write.
+    ::alarm(0);
+    const itimerval off{};
+    for (int timer : {ITIMER_REAL, ITIMER_VIRTUAL, ITIMER_PROF})
+        ::setitimer(timer, &off, nullptr);
+}
+
+// Limits are inherited: a small file size, processor time or memory limit would end the
+// process (SIGXFSZ, SIGXCPU, a failed allocation) in the middle of a write. Root may raise
+// them; elsewhere (a test run as a normal user) the soft limit goes up to the hard one.
+void resetLimits() {
+    for (int resource : {RLIMIT_FSIZE, RLIMIT_CPU, RLIMIT_AS, RLIMIT_DATA, RLIMIT_NOFILE}) {
+        rlimit limit{};
+        if (::getrlimit(resource, &limit) != 0)
+            continue;
+        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+        if (resource == RLIMIT_NOFILE || ::setrlimit(resource, &unlimited) != 0) {
+            limit.rlim_cur = limit.rlim_max;
+            ::setrlimit(resource, &limit);
+        }
+    }
+    // Nothing of the file's text in a core file.
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
+[[noreturn]] void finish(ApplyStatus status, const std::string& message) {
+    const std::string line = std::string(kName) + ": " + message + "\n";
+    // One write, so that the caller reads the line whole.
+    [[maybe_unused]] const ssize_t n = ::write(2, line.data(), line.size());
+    std::_Exit(static_cast<int>(status));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The HOSTS file's directory. Only a test build, which is never installed, takes it from
+    // the environment (read before the environment goes); it never falls back to /etc.
+#ifdef HOSTKITE_APPLY_TESTING
+    const char* testEtc = std::getenv("HOSTKITE_APPLY_TEST_ETC");
+    const std::string etcDir = testEtc ? testEtc : "";
+#else
+    const std::string etcDir = "/etc";
+#endif
+    const bool inputOpen = openStandardDescriptors();
+    ::close_range(3, ~0U, 0);
+    ::clearenv();
+    ::umask(022);
+    resetSignals();
+    resetLimits();
+    if (::chdir("/") != 0)
+        finish(ApplyStatus::WriteFailed,
+               std::string("cannot change to /: ") + std::strerror(errno));
+
+    bool takeBackup = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--backup")
+            takeBackup = true;
+        else
+            finish(ApplyStatus::BadUsage,
+                   std::string("unknown argument (usage: ") + kName + " [--backup] < TEXT)");
+    }
+    if (etcDir.empty() || etcDir.front() != '/')
+        finish(ApplyStatus::BadUsage,
+               "test build without HOSTKITE_APPLY_TEST_ETC (an absolute path)");
+    if (!inputOpen)
+        finish(ApplyStatus::ContentRefused, "refused: no standard input");
+
+    std::string text;
+    if (const ApplyResult read = readHostsText(0, text); read.status != ApplyStatus::Written)
+        finish(read.status, read.message);
+    const ApplyResult applied = applyHostsText(etcDir, text, takeBackup);
+    finish(applied.status, applied.message);
+}

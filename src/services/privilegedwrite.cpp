@@ -1,0 +1,87 @@
+#include "services/privilegedwrite.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+// pkexec's own exit statuses: the dialog was dismissed, or no authorisation came about.
+constexpr int kDismissed = 126;
+constexpr int kNotAuthorized = 127;
+
+// The last line a process wrote, without the program's name in front.
+std::string lastLine(const QByteArray& output, const QByteArray& prefix) {
+    QByteArray line = output.trimmed();
+    if (const auto feed = line.lastIndexOf('\n'); feed >= 0)
+        line = line.mid(feed + 1);
+    if (line.startsWith(prefix))
+        line = line.mid(prefix.size());
+    return line.toStdString();
+}
+
+} // namespace
+
+PrivilegedWrite PrivilegedWrite::installed() {
+    PrivilegedWrite write;
+    write.helper = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                   QStringLiteral("/../libexec/hostkite/hostkite-apply"));
+    return write;
+}
+
+FileResult PrivilegedWrite::run(const FileText& text, bool firstWrite) const {
+    QProcess process;
+    QStringList arguments{helper};
+    if (firstWrite)
+        arguments << QStringLiteral("--backup");
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(pkexec, arguments);
+    if (!process.waitForStarted(-1))
+        return FileResult::failure("cannot start " + pkexec.toStdString() + ": " +
+                                   process.errorString().toStdString());
+    // The helper reads everything before it writes; a refusal of the text ends it early, and
+    // what is left to send then goes nowhere.
+    text.produce([&](std::string_view piece) {
+        process.write(piece.data(), static_cast<qint64>(piece.size()));
+        return process.state() == QProcess::Running;
+    });
+    process.closeWriteChannel();
+    process.waitForFinished(-1); // as long as the password dialog is open
+    const QByteArray said = process.readAllStandardError();
+    if (process.exitStatus() != QProcess::NormalExit)
+        return FileResult::failure("the helper that writes " + hostsFile.string() +
+                                   " ended abnormally");
+    switch (process.exitCode()) {
+    case 0:
+        return FileResult::success();
+    case kDismissed:
+        return FileResult::failure(kPasswordCancelled);
+    case kNotAuthorized: {
+        const std::string why = lastLine(said, "Error executing command as another user: ");
+        return FileResult::failure("not allowed to write " + hostsFile.string() +
+                                   (why.empty() ? std::string() : " (" + why + ")"));
+    }
+    default:
+        return FileResult::failure(lastLine(said, "hostkite-apply: "));
+    }
+}
+
+bool helperNeeded(const HostsFile& file, const PrivilegedWrite& write) {
+    const auto path = file.path();
+    std::error_code ec;
+    const bool helpersFile =
+        path && (path->lexically_normal() == write.hostsFile.lexically_normal() ||
+                 std::filesystem::equivalent(*path, write.hostsFile, ec));
+    return helpersFile && !file.hasReplacer() && file.writeProblem() &&
+           QFileInfo(write.helper).isExecutable() &&
+           !QStandardPaths::findExecutable(write.pkexec).isEmpty();
+}
+
+void writeThroughHelper(HostsFile& file, PrivilegedWrite write) {
+    file.setReplacer([write = std::move(write)](const FileText& text, bool firstWrite) {
+        return write.run(text, firstWrite);
+    });
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "hosts/hostsfile.h"
+
+#include <QString>
+#include <filesystem>
+
+// How the window writes the system's HOSTS file when its user may not: pkexec asks polkit,
+// which shows the desktop's own password dialog (once; the action keeps the answer a while),
+// and then starts hostkite-apply as root, which replaces that one file with its standard
+// input. Only the HOSTS file goes that way; mirrors are written with the user's own rights.
+struct PrivilegedWrite {
+    QString pkexec = QStringLiteral("pkexec");      // looked up on PATH
+    QString helper;                                 // hostkite-apply, an absolute path
+    std::filesystem::path hostsFile = "/etc/hosts"; // the only file the helper writes
+
+    // The installed helper, in libexec/hostkite beside the program's bin directory.
+    static PrivilegedWrite installed();
+
+    // Hands `text` to the helper; `firstWrite` (the first since this start) makes it keep the
+    // file as it is in hosts.hkbak first. Blocks until the helper has ended, the password
+    // dialog included: never call it on the window's thread.
+    FileResult run(const FileText& text, bool firstWrite) const;
+};
+
+// What the user did with the password dialog, when that is why nothing was written.
+inline const std::string kPasswordCancelled = "the administrator's password was not given";
+
+// Whether `file` has to be written through `write`: it is the file the helper writes, this
+// user may not write it, and both pkexec and the helper are there.
+bool helperNeeded(const HostsFile& file, const PrivilegedWrite& write);
+// From now on `file` is written through `write`.
+void writeThroughHelper(HostsFile& file, PrivilegedWrite write);

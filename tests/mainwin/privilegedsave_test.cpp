@@ -1,0 +1,212 @@
+// The window saving a HOSTS file its user may not write: through pkexec (here a fake one on
+// PATH, tests/mainwin/data/fake-pkexec) and the test build of hostkite-apply, which writes
+// below $HOSTKITE_APPLY_TEST_ETC.
+
+#include "services/privilegedwrite.h"
+#include "support/windowfixture.h"
+
+#include <QLabel>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The fake pkexec first on PATH, with what it is to do and where it notes its calls.
+class FakePkexec {
+public:
+    FakePkexec() {
+        fs::create_directory(bin / "bin");
+        fs::create_symlink(HOSTKITE_TEST_DATA "/fake-pkexec", bin / "bin" / "pkexec");
+        m_path = qgetenv("PATH");
+        qputenv("PATH", QByteArray((bin / "bin").c_str()) + ':' + m_path);
+        qputenv("FAKE_PKEXEC_LOG", (bin / "log").c_str());
+        setMode("accept");
+    }
+    ~FakePkexec() {
+        qputenv("PATH", m_path);
+        for (const char* name :
+             {"FAKE_PKEXEC_LOG", "FAKE_PKEXEC_MODE", "FAKE_PKEXEC_GATE", "HOSTKITE_APPLY_TEST_ETC"})
+            qunsetenv(name);
+    }
+    void setMode(const char* mode) { qputenv("FAKE_PKEXEC_MODE", mode); }
+    // pkexec's argument lists so far, one a line.
+    std::string calls() const { return bin.read("log"); }
+
+    TempDir bin;
+
+private:
+    QByteArray m_path;
+};
+
+// A window on a HOSTS file that it writes through the helper, as the program sets it up for a
+// user who may not write it.
+struct HelperWindow {
+    explicit HelperWindow(const std::string& hosts) {
+        qputenv("HOSTKITE_APPLY_TEST_ETC", f.dir.path().c_str());
+        f.dir.write("hosts", hosts);
+        writeThroughHelper(f.app->hostsFile, helper());
+        f.start();
+    }
+    PrivilegedWrite helper() const {
+        return {QStringLiteral("pkexec"), QStringLiteral(HOSTKITE_APPLY_TEST_PROGRAM),
+                f.dir / "hosts"};
+    }
+    // Changes the first entry's name and saves, as an edit in the window does.
+    void rename(const char* name) {
+        f.app->table.at(0)->setHostName(name);
+        f.window->saveHosts();
+    }
+    QString status() const { return f.window->statusLine()->text(); }
+
+    WindowFixture f;
+};
+
+const std::string kOld = "192.0.2.1 alpha.test\n";
+
+TEST(PrivilegedSave, StartSaysThatSavingAsksForThePassword) {
+    FakePkexec pkexec;
+    HelperWindow w(kOld);
+    EXPECT_TRUE(w.status().contains(QStringLiteral("administrator's password")))
+        << w.status().toStdString();
+    EXPECT_FALSE(w.f.window->windowTitle().contains(QStringLiteral("read-only")));
+}
+
+// What each answer of pkexec leaves: the file, the status line, the window's entry, a box.
+TEST(PrivilegedSave, EachAnswerOfPkexec) {
+    struct {
+        const char* mode;
+        bool saved;
+        const char* status; // the status line begins with it
+        bool box;           // a message box explains it
+    } const cases[] = {
+        {"accept", true, "", false},
+        {"cancel", false, "Not saved: the administrator's password was not given", false},
+        {"refuse", false, "Not saved: not allowed to write", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        FakePkexec pkexec;
+        pkexec.setMode(c.mode);
+        HelperWindow w(kOld);
+        w.f.window->setStatusLine({});
+        w.rename("beta.test");
+        ASSERT_TRUE(WindowFixture::waitFor([&] { return !pkexec.calls().empty(); }));
+        ASSERT_TRUE(WindowFixture::waitFor(
+            [&] { return c.saved ? w.f.dir.read("hosts") != kOld : !w.status().isEmpty(); }));
+        WindowFixture::process();
+        EXPECT_EQ(w.f.dir.read("hosts").find("beta.test") != std::string::npos, c.saved);
+        EXPECT_TRUE(w.status().startsWith(QLatin1String(c.status))) << w.status().toStdString();
+        EXPECT_EQ(w.f.app->hostsWriteFailed, !c.saved);
+        EXPECT_EQ(w.f.prompter.asked.size(), c.box ? 1 : 0);
+        // Saved or not, the window keeps the change.
+        EXPECT_EQ(w.f.app->table.at(0)->hostName(), "beta.test");
+    }
+}
+
+TEST(PrivilegedSave, TheFirstWriteThatGoesThroughKeepsTheBackup) {
+    FakePkexec pkexec;
+    pkexec.setMode("cancel");
+    HelperWindow w(kOld);
+    w.rename("beta.test");
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return w.f.app->hostsWriteFailed; }));
+    pkexec.setMode("accept");
+    w.rename("gamma.test");
+    ASSERT_TRUE(WindowFixture::waitFor(
+        [&] { return w.f.dir.read("hosts").find("gamma.test") != std::string::npos; }));
+    w.rename("delta.test");
+    ASSERT_TRUE(WindowFixture::waitFor(
+        [&] { return w.f.dir.read("hosts").find("delta.test") != std::string::npos; }));
+    const std::string helper = HOSTKITE_APPLY_TEST_PROGRAM;
+    EXPECT_EQ(pkexec.calls(), helper + " --backup\n" + helper + " --backup\n" + helper + "\n");
+    EXPECT_EQ(w.f.dir.read("hosts.hkbak"), kOld);
+}
+
+TEST(PrivilegedSave, MirrorsAreWrittenByTheWindowItself) {
+    FakePkexec pkexec;
+    HelperWindow w(kOld);
+    const fs::path mirror = w.f.dir / "mirror";
+    w.f.app->mirrors.push_back(mirror.string());
+    w.rename("beta.test");
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return fs::exists(mirror); }));
+    EXPECT_EQ(TempDir::readFile(mirror), w.f.dir.read("hosts"));
+    // The helper copies nothing else: only the file and its backup are new in its directory.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(w.f.dir.path()))
+        names.push_back(entry.path().filename().string());
+    for (const auto& name : names)
+        EXPECT_TRUE(name == "hosts" || name == "hosts.hkbak" || name == "mirror" ||
+                    name.starts_with("hostkite."))
+            << name;
+}
+
+TEST(PrivilegedSave, TheWindowWorksOnWhileThePasswordIsAsked) {
+    FakePkexec pkexec;
+    const fs::path gate = pkexec.bin / "gate";
+    qputenv("FAKE_PKEXEC_GATE", gate.c_str());
+    HelperWindow w(kOld);
+    w.rename("beta.test");
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return !pkexec.calls().empty(); }));
+    // pkexec is waiting for its "password": the window's thread still serves events, and a
+    // newer change waits behind the write in progress.
+    bool served = false;
+    QMetaObject::invokeMethod(
+        w.f.window, [&] { served = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(WindowFixture::waitFor([&] { return served; }));
+    w.rename("gamma.test");
+    WindowFixture::process();
+    EXPECT_EQ(w.f.dir.read("hosts"), kOld);
+    std::ofstream(gate).put('\n');
+    EXPECT_TRUE(WindowFixture::waitFor(
+        [&] { return w.f.dir.read("hosts").find("gamma.test") != std::string::npos; }));
+}
+
+// When the program hands its writes to the helper. Only a user whom the file system refuses
+// makes sense of it: as root this runs again as nobody (mainwin/extra.cmake).
+TEST(PrivilegedSave, WhenTheHelperIsUsed) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "runs as a user who may not write every file";
+    TempDir dir;
+    fs::create_directory(dir / "etc");
+    std::ofstream(dir / "etc" / "hosts") << kOld;
+    // Stand-ins: only whether they are there counts.
+    for (const char* program : {"helper", "pkexec"}) {
+        std::ofstream(dir / program) << "#!/bin/sh\n";
+        ::chmod((dir / program).c_str(), 0755);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray(dir.path().c_str()) + ':' + path);
+    auto readOnly = [&](bool on) {
+        ::chmod((dir / "etc" / "hosts").c_str(), on ? 0444 : 0644);
+        ::chmod((dir / "etc").c_str(), on ? 0555 : 0755);
+    };
+    struct {
+        const char* name;
+        bool readOnlyFile;
+        const char* helper;
+        const char* pkexecProgram;
+        const char* hostsFile; // the file the helper writes, below dir
+        bool used;
+    } const cases[] = {
+        {"a file the user may not write", true, "helper", "pkexec", "etc/hosts", true},
+        {"a file the user may write", false, "helper", "pkexec", "etc/hosts", false},
+        {"another file than the helper's", true, "helper", "pkexec", "other/hosts", false},
+        {"no helper installed", true, "missing", "pkexec", "etc/hosts", false},
+        {"no pkexec", true, "helper", "no-such-pkexec", "etc/hosts", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        readOnly(c.readOnlyFile);
+        HostsFile file(dir / "etc");
+        const PrivilegedWrite write{QString::fromLatin1(c.pkexecProgram),
+                                    QString::fromStdString((dir / c.helper).string()),
+                                    dir / c.hostsFile};
+        EXPECT_EQ(helperNeeded(file, write), c.used);
+        readOnly(false);
+    }
+    qputenv("PATH", path);
+}
+
+} // namespace

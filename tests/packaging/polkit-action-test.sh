@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The polkit action of the helper, as the package installs it: `cmake --install` of a build
+# into a staging directory (prefix /usr), then, in a private mount and process namespace, the
+# staged action file joins polkit's own in /usr/share/polkit-1/actions, a system bus and
+# polkitd of their own start, and `pkaction --action-id org.hostkite.apply` must list it with
+# its implicit authorisations and the installed helper's path. Nothing of this machine's
+# polkit or D-Bus is touched. Needs root (the namespaces); without it the test is skipped, and
+# fails under CI=true.
+#
+# Usage: polkit-action-test.sh BUILD_DIR
+set -euo pipefail
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+action=org.hostkite.apply
+helper=/usr/libexec/hostkite/hostkite-apply
+
+if [ "${1:-}" = "--inside" ]; then
+    stage=$2
+    mkdir -p "$stage/run-dbus" "$stage/actions"
+    cp -a /usr/share/polkit-1/actions/. "$stage/actions/"
+    cp "$stage/usr/share/polkit-1/actions/$action.policy" "$stage/actions/"
+    mount --bind "$stage/actions" /usr/share/polkit-1/actions
+    mount --bind "$stage/run-dbus" /run/dbus
+    dbus-daemon --system --fork --nopidfile
+    for _ in $(seq 50); do
+        [ -S /run/dbus/system_bus_socket ] && break
+        sleep 0.1
+    done
+    /usr/lib/polkit-1/polkitd --no-debug >"$stage/polkitd.log" 2>&1 &
+    listed=""
+    for _ in $(seq 100); do
+        if listed=$(pkaction --action-id "$action" --verbose 2>&1); then
+            break
+        fi
+        sleep 0.1
+    done
+    echo "$listed"
+    grep -q "^$action:" <<<"$listed" || { cat "$stage/polkitd.log" >&2; fail "pkaction does not list $action"; }
+    for kind in any inactive active; do
+        grep -Eq "implicit $kind: +auth_admin_keep" <<<"$listed" ||
+            fail "implicit $kind is not auth_admin_keep"
+    done
+    grep -Eq "org.freedesktop.policykit.exec.path -> $helper\$" <<<"$listed" ||
+        fail "the action does not name $helper"
+    echo "polkit action: ok"
+    exit 0
+fi
+
+build=$(readlink -f "$1")
+if [ "$(id -u)" -ne 0 ] || ! command -v pkaction >/dev/null || [ ! -x /usr/lib/polkit-1/polkitd ]; then
+    echo "SKIP: needs root, pkaction and polkitd (scripts/install-deps)" >&2
+    [ "${CI:-}" = "true" ] && exit 1
+    exit 77
+fi
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+if ! log=$(DESTDIR="$stage" cmake --install "$build" --prefix /usr 2>&1); then
+    echo "$log" >&2
+    fail "cmake --install failed (is everything built? cmake --build $build)"
+fi
+[ -f "$stage/usr/share/polkit-1/actions/$action.policy" ] || fail "the action is not installed"
+[ -x "$stage$helper" ] || fail "the helper is not installed as $helper"
+# The namespace's processes (the bus, polkitd) end with it.
+unshare --mount --pid --fork --mount-proc --propagation private \
+    "$(readlink -f "$0")" --inside "$stage"

@@ -47,14 +47,17 @@ bool openStandardDescriptors() {
 }
 
 void resetSignals() {
-    // Dispositions set to "ignore" and blocked signals survive exec; a handler does not, but
-    // the default is set for every signal all the same.
+    // Dispositions set to "ignore", blocked signals and pending ones survive exec; a handler
+    // does not. Ignoring each signal once discards what is pending (a blocked SIGALRM would
+    // otherwise end the process as soon as it is unblocked); then each gets its default.
     struct sigaction action {};
-    action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    for (int sig = 1; sig < NSIG; ++sig) {
-        if (sig != SIGKILL && sig != SIGSTOP)
-            ::sigaction(sig, &action, nullptr);
+    for (auto handler : {SIG_IGN, SIG_DFL}) {
+        action.sa_handler = handler;
+        for (int sig = 1; sig < NSIG; ++sig) {
+            if (sig != SIGKILL && sig != SIGSTOP)
+                ::sigaction(sig, &action, nullptr);
+        }
     }
     // The caller's terminal may still send these: a write is never broken off halfway by them,
     // and a closed standard error only loses the closing line.

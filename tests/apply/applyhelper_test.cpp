@@ -7,7 +7,6 @@
 #include "support/tempdir.h"
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -38,7 +37,7 @@ using CallerSide = std::function<void()>;
 
 HelperRun runHelper(const fs::path& etc, const std::string& input,
                     std::vector<std::string> args = {}, const CallerSide& caller = {},
-                    bool closeInput = false, std::chrono::milliseconds inputDelay = {}) {
+                    bool closeInput = false) {
     int in[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
         return {};
@@ -63,8 +62,7 @@ HelperRun runHelper(const fs::path& etc, const std::string& input,
     ::close(in[0]);
     ::close(err[1]);
     // The helper stops reading at a refusal; the rest of the input then goes nowhere.
-    std::thread feeder([fd = in[1], &input, inputDelay] {
-        std::this_thread::sleep_for(inputDelay);
+    std::thread feeder([fd = in[1], &input] {
         std::string_view rest = input;
         while (!rest.empty()) {
             const ssize_t n = ::write(fd, rest.data(), rest.size());
@@ -133,7 +131,6 @@ struct Case {
     const char* says; // part of the one line on standard error
     bool replaced;    // hosts then holds the input, with its old mode and owner
     bool closeInput = false;
-    std::chrono::milliseconds inputDelay{};
 };
 
 void writeOld(const fs::path& etc, mode_t mode = 0644) {
@@ -244,19 +241,29 @@ TEST_F(ApplyHelper, RulesTable) {
          0,
          "replaced",
          true},
-        {"survives a timer the caller set",
+        {"survives a timer signal the caller left pending",
          [](const fs::path& etc) { writeOld(etc); },
          kNew,
          {},
          [] {
-             const itimerval soon{{0, 0}, {0, 100000}};
+             // Blocked, the signal waits for the helper to unblock it after exec.
+             sigset_t alarmOnly;
+             sigemptyset(&alarmOnly);
+             sigaddset(&alarmOnly, SIGALRM);
+             ::sigprocmask(SIG_BLOCK, &alarmOnly, nullptr);
+             ::alarm(0);
+             const itimerval soon{{0, 0}, {0, 1000}};
              ::setitimer(ITIMER_REAL, &soon, nullptr);
+             while (true) {
+                 sigset_t pending;
+                 ::sigpending(&pending);
+                 if (sigismember(&pending, SIGALRM))
+                     break;
+             }
          },
          0,
          "replaced",
-         true,
-         false,
-         std::chrono::milliseconds(400)},
+         true},
         {"survives the caller's file size limit",
          [](const fs::path& etc) { writeOld(etc); },
          kNew,
@@ -284,7 +291,7 @@ TEST_F(ApplyHelper, RulesTable) {
         fs::permissions(etc, fs::perms(0755));
         c.setUp(etc);
         const FileState before = stateOf(hosts);
-        const HelperRun run = runHelper(etc, c.input, c.args, c.caller, c.closeInput, c.inputDelay);
+        const HelperRun run = runHelper(etc, c.input, c.args, c.caller, c.closeInput);
         EXPECT_EQ(run.status, c.status) << run.said;
         if (*c.says) {
             EXPECT_NE(run.said.find(c.says), std::string::npos) << run.said;

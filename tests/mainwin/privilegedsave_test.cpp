@@ -98,7 +98,9 @@ TEST(PrivilegedSave, EachAnswerOfPkexec) {
             [&] { return c.saved ? w.f.dir.read("hosts") != kOld : !w.status().isEmpty(); }));
         WindowFixture::process();
         EXPECT_EQ(w.f.dir.read("hosts").find("beta.test") != std::string::npos, c.saved);
-        EXPECT_TRUE(w.status().startsWith(QLatin1String(c.status))) << w.status().toStdString();
+        const QString status = QString::fromLatin1(c.status);
+        EXPECT_TRUE(status.isEmpty() ? w.status().isEmpty() : w.status().startsWith(status))
+            << w.status().toStdString();
         EXPECT_EQ(w.f.app->hostsWriteFailed, !c.saved);
         EXPECT_EQ(w.f.prompter.asked.size(), c.box ? 1 : 0);
         // Saved or not, the window keeps the change.
@@ -128,7 +130,7 @@ TEST(PrivilegedSave, MirrorsAreWrittenByTheWindowItself) {
     FakePkexec pkexec;
     HelperWindow w(kOld);
     const fs::path mirror = w.f.dir / "mirror";
-    w.f.app->mirrors.push_back(mirror.string());
+    w.f.app->mirrors.insert(mirror.string());
     w.rename("beta.test");
     ASSERT_TRUE(WindowFixture::waitFor([&] { return fs::exists(mirror); }));
     EXPECT_EQ(TempDir::readFile(mirror), w.f.dir.read("hosts"));

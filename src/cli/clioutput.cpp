@@ -47,6 +47,9 @@ std::string listText(const HostTable& table) {
         entry->withTexts([&](std::string_view name, std::string_view address,
                              std::string_view comments, std::string_view aliases,
                              std::string_view) {
+            // As in the HOSTS file: "#" before the address of an entry switched off.
+            if (entry->disabled())
+                out.push_back('#');
             out.append(address).append("\t").append(name).append("\t");
             out.append(trimmed(aliases)).append("\t").append(trimmed(comments)).append("\n");
         });
@@ -67,6 +70,7 @@ std::string listJson(const HostTable& table, const std::string& hostsFile) {
             {QStringLiteral("address"), fromBytes(texts.address)},
             {QStringLiteral("aliases"), aliases},
             {QStringLiteral("comment"), fromBytes(trimmed(texts.comments))},
+            {QStringLiteral("enabled"), !entry->disabled()},
             {QStringLiteral("name"), fromBytes(texts.hostName)},
             {QStringLiteral("status"), fromBytes(texts.statusText)},
         });

@@ -9,9 +9,11 @@ class HostTable;
 // are single-line objects whose keys and meaning stay as the manual page documents them.
 // Texts are the file's bytes: JSON carries them as UTF-8, with U+FFFD for bytes that are not.
 
-// One line per entry: address, host name, aliases (space-separated) and comment, tab-separated.
+// One line per entry: address, host name, aliases (space-separated) and comment, tab-separated;
+// the address of an entry switched off has "#" before it.
 std::string listText(const HostTable& table);
-// {"entries":[{"address","aliases":[...],"comment","name","status"}...],"hostsFile":PATH}
+// {"entries":[{"address","aliases":[...],"comment","enabled","name","status"}...],
+//  "hostsFile":PATH}
 std::string listJson(const HostTable& table, const std::string& hostsFile);
 
 enum class VerifyResult { Unchanged, Changed, Invalid };

@@ -17,11 +17,14 @@ struct CommandForm {
     const char* summary;
 };
 
-constexpr std::array<CommandForm, 5> kCommands{{
+constexpr std::array<CommandForm, 7> kCommands{{
     {"list", CliCommand::List, "[--json]", "print the entries of the HOSTS file"},
     {"add", CliCommand::Add, "ADDRESS NAME [ALIAS...] [--comment TEXT]",
      "add an entry (nothing changes when NAME is there with ADDRESS)"},
     {"remove", CliCommand::Remove, "NAME...", "remove the entries of these host names"},
+    {"disable", CliCommand::Disable, "NAME...",
+     "switch the entries of these host names off (kept behind \"# \")"},
+    {"enable", CliCommand::Enable, "NAME...", "switch the entries of these host names on again"},
     {"verify", CliCommand::Verify, "[NAME...] [--dry-run] [--json]",
      "look the entries up in DNS and write what changed"},
     {"import", CliCommand::Import, "FORMAT FILE [--dry-run]",
@@ -66,6 +69,8 @@ std::string commandHelp(const CommandForm& form) {
         help += "  --comment TEXT  the comment written after the entry's \"#\"\n";
         break;
     case CliCommand::Remove:
+    case CliCommand::Disable:
+    case CliCommand::Enable:
         break;
     case CliCommand::Verify:
         help += "  NAME...         only these host names (default: every entry)\n"
@@ -168,8 +173,8 @@ CliParse parseCliCommandLine(const std::vector<std::string>& args,
     std::vector<std::string> positional;
     for (const QString& arg : parser.positionalArguments())
         positional.push_back(toBytes(arg));
-    request.json = form->command != CliCommand::Add && form->command != CliCommand::Remove &&
-                   form->command != CliCommand::Import && parser.isSet(json);
+    request.json = (form->command == CliCommand::List || form->command == CliCommand::Verify) &&
+                   parser.isSet(json);
     request.dryRun = (form->command == CliCommand::Verify || form->command == CliCommand::Import) &&
                      parser.isSet(dryRun);
 
@@ -203,6 +208,8 @@ CliParse parseCliCommandLine(const std::vector<std::string>& args,
         }
         break;
     case CliCommand::Remove:
+    case CliCommand::Disable:
+    case CliCommand::Enable:
         if (positional.empty())
             return wrongCount();
         request.names = positional;

@@ -6,13 +6,13 @@
 #include <vector>
 
 // The commands of the command line for scripts: "hostkite [--etc DIR] COMMAND ...".
-enum class CliCommand { List, Add, Remove, Verify, Import };
+enum class CliCommand { List, Add, Remove, Disable, Enable, Verify, Import };
 
 // One command as given, checked for its form (not yet against the HOSTS file).
 struct CliRequest {
     CliCommand command = CliCommand::List;
     std::filesystem::path etcDir;   // --etc, else $ETC, else /etc
-    std::vector<std::string> names; // remove, verify: the host names; add: the aliases
+    std::vector<std::string> names; // remove, disable, enable, verify: the host names; add: aliases
     std::string address;            // add
     std::string hostName;           // add
     std::string comment;            // add --comment

@@ -10,6 +10,7 @@
 #include "verify/runui.h"
 #include "verify/verifyrun.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
 #include <memory>
@@ -67,6 +68,10 @@ public:
             return add();
         case CliCommand::Remove:
             return remove();
+        case CliCommand::Disable:
+            return switchEntries(false);
+        case CliCommand::Enable:
+            return switchEntries(true);
         case CliCommand::Verify:
             return verify();
         case CliCommand::Import:
@@ -166,6 +171,10 @@ private:
             return "add";
         case CliCommand::Remove:
             return "remove";
+        case CliCommand::Disable:
+            return "disable";
+        case CliCommand::Enable:
+            return "enable";
         case CliCommand::Verify:
             return "verify";
         case CliCommand::Import:
@@ -187,6 +196,9 @@ private:
         if (!load())
             return 1;
         for (HostEntry* entry : entriesNamed(m_request.hostName)) {
+            // A switched-off entry is no entry of the host, as for the window's Add.
+            if (entry->disabled())
+                continue;
             // Idempotent: a second run of the same add, from a script, changes nothing.
             if (sameAddress(entry->address(), m_request.address))
                 return 0;
@@ -229,6 +241,34 @@ private:
         return written(m_session->writeHosts()) != 0 ? 1 : status;
     }
 
+    // Idempotent like add: entries already as asked change nothing, and when all are, no file
+    // is written, not even the backup.
+    int switchEntries(bool on) {
+        if (!load())
+            return 1;
+        int status = 0;
+        std::vector<std::string> toSwitch;
+        for (const auto& name : m_request.names) {
+            const auto entries = entriesNamed(name);
+            if (entries.empty()) {
+                error(notInFile(name));
+                status = 1;
+            } else if (std::any_of(entries.begin(), entries.end(),
+                                   [on](const HostEntry* e) { return e->disabled() == on; })) {
+                toSwitch.push_back(name);
+            }
+        }
+        if (toSwitch.empty())
+            return status;
+        if (!loadForWriting())
+            return 1;
+        for (const auto& name : toSwitch) {
+            for (HostEntry* entry : entriesNamed(name))
+                entry->setDisabled(!on);
+        }
+        return written(m_session->writeHosts()) != 0 ? 1 : status;
+    }
+
     // The run works on what load() read and writes nothing itself: only when an address
     // changed is the file loaded for writing and the new addresses written, so that a run that
     // finds everything as it was leaves every file alone.
@@ -239,9 +279,16 @@ private:
         std::vector<HostEntry*> chosen;
         std::unordered_set<HostEntry*> seen;
         for (const auto& name : m_request.names) {
-            const auto entries = entriesNamed(name);
+            auto entries = entriesNamed(name);
             if (entries.empty()) {
                 error(notInFile(name));
+                status = 1;
+                continue;
+            }
+            // Switched-off entries are never verified.
+            std::erase_if(entries, [](const HostEntry* e) { return e->disabled(); });
+            if (entries.empty()) {
+                error(commandWord() + ": " + name + " is switched off");
                 status = 1;
             }
             for (HostEntry* entry : entries) {
@@ -256,6 +303,7 @@ private:
         // as changed when the run gives it a number.
         std::vector<VerifyOutcome> outcomes;
         std::vector<HostEntry*> verified = m_request.names.empty() ? m_read : chosen;
+        std::erase_if(verified, [](const HostEntry* e) { return e->disabled(); });
         for (HostEntry* entry : verified)
             outcomes.push_back({entry->hostName(), entry->address(), {}, VerifyResult::Unchanged});
         std::vector<std::string> before;

@@ -17,7 +17,8 @@ const std::string kHosts = "# fleet\n"
                            "192.0.2.3 gone.test\n"
                            "10.0.0.5 private.test\n"
                            "203.0.113.9 ignored.test\n"
-                           "gateway named.test\n";
+                           "gateway named.test\n"
+                           "#192.0.2.8 off.test # parked\n";
 
 // kHosts as the writer writes it, line by line after the head.
 const std::string kHead = "# fleet\n";
@@ -28,6 +29,8 @@ const std::string kGone = "192.0.2.3     gone.test          #\n";
 const std::string kPrivate = "10.0.0.5     private.test          #\n";
 const std::string kIgnored = "203.0.113.9     ignored.test          #\n";
 const std::string kNamed = "gateway     named.test          #\n";
+// Switched off and not changed: written back as it was read.
+const std::string kOff = "#192.0.2.8 off.test # parked\n";
 
 // Bookmark files beside the ETC directory; "@" in an argument stands for that directory.
 const std::string kImportHosts =
@@ -85,12 +88,14 @@ const std::string kListText = "127.0.0.1\tlocalhost\t\t\n"
                               "192.0.2.3\tgone.test\t\t\n"
                               "10.0.0.5\tprivate.test\t\t\n"
                               "203.0.113.9\tignored.test\t\t\n"
-                              "gateway\tnamed.test\t\t\n";
+                              "gateway\tnamed.test\t\t\n"
+                              "#192.0.2.8\toff.test\t\tparked\n";
 
 std::string entryJson(const std::string& address, const std::string& name,
-                      const std::string& aliases = "", const std::string& comment = "") {
+                      const std::string& aliases = "", const std::string& comment = "",
+                      const std::string& enabled = "true") {
     return "{\"address\":\"" + address + "\",\"aliases\":[" + aliases + "],\"comment\":\"" +
-           comment + "\",\"name\":\"" + name + "\",\"status\":\"OK\"}";
+           comment + "\",\"enabled\":" + enabled + ",\"name\":\"" + name + "\",\"status\":\"OK\"}";
 }
 
 const std::string kListJson =
@@ -98,7 +103,9 @@ const std::string kListJson =
     entryJson("192.0.2.1", "alpha.test", "\"a1\"", "office") + "," +
     entryJson("192.0.2.2", "moved.test") + "," + entryJson("192.0.2.3", "gone.test") + "," +
     entryJson("10.0.0.5", "private.test") + "," + entryJson("203.0.113.9", "ignored.test") + "," +
-    entryJson("gateway", "named.test") + "],\"hostsFile\":\"@/etc/hosts\"}\n";
+    entryJson("gateway", "named.test") + "," +
+    entryJson("192.0.2.8", "off.test", "", "parked", "false") +
+    "],\"hostsFile\":\"@/etc/hosts\"}\n";
 
 std::string verifyJson(const std::string& name, const std::string& oldAddress,
                        const std::string& newAddress, const std::string& result) {
@@ -147,14 +154,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 "",
                 kHead + "192.0.2.50     new.test     n1 n2      # rack 4\n" + kLocal + kAlpha +
-                    kMoved + kGone + kPrivate + kIgnored + kNamed},
+                    kMoved + kGone + kPrivate + kIgnored + kNamed + kOff},
         CliCase{"AddIPv6",
                 {"add", "2001:db8::5", "six.test"},
                 0,
                 "",
                 "",
                 kHead + "2001:db8::5     six.test          #\n" + kLocal + kAlpha + kMoved + kGone +
-                    kPrivate + kIgnored + kNamed},
+                    kPrivate + kIgnored + kNamed + kOff},
         // Idempotent: the name (in any case) with the same address, however spelled.
         CliCase{"AddExistingIsNoChange", {"add", "192.0.2.1", "ALPHA.test"}, 0, "", "", {}},
         CliCase{"AddExistingOtherSpelling",
@@ -207,13 +214,13 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 "",
                 "",
-                kHead + kLocal + kAlpha + kGone + kPrivate + kIgnored + kNamed},
+                kHead + kLocal + kAlpha + kGone + kPrivate + kIgnored + kNamed + kOff},
         CliCase{"RemoveSeveralAnyCase",
                 {"remove", "GONE.test", "private.test"},
                 0,
                 "",
                 "",
-                kHead + kLocal + kAlpha + kMoved + kIgnored + kNamed},
+                kHead + kLocal + kAlpha + kMoved + kIgnored + kNamed + kOff},
         CliCase{"RemoveUnknown",
                 {"remove", "nope.test"},
                 1,
@@ -226,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "",
                 "hostkite: remove: nope.test" + kNotInFile,
-                kHead + kLocal + kAlpha + kGone + kPrivate + kIgnored + kNamed},
+                kHead + kLocal + kAlpha + kGone + kPrivate + kIgnored + kNamed + kOff},
         CliCase{"RemoveNothing",
                 {"remove"},
                 2,
@@ -234,6 +241,71 @@ INSTANTIATE_TEST_SUITE_P(
                 "hostkite: remove: wrong number of arguments; usage: hostkite [--etc DIR] "
                 "remove NAME...\n",
                 {}},
+
+        // disable / enable: "# " before the line, and back; what is already so changes nothing.
+        CliCase{"Disable",
+                {"disable", "ALPHA.test"},
+                0,
+                "",
+                "",
+                kHead + kLocal + "# " + kAlpha + kMoved + kGone + kPrivate + kIgnored + kNamed +
+                    kOff},
+        CliCase{"DisableSeveralOneAlreadyOff",
+                {"disable", "off.test", "moved.test"},
+                0,
+                "",
+                "",
+                kHead + kLocal + kAlpha + "# " + kMoved + kGone + kPrivate + kIgnored + kNamed +
+                    kOff},
+        CliCase{"DisableAlreadyOffIsNoChange", {"disable", "off.test"}, 0, "", "", {}},
+        CliCase{"DisableUnknown",
+                {"disable", "nope.test"},
+                1,
+                "",
+                "hostkite: disable: nope.test" + kNotInFile,
+                {}},
+        CliCase{"DisableUnknownAndKnown",
+                {"disable", "nope.test", "gone.test"},
+                1,
+                "",
+                "hostkite: disable: nope.test" + kNotInFile,
+                kHead + kLocal + kAlpha + kMoved + "# " + kGone + kPrivate + kIgnored + kNamed +
+                    kOff},
+        CliCase{"Enable",
+                {"enable", "OFF.test"},
+                0,
+                "",
+                "",
+                kHead + kLocal + kAlpha + kMoved + kGone + kPrivate + kIgnored + kNamed +
+                    "192.0.2.8     off.test          # parked\n"},
+        CliCase{"EnableAlreadyOnIsNoChange", {"enable", "alpha.test", "localhost"}, 0, "", "", {}},
+        CliCase{"EnableUnknown",
+                {"enable", "nope.test"},
+                1,
+                "",
+                "hostkite: enable: nope.test" + kNotInFile,
+                {}},
+        CliCase{"EnableNothing",
+                {"enable"},
+                2,
+                "",
+                "hostkite: enable: wrong number of arguments; usage: hostkite [--etc DIR] "
+                "enable NAME...\n",
+                {}},
+        CliCase{"DisableHasNoJson",
+                {"disable", "alpha.test", "--json"},
+                2,
+                "",
+                "hostkite: disable: Unknown option 'json'.\n",
+                {}},
+        // An entry switched off is none of its host's: add puts a new one first.
+        CliCase{"AddWhereOnlySwitchedOff",
+                {"add", "192.0.2.8", "off.test"},
+                0,
+                "",
+                "",
+                kHead + "192.0.2.8     off.test          #\n" + kLocal + kAlpha + kMoved + kGone +
+                    kPrivate + kIgnored + kNamed + kOff},
 
         // Loopback, "10.0." and the ignored pattern are not looked up; a failed lookup keeps
         // the address and reports the host invalid.
@@ -251,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kVerifyLines,
                 "",
                 kHead + kLocal + kAlpha + "198.51.100.7     moved.test          #\n" + kGone +
-                    kPrivate + kIgnored + "198.51.100.5     named.test          #\n"},
+                    kPrivate + kIgnored + "198.51.100.5     named.test          #\n" + kOff},
         CliCase{"VerifyJson",
                 {"verify", "--json"},
                 0,
@@ -259,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ",\"hostsFile\":\"@/etc/hosts\",\"written\":true}\n",
                 "",
                 kHead + kLocal + kAlpha + "198.51.100.7     moved.test          #\n" + kGone +
-                    kPrivate + kIgnored + "198.51.100.5     named.test          #\n"},
+                    kPrivate + kIgnored + "198.51.100.5     named.test          #\n" + kOff},
         // Only the names given; the named address of another entry stays as it is.
         CliCase{"VerifyNamed",
                 {"verify", "MOVED.test"},
@@ -267,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "moved.test: 192.0.2.2 -> 198.51.100.7\n",
                 "",
                 kHead + kLocal + kAlpha + "198.51.100.7     moved.test          #\n" + kGone +
-                    kPrivate + kIgnored + kNamed},
+                    kPrivate + kIgnored + kNamed + kOff},
         // Nothing changed: nothing is written, not even the backup.
         CliCase{"VerifyConfirmed", {"verify", "alpha.test", "private.test"}, 0, "", "", {}},
         CliCase{"VerifyInvalidOnlyWritesNothing",
@@ -275,6 +347,12 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 "gone.test: 192.0.2.3 -> invalid\n",
                 "",
+                {}},
+        CliCase{"VerifySwitchedOff",
+                {"verify", "off.test"},
+                1,
+                "",
+                "hostkite: verify: off.test is switched off\n",
                 {}},
         CliCase{"VerifyUnknown",
                 {"verify", "nope.test", "alpha.test"},
@@ -302,14 +380,14 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 "add new.test 198.51.100.9\nskip moved.test\n",
                 "",
-                kHead + kLocal + kAlpha + kMoved + kGone + kPrivate + kIgnored + kNamed +
+                kHead + kLocal + kAlpha + kMoved + kGone + kPrivate + kIgnored + kNamed + kOff +
                     "198.51.100.9     new.test          #\n"},
         CliCase{"ImportHostsFile",
                 {"import", "hosts", "@/in.hosts"},
                 0,
                 "add fresh.test 198.51.100.10\nskip alpha.test\nskip Fresh.test\n",
                 "",
-                kHead + kLocal + kAlpha + kMoved + kGone + kPrivate + kIgnored + kNamed +
+                kHead + kLocal + kAlpha + kMoved + kGone + kPrivate + kIgnored + kNamed + kOff +
                     "198.51.100.10     fresh.test          #\n"},
         CliCase{
             "ImportNothingNew", {"import", "hosts", "@/old.hosts"}, 0, "skip alpha.test\n", "", {}},
@@ -339,6 +417,8 @@ TEST(CliFailures, MissingHostsFileIsAnErrorForEveryCommand) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"list"},
                                                  {"add", "192.0.2.5", "x.test"},
                                                  {"remove", "x.test"},
+                                                 {"disable", "x.test"},
+                                                 {"enable", "x.test"},
                                                  {"verify", "--dry-run"}}) {
         CliFixture f("");
         std::filesystem::remove(f.dir / "etc/hosts");
@@ -376,7 +456,7 @@ TEST(CliFailures, MirrorNotWrittenExitsOne) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     // The HOSTS file itself was written.
     EXPECT_EQ(f.dir.read("etc/hosts"),
-              kHead + kLocal + kAlpha + kGone + kPrivate + kIgnored + kNamed);
+              kHead + kLocal + kAlpha + kGone + kPrivate + kIgnored + kNamed + kOff);
 }
 
 // Running the same add a second time, as a fleet tool does on every pass, touches nothing:
@@ -390,6 +470,21 @@ TEST(CliIdempotence, SecondAddKeepsEveryFile) {
     EXPECT_EQ(second.out + second.err, "");
     EXPECT_EQ(f.files(), afterFirst);
     EXPECT_EQ(f.dir.read("etc/hosts.hkbak"), kHosts);
+}
+
+// So do disable and enable, once the entries are as asked.
+TEST(CliIdempotence, SecondSwitchKeepsEveryFile) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"disable", "alpha.test"}, {"enable", "off.test"}}) {
+        CliFixture f(kHosts);
+        ASSERT_EQ(f.run(args).status, 0) << args[0];
+        const std::string afterFirst = f.files();
+        EXPECT_NE(afterFirst.find(kHosts), std::string::npos) << "the backup";
+        const auto second = f.run(args);
+        EXPECT_EQ(second.status, 0) << args[0];
+        EXPECT_EQ(second.out + second.err, "") << args[0];
+        EXPECT_EQ(f.files(), afterFirst) << args[0];
+    }
 }
 
 // A dry run asks the same questions as the run it stands for, and the run then writes what the
@@ -484,7 +579,7 @@ TEST(CliImportFormats, OneWordPerSourceListedInHelp) {
 }
 
 TEST(CliCommandLine, EachCommandHasHelp) {
-    for (const char* word : {"list", "add", "remove", "verify", "import"}) {
+    for (const char* word : {"list", "add", "remove", "disable", "enable", "verify", "import"}) {
         const CliParse parsed = parseCliCommandLine({"hostkite", word, "--help"}, std::nullopt);
         ASSERT_FALSE(parsed.request) << word;
         EXPECT_EQ(parsed.exit.status, 0);

@@ -352,8 +352,18 @@ private:
     int import() {
         const BookmarkFormat* format = importFormatNamed(m_request.format);
         std::vector<ImportedSite> sites;
-        if (format == nullptr || !format->reader(m_request.file, sites)) {
-            error("import: cannot read " + m_request.file.string());
+        const ReadOutcome read = format == nullptr
+                                     ? ReadOutcome::failed({})
+                                     : readImportSource(*format, m_request.file, sites);
+        if (!read.ok) {
+            // The browsers' readers say why; most of their reasons name the file already.
+            const std::string file = m_request.file.string();
+            if (read.error.empty())
+                error("import: cannot read " + file);
+            else if (read.error.starts_with(file))
+                error("import: " + read.error);
+            else
+                error("import: cannot read " + file + ": " + read.error);
             return 1;
         }
         if (!load())

@@ -2,7 +2,7 @@
 # The commands as a script runs them: the program as a process, no display, a HOSTS file in a
 # temporary ETC directory. How argument 1 chooses between the commands and the window, where
 # the HOSTS file is found (--etc, $ETC), exit statuses with one error line each, and a repeated
-# add that leaves every file as it was. No case makes a name lookup (verify and import run in
+# add or disable that leaves every file as it was. No case makes a name lookup (verify and import run in
 # cli-sandbox.sh).
 #
 # Usage: cli-e2e.sh PROGRAM
@@ -81,9 +81,28 @@ run 0 --etc "$work/etc" add 192.0.2.9 NEW.test
 [ ! -s "$output/out" ] && [ ! -s "$output/err" ] || fail "the repeated add printed something"
 [ "$(snapshot)" = "$afterAdd" ] || fail "the repeated add changed a file"
 
+# disable, then again: the second changes nothing; list marks the entry; enable.
+run 0 --etc "$work/etc" disable ALPHA.test
+grep -qx '# 192.0.2.1     alpha.test     a1      # office' "$work/etc/hosts" ||
+    fail "disable wrote: $(cat "$work/etc/hosts")"
+afterDisable=$(snapshot)
+sleep 1
+run 0 --etc "$work/etc" disable alpha.test
+[ "$(snapshot)" = "$afterDisable" ] || fail "the repeated disable changed a file"
+run 0 --etc "$work/etc" list
+grep -qxF "$(printf '#192.0.2.1\talpha.test\ta1\toffice')" "$output/out" ||
+    fail "list of a disabled entry: $(cat "$output/out")"
+run 1 --etc "$work/etc" enable nope.test
+oneErrorLine "enable nope.test"
+run 0 --etc "$work/etc" enable alpha.test
+grep -qx '192.0.2.1     alpha.test     a1      # office' "$work/etc/hosts" ||
+    fail "enable wrote: $(cat "$work/etc/hosts")"
+
 # Help: each command's, and the program's own, which names the commands.
 run 0 import --help
-grep -q '^  html ' "$output/out" || fail "import --help lists no html: $(cat "$output/out")"
+for format in html firefox chromium; do
+    grep -q "^  $format " "$output/out" || fail "import --help lists no $format: $(cat "$output/out")"
+done
 run 0 --help
 grep -q '^Usage: hostkite \[/batch \[/wav FILE\]\]' "$output/out" || fail "--help: $(cat "$output/out")"
 grep -q 'verify \[NAME...\] \[--dry-run\] \[--json\]' "$output/out" || fail "--help names no verify"

@@ -1,10 +1,11 @@
 #include "hosts/duplicatenames.h"
 
+#include "hosts/address.h"
 #include "hosts/hostentry.h"
 
 #include <string>
 
-DuplicateNames::Key DuplicateNames::keyOf(std::string_view hostName) {
+DuplicateNames::Key DuplicateNames::keyOf(std::string_view hostName, bool ipv6) {
     if (hostName.empty())
         return none;
     // Folded into a buffer that stays, so that counting a whole table allocates nothing per
@@ -15,7 +16,9 @@ DuplicateNames::Key DuplicateNames::keyOf(std::string_view hostName) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     }
-    const Key key = std::hash<std::string_view>{}(folded);
+    Key key = std::hash<std::string_view>{}(folded);
+    if (ipv6)
+        key = ~key * 0x9e3779b97f4a7c15u; // the other family's names in keys of their own
     return key == none ? 1 : key;
 }
 
@@ -23,7 +26,9 @@ DuplicateNames::Key DuplicateNames::keyOf(const HostEntry& entry) {
     if (entry.removed() || entry.disabled())
         return none;
     Key key = none;
-    entry.withTexts([&](std::string_view hostName, auto...) { key = keyOf(hostName); });
+    entry.withTexts([&](std::string_view hostName, std::string_view address, auto...) {
+        key = keyOf(hostName, isIPv6Address(address));
+    });
     return key;
 }
 

@@ -10,6 +10,11 @@ class HostEntry;
 // the name service does, so that a list of 170,000 entries can tell at once whether a row's
 // name is also another's: the count changes with each entry, not by a scan per question.
 //
+// IPv4 and IPv6 entries are counted apart: the name service answers each family from its own
+// first line, so "127.0.0.1 localhost" beside "::1 localhost" (every stock Debian file) is how
+// a name gets both addresses, and no duplicate. Two lines of one family are: the second is
+// never answered.
+//
 // An entry is counted under a key: a 64-bit hash of its folded host name. Two different names
 // sharing a key would only both be marked, and with 64 bits that takes billions of names.
 class DuplicateNames {
@@ -18,8 +23,8 @@ public:
     // No key: the entry is not counted.
     static constexpr Key none = 0;
 
-    // The key of a host name; `none` for the empty name.
-    static Key keyOf(std::string_view hostName);
+    // The key of a host name with an address of the family given; `none` for the empty name.
+    static Key keyOf(std::string_view hostName, bool ipv6 = false);
     // The key an entry is counted under: `none` when it is removed or switched off.
     static Key keyOf(const HostEntry& entry);
 

@@ -1,5 +1,7 @@
 #include "hosts/hosttable.h"
 
+#include "hosts/duplicatenames.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -88,6 +90,14 @@ bool HostTable::hostExists(const std::string& name) const {
     return std::any_of(m_entries.begin(), m_entries.end(), [&](const auto& entry) {
         return !entry->removed() && !entry->disabled() && sameHostName(entry->hostName(), name);
     });
+}
+
+bool HostTable::nameTakenInFamily(const HostEntry& entry) const {
+    const DuplicateNames::Key key = DuplicateNames::keyOf(entry);
+    return key != DuplicateNames::none &&
+           std::any_of(m_entries.begin(), m_entries.end(), [&](const auto& other) {
+               return other.get() != &entry && DuplicateNames::keyOf(*other) == key;
+           });
 }
 
 std::string_view HostTable::keepText(std::string text) {

@@ -65,6 +65,9 @@ public:
     // "alpha.test", so a second entry would only shadow the first. Entries keep their letters as
     // written.
     bool hostExists(const std::string& name) const;
+    // Whether another switched-on entry already answers for `entry`'s host name in its address
+    // family, so that the name service would never return `entry` (see DuplicateNames).
+    bool nameTakenInFamily(const HostEntry& entry) const;
 
     // Lines of the HOSTS file before its first entry and after its last one; each ends with
     // '\n'. They stay at the top and at the bottom whatever is added or sorted.

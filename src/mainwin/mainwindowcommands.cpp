@@ -114,10 +114,10 @@ void MainWindow::addEntry() {
     {
         HostEntryDialog dialog(HostEntryDialog::Add, this, *entry, app);
         applyDialogGeometry(&dialog, app.settings.entryGeometry, this);
-        // A second entry for a host only shadows the first: the user may mean to change that
-        // one instead.
+        // A second entry for a host in the same address family only shadows the first: the
+        // user may mean to change that one instead.
         if (dialog.exec() == QDialog::Accepted &&
-            (!app.table.hostExists(entry->hostName()) ||
+            (!app.table.nameTakenInFamily(*entry) ||
              app.prompter.askYesNo(this, text(Text::askAddDuplicate)))) {
             HostEntry* added = app.table.prepend(std::move(entry));
             m_model->prependEntry(added);

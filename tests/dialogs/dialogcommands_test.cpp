@@ -140,21 +140,28 @@ TEST(AddCommand, DuringARunBeepsAndOpensNothing) {
     EXPECT_EQ(f.app->table.size(), 1u);
 }
 
-// A second entry for a host is asked about first; only switched-on entries count, in any
-// letter case, and No adds nothing.
+// A second entry for a host is asked about first; only switched-on entries of the same address
+// family count (an IPv6 line beside an IPv4 one is how a name gets both), in any letter case,
+// and No adds nothing.
 TEST(AddCommand, AsksBeforeAddingAHostThatIsAlreadyThere) {
     struct Case {
         const char* typed;
+        const char* address;
         bool answer;
         bool asked;
         QStringList rows;
     };
     const QString duplicate = text(Text::askAddDuplicate);
     for (const Case& c : {
-             Case{"ALPHA.test", false, true, {"alpha.test", "off.test"}},
-             Case{"alpha.test", true, true, {"alpha.test", "alpha.test", "off.test"}},
-             Case{"off.test", false, false, {"off.test", "alpha.test", "off.test"}},
-             Case{"beta.test", false, false, {"beta.test", "alpha.test", "off.test"}},
+             Case{"ALPHA.test", "192.0.2.9", false, true, {"alpha.test", "off.test"}},
+             Case{"alpha.test", "192.0.2.9", true, true, {"alpha.test", "alpha.test", "off.test"}},
+             Case{"alpha.test",
+                  "2001:db8::9",
+                  false,
+                  false,
+                  {"alpha.test", "alpha.test", "off.test"}},
+             Case{"off.test", "192.0.2.9", false, false, {"off.test", "alpha.test", "off.test"}},
+             Case{"beta.test", "192.0.2.9", false, false, {"beta.test", "alpha.test", "off.test"}},
          }) {
         WindowFixture f("192.0.2.1 alpha.test\n# 192.0.2.2 off.test\n");
         f.start();
@@ -162,7 +169,7 @@ TEST(AddCommand, AsksBeforeAddingAHostThatIsAlreadyThere) {
         ModalScript script;
         script.then<HostEntryDialog>([&](HostEntryDialog* d) {
             d->field(Field::HostName)->setText(QString::fromUtf8(c.typed));
-            d->field(Field::Address)->setText("192.0.2.9");
+            d->field(Field::Address)->setText(QString::fromUtf8(c.address));
             verify(d); // fails: the fake name service does not know it
             d->okButton()->click();
         });

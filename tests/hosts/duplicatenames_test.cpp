@@ -13,6 +13,29 @@ TEST(DuplicateNames, KeysFoldOnlyAsciiLetters) {
     EXPECT_EQ(K::keyOf(""), K::none);
 }
 
+// Lines of one address family share a key; an IPv4 and an IPv6 line for a name do not (a stock
+// Debian file has "127.0.0.1 localhost" and "::1 localhost").
+TEST(DuplicateNames, EachAddressFamilyHasKeysOfItsOwn) {
+    struct Case {
+        const char *name1, *address1, *name2, *address2;
+        bool sameKey;
+    };
+    for (const Case& c : {
+             Case{"localhost", "127.0.0.1", "localhost", "::1", false},
+             Case{"a.test", "192.0.2.1", "A.TEST", "198.51.100.2", true},
+             Case{"a.test", "::1", "A.test", "0:0:0:0:0:0:0:1", true},
+             Case{"a.test", "fe80::1%eth0", "a.test", "2001:db8::1", true},
+             Case{"a.test", "fe80::1%eth0", "a.test", "192.0.2.1", false},
+             Case{"a.test", "::1", "b.test", "::1", false},
+         }) {
+        const HostEntry first(c.name1, c.address1, "", std::vector<std::string>{});
+        const HostEntry second(c.name2, c.address2, "", std::vector<std::string>{});
+        EXPECT_EQ(DuplicateNames::keyOf(first) == DuplicateNames::keyOf(second), c.sameKey)
+            << c.address1 << " " << c.address2;
+        EXPECT_NE(DuplicateNames::keyOf(second), DuplicateNames::none);
+    }
+}
+
 TEST(DuplicateNames, EntriesSwitchedOffOrRemovedAreNotCounted) {
     HostEntry entry("a.test", "192.0.2.1", "", std::vector<std::string>{});
     EXPECT_EQ(DuplicateNames::keyOf(entry), DuplicateNames::keyOf("A.test"));

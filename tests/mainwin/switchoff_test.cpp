@@ -21,7 +21,9 @@ const char* const kHosts = "# head\n"
                            "192.0.2.2 Twice.test\n"
                            "192.0.2.3 once.test\n"
                            "198.51.100.4 twice.TEST\n"
-                           "# 192.0.2.5 twice.test\n";
+                           "# 192.0.2.5 twice.test\n"
+                           "192.0.2.6 dual.test\n"
+                           "2001:db8::6 Dual.test\n";
 
 QModelIndex hostCell(MainWindow& w, const char* name) {
     HostTableModel* model = w.model();
@@ -94,6 +96,9 @@ TEST(Duplicates, AreMarkedAmongSwitchedOnEntriesAndCanBeShownAlone) {
     EXPECT_TRUE(duplicate("twice.TEST"));
     EXPECT_FALSE(duplicate("once.test"));
     EXPECT_FALSE(duplicate("twice.test")); // switched off
+    // One IPv4 and one IPv6 line: the name service answers each family from its own line.
+    EXPECT_FALSE(duplicate("dual.test"));
+    EXPECT_FALSE(duplicate("Dual.test"));
     EXPECT_EQ(model->duplicatedNames(), 1u);
     EXPECT_TRUE(hostCell(*f.window, "Twice.test")
                     .data(Qt::ToolTipRole)

@@ -90,7 +90,8 @@ endfunction()
 set(fuzz_dir ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
 hostkite_add_fuzz_target(NAME hosts_fuzz_hostsfile CORPUS ${fuzz_dir}/corpus/hostsfile
   SOURCES ${fuzz_dir}/hostsfilefuzz.cpp hosts/hostsfile.cpp hosts/hosttable.cpp
-          hosts/hostentry.cpp hosts/address.cpp hosts/filewrite.cpp hosts/splitfields.cpp)
+          hosts/hostentry.cpp hosts/address.cpp hosts/filewrite.cpp hosts/splitfields.cpp
+          hosts/duplicatenames.cpp)
 hostkite_add_fuzz_target(NAME hosts_fuzz_datafile CORPUS ${fuzz_dir}/corpus/datafile
   SOURCES ${fuzz_dir}/datafilefuzz.cpp hosts/datafile.cpp hosts/lists.cpp hosts/filewrite.cpp)
 hostkite_add_fuzz_target(NAME hosts_fuzz_address CORPUS ${fuzz_dir}/corpus/address

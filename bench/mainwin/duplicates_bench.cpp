@@ -3,13 +3,11 @@
 // rows whose mark flips redrawn, the file written), and "Show duplicates only".
 //
 //   duplicates_bench [lines]     (QT_QPA_PLATFORM=offscreen)
-#include "app/app.h"
+#include "benchwindow.h"
 #include "hosts/duplicatenames.h"
 #include "hosts/hosttable.h"
 #include "mainwin/hostfiltermodel.h"
 #include "mainwin/hosttablemodel.h"
-#include "mainwin/mainwindow.h"
-#include "services/prompter.h"
 #include "verify/resolver.h"
 
 #include <QApplication>
@@ -37,17 +35,6 @@ public:
     std::optional<std::string> nameOf(const std::string&, LookupFailure*) const override {
         return std::nullopt;
     }
-};
-
-class SilentPrompter final : public Prompter {
-public:
-    void inform(QWidget*, const QString&) override {}
-    bool askYesNo(QWidget*, const QString&) override { return false; }
-    QString chooseFileToOpen(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString chooseFileToSave(QWidget*, const QString&, const QString&) override { return {}; }
-    QString chooseDirectory(QWidget*, const QString&, const QString&) override { return {}; }
 };
 
 // A block list: random names, one in 50 an earlier name again in upper case (a duplicate),
@@ -118,15 +105,9 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     static NoResolver resolver;
-    static SilentPrompter prompter;
-    AppPaths paths;
-    paths.etcDir = dir;
-    paths.workDir = dir;
-    paths.useHostsFirst.assign(1, '1');
-    auto* app = new App(paths, CommandLine{}, resolver, prompter);
-    auto* window = new MainWindow(*app);
-    window->resize(900, 700);
-    window->show();
+    const BenchWindow bench = openBenchWindow(dir, resolver);
+    App* app = bench.app;
+    MainWindow* window = bench.window;
     HostTableModel* model = window->model();
 
     QElapsedTimer clock;

@@ -5,12 +5,10 @@
 // table, so the figures are the window's own.
 //
 //   window_bench [lines]     (run under Xvfb or with QT_QPA_PLATFORM=offscreen)
-#include "app/app.h"
+#include "benchwindow.h"
 #include "hosts/hosttable.h"
 #include "mainwin/hostfiltermodel.h"
 #include "mainwin/hosttablemodel.h"
-#include "mainwin/mainwindow.h"
-#include "services/prompter.h"
 #include "verify/resolver.h"
 
 #include <QAction>
@@ -48,17 +46,6 @@ public:
     std::optional<std::string> nameOf(const std::string&, LookupFailure*) const override {
         return "x.test";
     }
-};
-
-class SilentPrompter final : public Prompter {
-public:
-    void inform(QWidget*, const QString&) override {}
-    bool askYesNo(QWidget*, const QString&) override { return false; }
-    QString chooseFileToOpen(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString chooseFileToSave(QWidget*, const QString&, const QString&) override { return {}; }
-    QString chooseDirectory(QWidget*, const QString&, const QString&) override { return {}; }
 };
 
 double processAgeMs() {
@@ -254,15 +241,9 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     static InstantResolver resolver;
-    static SilentPrompter prompter;
-    AppPaths paths;
-    paths.etcDir = dir;
-    paths.workDir = dir;
-    paths.useHostsFirst.assign(1, '1');
-    auto* app = new App(paths, CommandLine{}, resolver, prompter);
-    auto* window = new MainWindow(*app);
-    window->resize(900, 700);
-    window->show();
+    const BenchWindow bench = openBenchWindow(dir, resolver);
+    App* app = bench.app;
+    MainWindow* window = bench.window;
 
     // The first frame that shows rows.
     double firstFrame = -1;

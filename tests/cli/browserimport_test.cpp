@@ -69,13 +69,7 @@ TEST_P(CliBrowserImport, ReadsAddsAndWrites) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, c.err);
-    if (!c.hosts) {
-        EXPECT_EQ(f.files(), before);
-    } else {
-        EXPECT_EQ(f.dir.read("etc/hosts"), *c.hosts);
-        EXPECT_EQ(f.dir.read("mirror/hosts"), *c.hosts);
-        EXPECT_EQ(f.dir.read("etc/hosts.hkbak"), kHosts);
-    }
+    f.expectFiles(c.hosts, before, kHosts);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -72,14 +72,7 @@ TEST_P(CliGolden, PrintsExitsAndWrites) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, c.err);
-    if (!c.hosts) {
-        EXPECT_EQ(f.files(), before);
-    } else {
-        EXPECT_EQ(f.dir.read("etc/hosts"), *c.hosts);
-        EXPECT_EQ(f.dir.read("mirror/hosts"), *c.hosts);
-        // The backup keeps the file as it was before this change.
-        EXPECT_EQ(f.dir.read("etc/hosts.hkbak"), kHosts);
-    }
+    f.expectFiles(c.hosts, before, kHosts);
 }
 
 const std::string kListText = "127.0.0.1\tlocalhost\t\t\n"

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,6 +65,20 @@ public:
         for (const auto& line : lines)
             all += line + "\n";
         return all;
+    }
+
+    // What a command run left behind: without `hosts` every file as `before` (its files()
+    // before the run); with it, the HOSTS file and its mirror hold `hosts`, and the backup keeps
+    // `original`, the file as it was before this change.
+    void expectFiles(const std::optional<std::string>& hosts, const std::string& before,
+                     const std::string& original) const {
+        if (!hosts) {
+            EXPECT_EQ(files(), before);
+            return;
+        }
+        EXPECT_EQ(dir.read("etc/hosts"), *hosts);
+        EXPECT_EQ(dir.read("mirror/hosts"), *hosts);
+        EXPECT_EQ(dir.read("etc/hosts.hkbak"), original);
     }
 
     std::string shown(std::string text) const {

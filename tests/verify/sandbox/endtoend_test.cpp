@@ -232,6 +232,45 @@ TEST_F(Sandbox, NameResolutionNeverBreaksDuringARun) {
     EXPECT_EQ(table.at(2)->state(), HostState::InvalidHost);
 }
 
+// Stop in the middle of a run whose lookups wait for a time-out: the run ends once the lookups
+// in flight are over, the entries it never reached keep their address and state, and the file
+// is written once, as at any end of a run.
+TEST_F(Sandbox, StopEndsARunOverSlowNamesAfterTheLookupsInFlight) {
+    std::string text = "192.0.2.30 infile.test\n";
+    for (char c = 'a'; c <= 'h'; ++c)
+        text += "192.0.2.4" + std::to_string(c - 'a') + " " + c + ".slow.test\n";
+    writeFile(kHosts, text);
+    HostsFile hostsFile(kEtc);
+    HostTable table;
+    hostsFile.readHostsFile(table, addressLookupThrough(dns));
+    ASSERT_EQ(table.size(), 9u);
+    IgnoreList ignores;
+    NullRunUi ui;
+    int saves = 0;
+    ui.onSave = [&] { ++saves; };
+    RunControl control;
+    RunContext context{table, {ignores, dns}, ui, false, false, 2};
+    context.control = &control;
+    // infile.test is answered at once; the slow names are then waiting for their time-out.
+    std::thread stopper([&] {
+        while (control.verified == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        control.stop = true;
+    });
+    verifyRun(VerifyMode::All, context);
+    stopper.join();
+
+    EXPECT_EQ(table.at(0)->address(), "198.51.100.30");
+    // infile.test, the two lookups in flight when Stop came, and at most one more.
+    EXPECT_LE(control.verified, 4u);
+    for (std::size_t i = 4; i < table.size(); ++i) {
+        SCOPED_TRACE(table.at(i)->hostName());
+        EXPECT_EQ(table.at(i)->state(), HostState::Ok);
+        EXPECT_EQ(table.at(i)->address(), "192.0.2.4" + std::to_string(i - 1));
+    }
+    EXPECT_EQ(saves, 1);
+}
+
 // systemd-resolved's stub answers from /etc/hosts itself. Here a second dnsmasq plays it: on
 // 127.0.0.53, serving the HOSTS file and forwarding the rest to the real server, with
 // resolv.conf naming only it and the stub's upstream list naming the real server.

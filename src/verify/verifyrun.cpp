@@ -40,6 +40,8 @@ struct Lookup {
     explicit Lookup(EntryLookup lookup)
         : data(std::move(lookup)) {}
     EntryLookup data;
+    // Not made: the run was stopped before the lookup's turn came.
+    bool skipped = false;
     std::atomic<bool> done{false};
 
     void run(const LookupContext& context) {
@@ -49,6 +51,15 @@ struct Lookup {
             // A lookup that could not be made (out of memory) has no answer.
             data.verified = false;
         }
+        finished();
+    }
+    void skip() {
+        skipped = true;
+        finished();
+    }
+
+private:
+    void finished() {
         done.store(true, std::memory_order_release);
         done.notify_all();
     }
@@ -93,8 +104,14 @@ public:
             if (decideWithoutLookup(pending.lookup->data, m_context.lookup))
                 pending.lookup->done.store(true, std::memory_order_relaxed);
             else
-                m_pool->post([lookup = pending.lookup, &context = m_context.lookup] {
-                    lookup->run(context);
+                m_pool->post([lookup = pending.lookup, &context = m_context.lookup,
+                              control = m_context.control] {
+                    // Stop ends the run after the lookups in flight: one still queued is not
+                    // made, and its entry keeps what it has.
+                    if (control && control->stop.load(std::memory_order_relaxed))
+                        lookup->skip();
+                    else
+                        lookup->run(context);
                 });
         }
         m_pending.push_back(std::move(pending));
@@ -140,7 +157,11 @@ private:
             m_pending.pop_front();
             if (pending.tick >= 0)
                 m_context.ui.moveProgressArm(pending.tick);
-            if (pending.entry != nullptr)
+            if (pending.entry == nullptr)
+                continue;
+            if (pending.lookup->skipped)
+                pending.entry->entryLock.unlock();
+            else
                 finishEntry(*pending.entry, pending.lookup->data);
         }
     }

@@ -32,6 +32,7 @@ foreach(case IsSealed ResolversAnswer LookupAsksTheNameServerAndLeavesTheFileInP
         NameResolutionNeverBreaksDuringARun ResolvedStubThatAnswersFromTheFileIsNotBelieved
         BrokenResolverConfigurationsGiveNoAnswer
         VerifyAllOverAHostsFile SilentNamesDoNotHoldUpTheOthers
+        StopEndsARunOverSlowNamesAfterTheLookupsInFlight
         ExitDuringARunLeavesTheHostsFileInPlaceWithTheNewestContent)
   add_test(NAME verify.sandbox.${case}
     COMMAND ${HOSTKITE_DNS_SANDBOX} ${HOSTKITE_SANDBOX_RECORDS}

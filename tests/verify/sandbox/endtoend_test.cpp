@@ -232,9 +232,33 @@ TEST_F(Sandbox, NameResolutionNeverBreaksDuringARun) {
     EXPECT_EQ(table.at(2)->state(), HostState::InvalidHost);
 }
 
+// The real name service, with the user pressing Stop the moment the lookup of `trigger` begins.
+class StopAtLookup final : public Resolver {
+public:
+    StopAtLookup(const Resolver& inner, std::string trigger, RunControl& control)
+        : m_inner(inner)
+        , m_trigger(std::move(trigger))
+        , m_control(control) {}
+    std::optional<std::string> addressOf(const std::string& name, AddressFamily family,
+                                         LookupFailure* failure) const override {
+        if (name == m_trigger)
+            m_control.stop = true;
+        return m_inner.addressOf(name, family, failure);
+    }
+    std::optional<std::string> nameOf(const std::string& address,
+                                      LookupFailure* failure) const override {
+        return m_inner.nameOf(address, failure);
+    }
+
+private:
+    const Resolver& m_inner;
+    const std::string m_trigger;
+    RunControl& m_control;
+};
+
 // Stop in the middle of a run whose lookups wait for a time-out: the run ends once the lookups
-// in flight are over, the entries it never reached keep their address and state, and the file
-// is written once, as at any end of a run.
+// in flight are over, the entries whose lookups were still queued keep their address and state,
+// and the file is written once, as at any end of a run.
 TEST_F(Sandbox, StopEndsARunOverSlowNamesAfterTheLookupsInFlight) {
     std::string text = "192.0.2.30 infile.test\n";
     for (char c = 'a'; c <= 'h'; ++c)
@@ -249,26 +273,24 @@ TEST_F(Sandbox, StopEndsARunOverSlowNamesAfterTheLookupsInFlight) {
     int saves = 0;
     ui.onSave = [&] { ++saves; };
     RunControl control;
-    RunContext context{table, {ignores, dns}, ui, false, false, 2};
+    // Two lookups at a time: infile.test is answered at once, so b.slow.test starts while
+    // a.slow.test waits, and Stop comes with both in flight and the rest queued behind them.
+    const StopAtLookup stopping(dns, "b.slow.test", control);
+    RunContext context{table, {ignores, stopping}, ui, false, false, 2};
     context.control = &control;
-    // infile.test is answered at once; the slow names are then waiting for their time-out.
-    std::thread stopper([&] {
-        while (control.verified == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        control.stop = true;
-    });
     verifyRun(VerifyMode::All, context);
-    stopper.join();
 
     EXPECT_EQ(table.at(0)->address(), "198.51.100.30");
-    // infile.test, the two lookups in flight when Stop came, and at most one more.
-    EXPECT_LE(control.verified, 4u);
-    for (std::size_t i = 4; i < table.size(); ++i) {
+    EXPECT_EQ(table.at(1)->state(), HostState::InvalidHost);
+    EXPECT_EQ(table.at(2)->state(), HostState::InvalidHost);
+    EXPECT_EQ(control.verified, 3u);
+    for (std::size_t i = 3; i < table.size(); ++i) {
         SCOPED_TRACE(table.at(i)->hostName());
         EXPECT_EQ(table.at(i)->state(), HostState::Ok);
         EXPECT_EQ(table.at(i)->address(), "192.0.2.4" + std::to_string(i - 1));
     }
     EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(table.runLock.isHeld());
 }
 
 // systemd-resolved's stub answers from /etc/hosts itself. Here a second dnsmasq plays it: on

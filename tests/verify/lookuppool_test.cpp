@@ -3,40 +3,35 @@
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
-#include <memory>
 #include <thread>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// Each pool lives on the heap: ThreadSanitizer forgets a mutex when its memory is freed, but
-// not when a stack frame is reused, and would take a pool at the address of the previous
-// test's for the same one.
-
 TEST(LookupPool, CarriesOutEveryQueuedJobBeforeItGoes) {
     std::atomic<int> done{0};
     {
-        auto pool = std::make_unique<LookupPool>(3, 0ms);
+        LookupPool pool(3, 0ms);
         for (int i = 0; i < 50; ++i) {
-            pool->post([&] {
+            pool.post([&] {
                 std::this_thread::sleep_for(200us);
                 ++done;
             });
         }
-        EXPECT_LE(pool->threadCount(), 3u);
+        EXPECT_LE(pool.threadCount(), 3u);
     }
     EXPECT_EQ(done, 50);
 }
 
 TEST(LookupPool, QuickJobsKeepOneThreadBusyAndAnotherWatching) {
     std::atomic<int> done{0};
-    auto pool = std::make_unique<LookupPool>(32, 10s);
+    LookupPool pool(32, 10s);
     for (int i = 0; i < 500; ++i)
-        pool->post([&] { ++done; });
+        pool.post([&] { ++done; });
     while (done < 500)
         std::this_thread::yield();
-    EXPECT_LE(pool->threadCount(), 2u);
+    EXPECT_LE(pool.threadCount(), 2u);
 }
 
 TEST(LookupPool, SlowJobsBringInMoreThreads) {
@@ -44,9 +39,9 @@ TEST(LookupPool, SlowJobsBringInMoreThreads) {
     std::atomic<int> running{0};
     std::atomic<int> most{0};
     std::atomic<int> finished{0};
-    auto pool = std::make_unique<LookupPool>(count, 1ms);
+    LookupPool pool(count, 1ms);
     for (int i = 0; i < count; ++i) {
-        pool->post([&] {
+        pool.post([&] {
             const int now = ++running;
             int seen = most;
             while (now > seen && !most.compare_exchange_weak(seen, now)) {

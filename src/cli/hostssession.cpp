@@ -34,6 +34,11 @@ std::vector<HostEntry*> HostsSession::readHosts() {
     return hostsFile.readHostsFile(table, nullptr);
 }
 
+std::vector<HostEntry*> HostsSession::rereadHosts() {
+    table.retireAll();
+    return readHosts();
+}
+
 void HostsSession::lookUpNamedAddresses(const std::vector<HostEntry*>& read) {
     std::vector<StartLookup> lookups = startLookupsFor(read);
     if (lookups.empty())

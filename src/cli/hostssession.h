@@ -40,6 +40,9 @@ public:
 
     // Appends the HOSTS file's entries to the table and returns them in file order.
     std::vector<HostEntry*> readHosts();
+    // Reads the HOSTS file again into an emptied table (another program changed it) and
+    // returns the new entries in file order. The old entries stay alive, removed.
+    std::vector<HostEntry*> rereadHosts();
     // Gives the entries of `read` whose address is no number their address from the name
     // service, side by side; returns when every answer is in.
     void lookUpNamedAddresses(const std::vector<HostEntry*>& read);

@@ -146,6 +146,10 @@ std::vector<HostEntry*> HostsFile::readHostsFile(HostTable& table, const Address
         return {};
     FileAttributes attributes;
     auto read = readWholeFile(*path(), nullptr, &attributes);
+    std::error_code ec;
+    if (read || !fs::exists(*path(), ec))
+        m_known = Known::of(read);
+    m_lastWriteRefused = false;
     if (!read)
         return {};
     auto text = std::make_shared<const std::string>(std::move(*read));
@@ -458,6 +462,16 @@ HostsWriteResult HostsFile::writeHostsFile(const HostsSnapshot& snapshot,
         return result;
     const FileText text = snapshot.text();
     const fs::path current = *path();
+    // Another program's change since the last read or write would be lost without a word
+    // (the user edited the file while the window was open, a tool added its lines): it stays.
+    m_lastWriteRefused = changedOnDisk();
+    if (m_lastWriteRefused) {
+        result.changedOnDisk = true;
+        result.hosts =
+            FileResult::failure(current.string() + " was changed by another program since Hostkite "
+                                                   "read it");
+        return result;
+    }
     if (m_replacer) {
         finishBackup();
         result.hosts = m_replacer(text, !m_replacerWrote);
@@ -468,6 +482,10 @@ HostsWriteResult HostsFile::writeHostsFile(const HostsSnapshot& snapshot,
     }
     if (!result.hosts.ok)
         return result; // the mirrors are copies of what was written: nothing was
+    // What was just written is what the next write compares the file with; the mirrors are
+    // copies of it, byte for byte, even when a running verification changes an entry meanwhile.
+    std::optional<std::string> written;
+    m_known = onDisk(&written);
     // A new mirror is no more readable than the file it copies.
     ReplaceOptions mirrorOptions;
     mirrorOptions.refuseSharedDirectory = true;
@@ -475,10 +493,9 @@ HostsWriteResult HostsFile::writeHostsFile(const HostsSnapshot& snapshot,
         mirrorOptions.newFile = FileAttributes{st.st_mode & 0777, st.st_uid, st.st_gid};
     if (mirrors.empty())
         return result;
-    // The mirrors are copies of what was just written, byte for byte, even when a running
-    // verification changes an entry meanwhile.
     std::string error;
-    const auto written = readWholeFile(current, &error);
+    if (!written)
+        written = readWholeFile(current, &error);
     for (const auto& mirror : mirrors) {
         std::error_code ec;
         const fs::path target =
@@ -505,6 +522,38 @@ FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup) {
     ReplaceOptions options;
     options.beforeInPlace = [&] { return readyForInPlace(current); };
     return replaceFile(current, text, options);
+}
+
+HostsFile::Known HostsFile::Known::of(const std::optional<std::string>& text) {
+    if (!text)
+        return {};
+    return {true, text->size(), std::hash<std::string_view>{}(*text)};
+}
+
+std::optional<HostsFile::Known> HostsFile::onDisk(std::optional<std::string>* text) const {
+    if (!m_etcDir)
+        return std::nullopt;
+    auto read = readWholeFile(*path());
+    std::error_code ec;
+    if (!read && fs::exists(*path(), ec))
+        return std::nullopt;
+    Known known = Known::of(read);
+    if (text)
+        *text = std::move(read);
+    return known;
+}
+
+bool HostsFile::changedOnDisk() const {
+    if (!m_known)
+        return false;
+    const auto now = onDisk();
+    // Gone: writing it again loses nothing.
+    return now && now->exists && *now != *m_known;
+}
+
+void HostsFile::acceptDiskContent() {
+    m_known = onDisk();
+    m_lastWriteRefused = false;
 }
 
 void HostsFile::adoptBackupOnDisk() {

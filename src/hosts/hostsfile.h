@@ -62,6 +62,9 @@ struct HostsSnapshot {
 struct HostsWriteResult {
     FileResult hosts;
     std::vector<std::string> mirrorErrors;
+    // The file was not written because another program changed it after this one last read
+    // or wrote it (hosts.error says so).
+    bool changedOnDisk = false;
 };
 
 // The HOSTS file in $ETC: reading it into the table, writing the table back and copying it to
@@ -88,10 +91,13 @@ public:
                                              const AddressLookup& lookup);
 
     // Rewrites the file from `table` (safely: see replaceFile) and copies it to every mirror,
-    // in their order. Before the first write of this start, "hosts.hkbak" holds the file as
-    // this start found it, no more readable than the file; where the file can only be
-    // rewritten in place, it is not written without that backup on disk. A new mirror gets
-    // the file's permission bits and owner; a mirror that another user controls is refused.
+    // in their order. Not over a change that another program made since this one last read or
+    // wrote the file: that write is refused with changedOnDisk, and the file keeps the other
+    // program's text until it is read again or acceptDiskContent() is called. Before the first
+    // write of this start, "hosts.hkbak" holds the file as this start found it, no more readable
+    // than the file; where the file can only be rewritten in place, it is not written without that
+    // backup on disk. A new mirror gets the file's permission bits and owner; a mirror that another
+    // user controls is refused.
     HostsWriteResult writeHostsFile(const HostTable& table, const MirrorList& mirrors);
     HostsWriteResult writeHostsFile(const HostsSnapshot& snapshot, const MirrorList& mirrors);
     // The HOSTS text `table` is written as.
@@ -120,6 +126,16 @@ public:
     // relies on; only without one is it taken now.
     FileResult replaceHostsText(const FileText& text, bool takeBackup);
 
+    // Whether the file on disk is no longer what this program last read or wrote: another
+    // program has changed, created or replaced it with other text. False when that cannot be
+    // told (never read, not readable now) and when it is gone.
+    bool changedOnDisk() const;
+    // Takes the file as it is on disk now as the text this program knows, so that the next
+    // write replaces it: the user chose to overwrite the other program's change.
+    void acceptDiskContent();
+    // The last write was refused for such a change: the table holds what the file does not.
+    bool lastWriteRefused() const { return m_lastWriteRefused; }
+
     // Where the file is; nothing without ETC.
     std::optional<std::filesystem::path> path() const;
     std::filesystem::path backupPath() const;
@@ -138,7 +154,21 @@ private:
     // Takes the backup already on disk as this start's own.
     void adoptBackupOnDisk();
 
+    // What the file held when this program last read or wrote it: its size and hash, or that
+    // there was none. Nothing until it was read.
+    struct Known {
+        bool exists = false;
+        std::size_t size = 0;
+        std::size_t hash = 0;
+        static Known of(const std::optional<std::string>& text);
+        bool operator==(const Known&) const = default;
+    };
+    // The file on disk now; nothing when it cannot be read although it is there.
+    std::optional<Known> onDisk(std::optional<std::string>* text = nullptr) const;
+
     std::optional<std::filesystem::path> m_etcDir;
+    std::optional<Known> m_known;
+    bool m_lastWriteRefused = false;
     bool m_backupTaken = false;
     // What the backup held when it was read back after writing it.
     std::size_t m_backupSize = 0;

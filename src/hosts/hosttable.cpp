@@ -57,6 +57,7 @@ bool sameHostName(std::string_view a, std::string_view b) {
 
 HostTable::~HostTable() {
     m_entries.clear();
+    m_retired.clear();
     for (std::size_t i = 0; i < m_blocks.size(); ++i) {
         if (i < kHeapBlocks)
             ::operator delete(m_blocks[i]);
@@ -74,6 +75,16 @@ void* HostTable::allocateEntry() {
         m_usedInBlock = 0;
     }
     return m_blocks.back() + sizeof(HostEntry) * m_usedInBlock++;
+}
+
+void HostTable::retireAll() {
+    for (auto& entry : m_entries) {
+        entry->setRemoved(true);
+        m_retired.push_back(std::move(entry));
+    }
+    m_entries.clear();
+    headLines.clear();
+    tailLines.clear();
 }
 
 HostEntry* HostTable::append(std::unique_ptr<HostEntry> entry) {

@@ -57,6 +57,10 @@ public:
     // the file's text while the table may already be gone).
     std::string_view keepText(std::shared_ptr<const std::string> text);
 
+    // Empties the table for a new read of the file: the entries, head and tail lines go, but
+    // the entries stay alive (pointers handed out stay valid) until the table goes.
+    void retireAll();
+
     // Puts the entries in the order given, which must hold each of them once.
     void reorder(const std::vector<HostEntry*>& order);
 
@@ -88,5 +92,6 @@ private:
     std::vector<std::byte*> m_blocks;
     std::size_t m_usedInBlock = 0;
     std::vector<HostEntryPtr> m_entries;
+    std::vector<HostEntryPtr> m_retired;
     std::vector<std::shared_ptr<const std::string>> m_texts;
 };

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileSystemWatcher>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -92,6 +93,16 @@ MainWindow::MainWindow(App& app, QWidget* parent)
     runControls->push_back(m_runControl = new RunControl);
     m_writer = new HostsWriter(app.hostsFile, this);
     connect(m_writer, &HostsWriter::written, this, &MainWindow::writeFinished);
+    m_fileWatcher = new QFileSystemWatcher(this);
+    m_diskCheckTimer = new QTimer(this);
+    m_diskCheckTimer->setSingleShot(true);
+    // An editor or a tool often writes in several steps: the check waits until they settle.
+    m_diskCheckTimer->setInterval(300);
+    connect(m_diskCheckTimer, &QTimer::timeout, this, &MainWindow::checkDiskChange);
+    connect(m_fileWatcher, &QFileSystemWatcher::fileChanged, m_diskCheckTimer,
+            qOverload<>(&QTimer::start));
+    connect(m_fileWatcher, &QFileSystemWatcher::directoryChanged, m_diskCheckTimer,
+            qOverload<>(&QTimer::start));
     m_cacheFlusher = new CacheFlusher(app.resolverCaches, this);
     connect(m_cacheFlusher, &CacheFlusher::flushed, this, &MainWindow::showCacheFlush);
 
@@ -136,6 +147,8 @@ QAction* MainWindow::makeAction(const char* name, const QString& label,
 }
 
 void MainWindow::createActions() {
+    m_reloadAction = makeAction("reloadAction", menuLabel(Text::reload), &MainWindow::reloadHosts);
+    m_reloadAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     m_saveAsAction = makeAction("saveAsAction", menuLabel(Text::saveAs), &MainWindow::saveAs);
     m_importAction =
         makeAction("importAction", menuLabel(Text::import), &MainWindow::importBookmarks);
@@ -286,6 +299,7 @@ void MainWindow::createActions() {
 void MainWindow::createMenus() {
     QMenu* file = menuBar()->addMenu(menuLabel(Text::fileMenu));
     file->setObjectName(QStringLiteral("fileMenu"));
+    file->addAction(m_reloadAction);
     file->addAction(m_saveAsAction);
     file->addAction(m_importAction);
     file->addSeparator();
@@ -813,6 +827,10 @@ void MainWindow::saveHostsNow() {
 }
 
 void MainWindow::writeFinished(const HostsWriteResult& result) {
+    if (result.changedOnDisk && !m_closing) {
+        offerReload(QString::fromStdString(result.hosts.error));
+        return;
+    }
     if (!result.hosts.ok) {
         reportWriteFailure(QString::fromStdString(result.hosts.error));
         return;
@@ -879,8 +897,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         // A run that holds runLock will not reach its own write before the process ends:
         // write what it has verified so far now. A free runLock stays taken until
         // exit, so that nothing starts during shutdown.
-        if (!m_app.table.runLock.tryLock())
+        if (!m_app.table.runLock.tryLock()) {
+            m_closing = true;
             saveHostsNow();
+        }
     }
     event->accept();
     // Closing the main window ends the program, also when a modeless editor is still open.

@@ -15,6 +15,7 @@ struct CacheFlushReport;
 class HostsWriter;
 struct HostsWriteResult;
 class QAction;
+class QFileSystemWatcher;
 class QActionGroup;
 class QCheckBox;
 class QLabel;
@@ -105,6 +106,10 @@ public Q_SLOTS:
     void startup();
     // Writes the HOSTS file and its mirrors, and tells the user when that failed.
     void saveHosts();
+    // Reads the HOSTS file again, as another program left it: the list shows the file as it
+    // is now, and the undo history, which was about the old one, is gone. Beeps while a run or
+    // an Add or Remove holds the table.
+    void reloadHosts();
     // Starts a run over the entries still waiting for their first lookup.
     void verifyUnresolved();
     void closeWithoutSaving();
@@ -168,6 +173,19 @@ private:
     // Writes the HOSTS file on the window's thread, now (the close-time write).
     void saveHostsNow();
     void writeFinished(const HostsWriteResult& result);
+    // reloadHosts' work, once the saves asked for before it are written.
+    void rereadHosts();
+    void readAgain(bool changedByAnother);
+    // Watches the HOSTS file for changes by other programs; again after each, since a file
+    // replaced by a rename is no longer the one watched.
+    void watchHostsFile();
+    // After a change on disk has settled: reads the file again when the window holds nothing
+    // unsaved; otherwise says so. Looks again later while a run, a dialog or a save is busy.
+    void checkDiskChange();
+    // A write found the file changed by another program: offers to read it again.
+    void offerReload(const QString& why);
+    // Shows entries just read and looks up those whose address is a name, off this thread.
+    void showReadEntries(const std::vector<HostEntry*>& read);
     // Adds what the flush of the resolver caches did to the status line.
     void showCacheFlush(const CacheFlushReport& report);
 
@@ -194,6 +212,7 @@ private:
     std::size_t m_runTotal = 0;
 
     // Menu bar.
+    QAction* m_reloadAction = nullptr;
     QAction* m_saveAsAction = nullptr;
     QAction* m_importAction = nullptr;
     QAction* m_mirrorToAction = nullptr;
@@ -246,6 +265,12 @@ private:
     RunUi* m_runUi = nullptr; // never freed: runs may call it after the window is gone
     int m_selectionCount = 0;
     bool m_closeRequested = false;
+    QFileSystemWatcher* m_fileWatcher = nullptr;
+    QTimer* m_diskCheckTimer = nullptr;
+    // The window is closing: a write refused now is only reported.
+    bool m_closing = false;
+    // The question after a refused write is open: writes refused meanwhile ask nothing more.
+    bool m_reloadOffered = false;
     bool m_writeFailureShown = false;
     // Takes the HOSTS writes off the window's thread.
     HostsWriter* m_writer = nullptr;

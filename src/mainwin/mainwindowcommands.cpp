@@ -10,6 +10,7 @@
 #include "hosts/hosttable.h"
 #include "import/urlrules.h"
 #include "mainwin/hostfiltermodel.h"
+#include "mainwin/hostswriter.h"
 #include "mainwin/hosttablemodel.h"
 #include "mainwin/mainwindow.h"
 #include "mainwin/runs.h"
@@ -19,11 +20,15 @@
 #include "verify/startlookups.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
+#include <QUndoStack>
 #include <memory>
 #include <thread>
 
@@ -34,24 +39,9 @@ void MainWindow::startup() {
         Q_EMIT closeRequested();
     }
     const auto added = app.readHosts();
-    auto lookups = std::make_shared<std::vector<StartLookup>>(startLookupsFor(added));
     m_model->appendEntries(added);
-    if (!lookups->empty()) {
-        // The rows are there at once; their addresses follow as the answers come. The relay
-        // is never destroyed, so an answer that comes while the program ends has somewhere to
-        // go; the window may be gone by then.
-        static QObject* const relay = new QObject;
-        QPointer<MainWindow> window(this);
-        const Resolver* resolver = &app.lookup.resolver;
-        std::thread([lookups, resolver, window] {
-            runStartLookups(*lookups, *resolver, [window](const StartLookup& lookup) {
-                QMetaObject::invokeMethod(relay, [window, lookup] {
-                    if (window)
-                        applyStartLookup(lookup);
-                });
-            });
-        }).detach();
-    }
+    showReadEntries(added);
+    watchHostsFile();
     if (!app.startupNotice.empty())
         setStatusLine(QString::fromStdString(app.startupNotice));
     if (const auto problem = app.hostsFile.writeProblem())
@@ -65,6 +55,122 @@ void MainWindow::startup() {
         m_hostList->selectionModel()->setCurrentIndex(m_filter->index(0, 0),
                                                       QItemSelectionModel::NoUpdate);
     }
+}
+
+void MainWindow::showReadEntries(const std::vector<HostEntry*>& read) {
+    auto lookups = std::make_shared<std::vector<StartLookup>>(startLookupsFor(read));
+    if (lookups->empty())
+        return;
+    // The rows are there at once; their addresses follow as the answers come. The relay is
+    // never destroyed, so an answer that comes while the program ends has somewhere to go; the
+    // window may be gone by then.
+    static QObject* const relay = new QObject;
+    QPointer<MainWindow> window(this);
+    const Resolver* resolver = &m_app.lookup.resolver;
+    std::thread([lookups, resolver, window] {
+        runStartLookups(*lookups, *resolver, [window](const StartLookup& lookup) {
+            QMetaObject::invokeMethod(relay, [window, lookup] {
+                if (window)
+                    applyStartLookup(lookup);
+            });
+        });
+    }).detach();
+}
+
+void MainWindow::reloadHosts() {
+    // After the saves already asked for: a change made just before is written (or refused)
+    // first, instead of being lost to the read.
+    QMetaObject::invokeMethod(this, &MainWindow::rereadHosts, Qt::QueuedConnection);
+}
+
+void MainWindow::rereadHosts() {
+    readAgain(false);
+}
+
+void MainWindow::readAgain(bool changedByAnother) {
+    if (!m_app.table.runLock.tryLock()) {
+        m_app.beep();
+        setStatusLine(tr("Not reloaded: wait until the verification or the open dialog ends"));
+        return;
+    }
+    // A write still waiting would take the table's old entries; the writer is idle after this,
+    // so its HostsFile is this thread's until the next write.
+    m_writer->waitUntilIdle();
+    const auto read = m_app.rereadHosts();
+    m_model->refill();
+    showReadEntries(read);
+    m_undoStack->clear();
+    m_app.hostsWriteFailed = false;
+    m_app.lastWriteError.clear();
+    m_writeFailureShown = false;
+    m_app.table.runLock.unlock();
+    const auto file = m_app.hostsFile.path();
+    const QString name = file ? QString::fromStdString(file->string()) : QString();
+    if (changedByAnother)
+        setStatusLine(tr("Reloaded %1: another program changed it").arg(name));
+    else
+        setStatusLine(tr("Reloaded %1: %2 entries").arg(name).arg(m_model->rowCount()));
+}
+
+void MainWindow::watchHostsFile() {
+    const auto file = m_app.hostsFile.path();
+    if (!file)
+        return;
+    const QString path = QString::fromStdString(file->string());
+    const QString dir = QString::fromStdString(file->parent_path().string());
+    if (!m_fileWatcher->files().contains(path) && QFileInfo::exists(path))
+        m_fileWatcher->addPath(path);
+    // The directory tells of a file that is created, or replaced by a rename.
+    if (!m_fileWatcher->directories().contains(dir))
+        m_fileWatcher->addPath(dir);
+}
+
+void MainWindow::checkDiskChange() {
+    watchHostsFile();
+    if (m_closing || m_reloadOffered)
+        return;
+    if (!m_app.table.runLock.tryLock()) {
+        m_diskCheckTimer->start(1000); // a run or a dialog holds the table: later
+        return;
+    }
+    m_writer->waitUntilIdle();
+    const bool changed = m_app.hostsFile.changedOnDisk();
+    // A change of the user's that the file does not hold is never dropped without a word: a
+    // refused write asks (offerReload), an earlier failure keeps it until Reload.
+    const bool unsaved = m_app.hostsFile.lastWriteRefused() || m_app.hostsWriteFailed;
+    if (changed && !unsaved)
+        readAgain(true);
+    m_app.table.runLock.unlock();
+    if (changed && unsaved && !m_app.hostsFile.lastWriteRefused()) {
+        const auto file = m_app.hostsFile.path();
+        setStatusLine(tr("%1 was changed by another program; your changes are not saved. "
+                         "File > Reload shows the file")
+                          .arg(QString::fromStdString(file->string())));
+    }
+}
+
+void MainWindow::offerReload(const QString& why) {
+    // A write refused before the file was read again says nothing about the file now.
+    m_writer->waitUntilIdle();
+    if (!m_app.hostsFile.changedOnDisk())
+        return;
+    m_app.hostsWriteFailed = true;
+    m_app.lastWriteError = why.toStdString();
+    setStatusLine(tr("Not saved: %1. File > Reload shows the file as it is now").arg(why));
+    if (m_reloadOffered)
+        return; // a write refused while the question is open asks nothing more
+    m_reloadOffered = true;
+    const bool reload = m_app.prompter.askYesNo(
+        this, tr("%1, so your last change was not saved: saving it would undo the other "
+                 "program's change.\n\n"
+                 "Load the file as it is now? Your changes since then are not in it; make them "
+                 "again if you still want them.\n\n"
+                 "No keeps the window as it is and leaves the file alone. File > Reload loads "
+                 "it later.")
+                  .arg(why));
+    m_reloadOffered = false;
+    if (reload)
+        reloadHosts();
 }
 
 namespace {

@@ -139,6 +139,7 @@ constexpr std::array kStrings = std::to_array<StringEntry>({
     {Text::switchOn, "Switch On"},
     {Text::switchOff, "Switch Off"},
     {Text::chooseBrowser, "Choose Web ~Browser..."},
+    {Text::reload, "~Reload"},
 });
 
 // The pop-up menu's own wording, where it differs from the menu bar's.

@@ -120,3 +120,28 @@ TEST(BatchRun, TellsWhatTheStartFoundBeforeTheRun) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(BatchRun, LeavesAFileThatAnotherProgramChangedDuringTheRunAsThatProgramLeftIt) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "etc");
+    dir.write("etc/hosts", "192.0.2.1 moved.test\n");
+    const std::string theirs = "192.0.2.1 moved.test\n10.8.0.1\tvpn-gateway # the VPN client\n";
+    FakeResolver dns;
+    dns.add("moved.test", "198.51.100.7");
+    // While the run waits for the name service, a VPN client adds its line.
+    dns.during = [&](const std::string&) { dir.write("etc/hosts", theirs); };
+    AppPaths paths;
+    paths.etcDir = dir / "etc";
+    paths.workDir = dir.path();
+    paths.useHostsFirst = "1";
+    auto session = std::make_unique<HostsSession>(paths, dns);
+    session->open(std::time(nullptr));
+    RecordingNotices notices;
+    EXPECT_EQ(runBatch(*session, {}, notices), 1);
+    EXPECT_EQ(notices.told, std::vector<std::string>{"not updated"});
+    EXPECT_EQ(dir.read("etc/hosts"), theirs);
+}
+
+} // namespace

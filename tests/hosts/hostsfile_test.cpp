@@ -616,6 +616,112 @@ INSTANTIATE_TEST_SUITE_P(
                     "has changed since it was written"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Another program writes the file while this one holds it in its table (a user's editor, a
+// VPN client adding its lines); then this one saves a change.
+struct DiskChangeCase {
+    const char* name;
+    std::optional<std::string> atRead; // the file when this program read it
+    std::optional<std::string> other;  // what the other program left (nothing: it removed it)
+    bool refused;
+};
+
+void PrintTo(const DiskChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HostsFileChangedOnDisk : public testing::TestWithParam<DiskChangeCase> {};
+
+TEST_P(HostsFileChangedOnDisk, IsNeverWrittenOver) {
+    const DiskChangeCase& c = GetParam();
+    TempDir dir;
+    HostsFile hosts(dir.path());
+    HostTable table;
+    if (c.atRead)
+        dir.write("hosts", *c.atRead);
+    hosts.readHostsFile(table, nullptr);
+    if (c.other)
+        dir.write("hosts", *c.other);
+    else
+        fs::remove(dir / "hosts");
+    table.append(std::make_unique<HostEntry>("new", "192.0.2.9", "", std::vector<std::string>{}));
+
+    const auto result = hosts.writeHostsFile(table, {(dir / "mirror").string()});
+    EXPECT_EQ(result.changedOnDisk, c.refused);
+    EXPECT_EQ(result.hosts.ok, !c.refused) << result.hosts.error;
+    EXPECT_EQ(hosts.changedOnDisk(), c.refused);
+    if (c.refused) {
+        EXPECT_EQ(dir.read("hosts"), *c.other) << "the other program's text stays, byte for byte";
+        EXPECT_NE(result.hosts.error.find("changed by another program"), std::string::npos);
+        EXPECT_FALSE(dir.exists("mirror")) << "nothing was written, so nothing is mirrored";
+    } else {
+        EXPECT_EQ(dir.read("hosts"), HostsFile::formatTable(table));
+        EXPECT_EQ(dir.read("mirror"), dir.read("hosts"));
+    }
+}
+
+const std::string kStockDebianHosts = "127.0.0.1\tlocalhost\n"
+                                      "127.0.1.1\tworkstation.example.org\tworkstation\n\n"
+                                      "# The following lines are desirable for IPv6 capable hosts\n"
+                                      "::1     localhost ip6-localhost ip6-loopback\n"
+                                      "ff02::1 ip6-allnodes\nff02::2 ip6-allrouters\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostsFileChangedOnDisk,
+    testing::Values(
+        DiskChangeCase{"EditedByHand", kStockDebianHosts,
+                       kStockDebianHosts + "10.8.0.1\tvpn-gateway # added by the VPN client\n",
+                       true},
+        DiskChangeCase{"OneByteChanged", kStockDebianHosts,
+                       "127.0.0.2" + kStockDebianHosts.substr(9), true},
+        DiskChangeCase{"CreatedAfterTheRead", std::nullopt, "192.0.2.7 made.by.another\n", true},
+        DiskChangeCase{"EmptiedByAnother", kStockDebianHosts, "", true},
+        DiskChangeCase{"RewrittenWithTheSameText", kStockDebianHosts, kStockDebianHosts, false},
+        DiskChangeCase{"RemovedByAnother", kStockDebianHosts, std::nullopt, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostsFileOnDisk, ItsOwnWritesAreNoChangeButTheUsersChoiceToOverwriteCounts) {
+    dir.write("hosts", kStockDebianHosts);
+    hosts.readHostsFile(table, nullptr);
+    table.append(std::make_unique<HostEntry>("a", "192.0.2.1", "", std::vector<std::string>{}));
+    ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
+    table.append(std::make_unique<HostEntry>("b", "192.0.2.2", "", std::vector<std::string>{}));
+    ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok) << "the first write was its own";
+    EXPECT_FALSE(hosts.changedOnDisk());
+
+    dir.write("hosts", "192.0.2.3 theirs\n");
+    EXPECT_TRUE(hosts.writeHostsFile(table, mirrors).changedOnDisk);
+    hosts.acceptDiskContent();
+    ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
+    EXPECT_EQ(hostsText(), HostsFile::formatTable(table));
+}
+
+TEST_F(HostsFileOnDisk, ReadingAgainTakesTheOtherProgramsTextAndKeepsTheOldEntriesAlive) {
+    dir.write("hosts", kStockDebianHosts);
+    const auto first = hosts.readHostsFile(table, nullptr);
+    const std::string theirs = "# managed elsewhere\n192.0.2.3\ttheirs alias\n" + kStockDebianHosts;
+    dir.write("hosts", theirs);
+    ASSERT_TRUE(hosts.changedOnDisk());
+
+    table.retireAll();
+    const auto again = hosts.readHostsFile(table, nullptr);
+    EXPECT_EQ(again.size(), first.size() + 1);
+    EXPECT_EQ(table.size(), again.size());
+    for (const HostEntry* old : first)
+        EXPECT_TRUE(old->removed()) << "still there for whoever holds it, but gone from the table";
+    EXPECT_EQ(table.headLines, "# managed elsewhere\n");
+    EXPECT_FALSE(hosts.changedOnDisk());
+    ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
+
+    // Saved as a fresh start on their file saves it.
+    TempDir fresh;
+    fresh.write("hosts", theirs);
+    HostsFile freshFile(fresh.path());
+    HostTable freshTable;
+    freshFile.readHostsFile(freshTable, nullptr);
+    ASSERT_TRUE(freshFile.writeHostsFile(freshTable, mirrors).hosts.ok);
+    EXPECT_EQ(hostsText(), fresh.read("hosts"));
+}
+
 TEST_F(HostsFileOnDisk, SaveAsIntoADirectoryWritesAFileNamedHosts) {
     dir.write("hosts", "192.0.2.1 a\n");
     fs::create_directory(dir / "out");

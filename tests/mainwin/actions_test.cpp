@@ -47,6 +47,7 @@ TEST(Actions, MenuBarHasEveryItemInOrder) {
     }
     const std::vector<std::string> expected = {
         "&File>",
+        "  &Reload\tCtrl+R",
         "  Save &As",
         "  &Import",
         "  -",

@@ -139,6 +139,7 @@ const TextCase kTexts[] = {
     {Text::switchOn, "Switch On"},
     {Text::switchOff, "Switch Off"},
     {Text::chooseBrowser, "Choose Web ~Browser..."},
+    {Text::reload, "~Reload"},
 };
 
 TEST(StringTable, HoldsEveryTextByteForByte) {

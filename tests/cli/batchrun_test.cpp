@@ -24,6 +24,18 @@ public:
     void playSound() override { told.push_back("sound"); }
 };
 
+// A session over the HOSTS file in `dir`/etc, opened as the program's start opens it.
+std::unique_ptr<HostsSession> openSession(const TempDir& dir, const FakeResolver& dns,
+                                          const std::string& useHostsFirst = "1") {
+    AppPaths paths;
+    paths.etcDir = dir / "etc";
+    paths.workDir = dir.path();
+    paths.useHostsFirst = useHostsFirst;
+    auto session = std::make_unique<HostsSession>(paths, dns);
+    session->open(std::time(nullptr));
+    return session;
+}
+
 struct BatchCase {
     const char* name;
     std::string useHostsFirst = "1";
@@ -52,12 +64,7 @@ TEST_P(BatchRunTest, ReadsVerifiesWritesAndTells) {
     dns.add("moved.test", "198.51.100.7");
     dns.add("named.test", "198.51.100.5");
 
-    AppPaths paths;
-    paths.etcDir = dir / "etc";
-    paths.workDir = dir.path();
-    paths.useHostsFirst = c.useHostsFirst;
-    auto session = std::make_unique<HostsSession>(paths, dns);
-    session->open(std::time(nullptr));
+    auto session = openSession(dir, dns, c.useHostsFirst);
     RecordingNotices notices;
     EXPECT_EQ(runBatch(*session, BatchOptions{c.sound}, notices), c.status);
 
@@ -101,12 +108,7 @@ TEST(BatchRun, TellsWhatTheStartFoundBeforeTheRun) {
     dir.write("etc/hosts.HKB", "192.0.2.1 a.test\n");
     FakeResolver dns;
     dns.add("a.test", "192.0.2.1");
-    AppPaths paths;
-    paths.etcDir = dir / "etc";
-    paths.workDir = dir.path();
-    paths.useHostsFirst = "1";
-    auto session = std::make_unique<HostsSession>(paths, dns);
-    session->open(std::time(nullptr));
+    auto session = openSession(dir, dns);
     session->noteUnusedFile(dir / "hostkite.ini", "owned by another user");
     RecordingNotices notices;
     EXPECT_EQ(runBatch(*session, {}, notices), 0);
@@ -119,10 +121,6 @@ TEST(BatchRun, TellsWhatTheStartFoundBeforeTheRun) {
     EXPECT_EQ(dir.read("etc/hosts"), "192.0.2.1     a.test          #\n");
 }
 
-} // namespace
-
-namespace {
-
 TEST(BatchRun, LeavesAFileThatAnotherProgramChangedDuringTheRunAsThatProgramLeftIt) {
     TempDir dir;
     std::filesystem::create_directory(dir / "etc");
@@ -132,12 +130,7 @@ TEST(BatchRun, LeavesAFileThatAnotherProgramChangedDuringTheRunAsThatProgramLeft
     dns.add("moved.test", "198.51.100.7");
     // While the run waits for the name service, a VPN client adds its line.
     dns.during = [&](const std::string&) { dir.write("etc/hosts", theirs); };
-    AppPaths paths;
-    paths.etcDir = dir / "etc";
-    paths.workDir = dir.path();
-    paths.useHostsFirst = "1";
-    auto session = std::make_unique<HostsSession>(paths, dns);
-    session->open(std::time(nullptr));
+    auto session = openSession(dir, dns);
     RecordingNotices notices;
     EXPECT_EQ(runBatch(*session, {}, notices), 1);
     EXPECT_EQ(notices.told, std::vector<std::string>{"not updated"});

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <unordered_set>
 
@@ -218,53 +219,43 @@ private:
     }
 
     int remove() {
-        if (!load())
-            return 1;
-        int status = 0;
-        std::vector<std::string> found;
-        for (const auto& name : m_request.names) {
-            if (entriesNamed(name).empty()) {
-                error(notInFile(name));
-                status = 1;
-            } else {
-                found.push_back(name);
-            }
-        }
-        if (found.empty())
-            return status;
-        if (!loadForWriting())
-            return 1;
-        for (const auto& name : found) {
-            for (HostEntry* entry : entriesNamed(name))
-                entry->setRemoved(true);
-        }
-        return written(m_session->writeHosts()) != 0 ? 1 : status;
+        return changeNamed([](const HostEntry&) { return true; },
+                           [](HostEntry& entry) { entry.setRemoved(true); });
     }
 
-    // Idempotent like add: entries already as asked change nothing, and when all are, no file
-    // is written, not even the backup.
+    // Idempotent like add: entries already as asked change nothing.
     int switchEntries(bool on) {
+        return changeNamed([on](const HostEntry& entry) { return entry.disabled() == on; },
+                           [on](HostEntry& entry) { entry.setDisabled(!on); });
+    }
+
+    // What remove, enable and disable share: `change` is made to every entry of each name
+    // given. An unknown name is an error that leaves the other names to be changed; a name
+    // whose entries `needed` finds nothing to change in is left alone, and when no name is
+    // left no file is written, not even the backup.
+    int changeNamed(const std::function<bool(const HostEntry&)>& needed,
+                    const std::function<void(HostEntry&)>& change) {
         if (!load())
             return 1;
         int status = 0;
-        std::vector<std::string> toSwitch;
+        std::vector<std::string> toChange;
         for (const auto& name : m_request.names) {
             const auto entries = entriesNamed(name);
             if (entries.empty()) {
                 error(notInFile(name));
                 status = 1;
             } else if (std::any_of(entries.begin(), entries.end(),
-                                   [on](const HostEntry* e) { return e->disabled() == on; })) {
-                toSwitch.push_back(name);
+                                   [&](const HostEntry* e) { return needed(*e); })) {
+                toChange.push_back(name);
             }
         }
-        if (toSwitch.empty())
+        if (toChange.empty())
             return status;
         if (!loadForWriting())
             return 1;
-        for (const auto& name : toSwitch) {
+        for (const auto& name : toChange) {
             for (HostEntry* entry : entriesNamed(name))
-                entry->setDisabled(!on);
+                change(*entry);
         }
         return written(m_session->writeHosts()) != 0 ? 1 : status;
     }

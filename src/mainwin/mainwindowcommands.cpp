@@ -26,10 +26,13 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
 #include <QUndoStack>
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <thread>
 
 void MainWindow::startup() {
@@ -96,9 +99,32 @@ void MainWindow::readAgain(bool changedByAnother) {
     // A write still waiting would take the table's old entries; the writer is idle after this,
     // so its HostsFile is this thread's until the next write.
     m_writer->waitUntilIdle();
+    // The list stays where it was, with the cursor on the same host when the file still has it:
+    // a tool that adds a line must not throw the reader of a long list back to the top.
+    std::optional<std::pair<std::string, std::string>> currentHost;
+    bool currentSelected = false;
+    if (const QModelIndex index = m_hostList->currentIndex(); index.isValid()) {
+        if (const HostEntry* entry = m_model->entryAt(m_filter->mapToSource(index).row()))
+            currentHost.emplace(entry->hostName(), entry->address());
+        currentSelected = m_hostList->selectionModel()->isSelected(index);
+    }
+    const int scrolled = m_hostList->verticalScrollBar()->value();
     const auto read = m_app.rereadHosts();
     m_model->refill();
     showReadEntries(read);
+    if (currentHost) {
+        const auto same = std::find_if(read.begin(), read.end(), [&](const HostEntry* entry) {
+            return entry->hostName() == currentHost->first &&
+                   entry->address() == currentHost->second;
+        });
+        if (same != read.end()) {
+            m_hostList->selectionModel()->setCurrentIndex(
+                m_filter->mapFromSource(m_model->index(m_model->rowOf(*same), 0)),
+                currentSelected ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                : QItemSelectionModel::NoUpdate);
+        }
+    }
+    m_hostList->verticalScrollBar()->setValue(scrolled);
     m_undoStack->clear();
     m_app.hostsWriteFailed = false;
     m_app.lastWriteError.clear();

@@ -5,7 +5,10 @@
 #include "support/windowfixture.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QScrollBar>
+#include <QTreeView>
 #include <QUndoStack>
 #include <gtest/gtest.h>
 
@@ -120,6 +123,33 @@ TEST(DiskChange, WithNothingUnsavedTheWindowFollowsTheFileWithoutAsking) {
     std::filesystem::rename(f.dir / "hosts.new", f.dir / "hosts");
     ASSERT_TRUE(WindowFixture::waitFor([&] { return hostNames(f).contains("vpn-dns"); }));
     EXPECT_EQ(f.dir.read("hosts"), again);
+}
+
+TEST(DiskChange, ReadingAgainKeepsTheCursorOnItsHostAndTheListWhereItWas) {
+    std::string block = kStart;
+    for (int i = 0; i < 400; ++i)
+        block += "0.0.0.0 ads" + std::to_string(i) + ".example\n";
+    WindowFixture f(block);
+    f.window->resize(600, 400);
+    f.window->show();
+    f.start();
+    QTreeView* list = f.window->hostList();
+    const QModelIndex ads200 = list->model()->index(206, 0);
+    ASSERT_EQ(ads200.data().toString(), "ads200.example");
+    list->selectionModel()->setCurrentIndex(ads200, QItemSelectionModel::ClearAndSelect |
+                                                        QItemSelectionModel::Rows);
+    list->scrollTo(ads200, QAbstractItemView::PositionAtCenter);
+    WindowFixture::process();
+    const int scrolled = list->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+
+    // Another program puts a line at the top: the same host is a row further down now.
+    f.dir.write("hosts", "10.8.0.1\tvpn-gateway\n" + block);
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return hostNames(f).contains("vpn-gateway"); }));
+    EXPECT_EQ(list->currentIndex().data().toString(), "ads200.example");
+    EXPECT_EQ(list->currentIndex().row(), 207);
+    EXPECT_EQ(f.window->selectionCount(), 1);
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
 }
 
 TEST(DiskChange, ItsOwnWritesAreNotTakenForAnotherProgramsChange) {

@@ -173,8 +173,8 @@ private:
     // Writes the HOSTS file on the window's thread, now (the close-time write).
     void saveHostsNow();
     void writeFinished(const HostsWriteResult& result);
-    // reloadHosts' work, once the saves asked for before it are written.
-    void rereadHosts();
+    // reloadHosts' work, once the saves asked for before it are written; by itself when
+    // `changedByAnother` (the status line says so).
     void readAgain(bool changedByAnother);
     // Watches the HOSTS file for changes by other programs; again after each, since a file
     // replaced by a rename is no longer the one watched.

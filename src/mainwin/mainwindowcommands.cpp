@@ -83,11 +83,8 @@ void MainWindow::showReadEntries(const std::vector<HostEntry*>& read) {
 void MainWindow::reloadHosts() {
     // After the saves already asked for: a change made just before is written (or refused)
     // first, instead of being lost to the read.
-    QMetaObject::invokeMethod(this, &MainWindow::rereadHosts, Qt::QueuedConnection);
-}
-
-void MainWindow::rereadHosts() {
-    readAgain(false);
+    QMetaObject::invokeMethod(
+        this, [this] { readAgain(false); }, Qt::QueuedConnection);
 }
 
 void MainWindow::readAgain(bool changedByAnother) {

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Checks the folders' layering by their #include lines:
 #  - nothing under src/hosts includes from the folders above it (verify, import, or the GUI's);
-#  - nothing under src/hosts, src/verify, src/import or src/cli includes a Qt Widgets header,
+#  - nothing under src/hosts, src/verify, src/import, src/session or src/cli includes a Qt Widgets header,
 #    nor anything of the GUI's folders.
 #  - src/apply (the privileged helper) includes only from hosts/ and itself, and no Qt at all.
 # Usage: layering-check.sh [source dir] [QtWidgets include dir]. Prints each violation and
@@ -33,7 +33,7 @@ for file in $(find hosts -name '*.cpp' -o -name '*.h' | sort); do
     done
 done
 
-for file in $(find hosts verify import cli -name '*.cpp' -o -name '*.h' | sort); do
+for file in $(find hosts verify import session cli -name '*.cpp' -o -name '*.h' | sort); do
     for header in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file"); do
         case "$header" in
         services/* | mainwin/* | dialogs/* | resources/* | app/*) report "$file" "$header" ;;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/commandline.h"
-#include "cli/hostssession.h"
+#include "session/hostssession.h"
 #include "services/browser.h"
 #include "services/settings.h"
 

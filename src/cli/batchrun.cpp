@@ -1,6 +1,6 @@
 #include "cli/batchrun.h"
 
-#include "cli/hostssession.h"
+#include "session/hostssession.h"
 #include "verify/runui.h"
 #include "verify/verifyrun.h"
 
@@ -19,20 +19,35 @@ public:
             m_notices.finished(m_writeError);
     }
     void playSound() override { m_notices.playSound(); }
+    // What the run changed is written to the file as it is now: when another program changed
+    // it during the run, the run's results are made on that program's text, and an entry it
+    // changed or removed keeps its change.
     void postSaveHosts() override {
-        const HostsWriteResult result = m_session.writeHosts();
-        if (!result.hosts.ok)
-            m_writeError = result.hosts.error;
+        ChangeSet changes;
+        if (m_states) {
+            m_states->compare();
+            changes = m_states->takeChanges();
+            std::erase_if(changes,
+                          [](const EntryChange& c) { return c.before.sameInFile(c.after); });
+        }
+        const auto outcome = m_session.writeChanges(changes);
+        if (!outcome.write.hosts.ok)
+            m_writeError = outcome.write.hosts.error;
+        m_passedOver = outcome.passedOver.size();
     }
+    void watch(EntryStates* states) { m_states = states; }
     // A fresh session's runLock is free, so there is never a beep; the run's end is the
     // return of verifyRun, so no close request either.
 
     const std::string& writeError() const { return m_writeError; }
+    std::size_t passedOver() const { return m_passedOver; }
 
 private:
     HostsSession& m_session;
     BatchNotices& m_notices;
+    EntryStates* m_states = nullptr;
     std::string m_writeError;
+    std::size_t m_passedOver = 0;
 };
 
 } // namespace
@@ -48,11 +63,19 @@ int runBatch(HostsSession& session, const BatchOptions& options, BatchNotices& n
         notices.startupFindings(session.startupNotice);
     int status = 0;
     if (resolverReady) {
+        // The entries as the file has them, before the names in the address field are looked up.
+        EntryStates states(read);
+        states.take();
         // Every entry has its address before the run looks at it.
         session.lookUpNamedAddresses(read);
         BatchRunUi ui(session, notices);
+        ui.watch(&states);
         RunContext context{session.table, session.lookup, ui, true, options.soundEnabled};
         verifyRun(VerifyMode::All, context);
+        if (ui.passedOver() > 0)
+            notices.startupFindings(std::to_string(ui.passedOver()) +
+                                    " entries that another program changed during the run kept "
+                                    "that program's change");
         status = ui.writeError().empty() ? 0 : 1;
     }
     session.close();

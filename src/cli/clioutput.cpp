@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <optional>
 
 namespace {
 
@@ -23,6 +24,38 @@ std::string_view trimmed(std::string_view text) {
 
 std::string jsonLine(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + "\n";
+}
+
+// The line an entry state is written as when it changes; nothing for a removed one.
+std::optional<std::string> lineOf(const EntryState& state) {
+    if (state.removed)
+        return std::nullopt;
+    std::string line = state.disabled ? "# " : "";
+    line.append(state.texts.address).append("\t").append(state.texts.hostName);
+    if (const auto aliases = trimmed(state.texts.aliasesText); !aliases.empty())
+        line.append(" ").append(aliases);
+    if (const auto comment = trimmed(state.texts.comments); !comment.empty())
+        line.append(" # ").append(comment);
+    return line;
+}
+
+const char* actionWord(const EntryChange& change) {
+    if (change.adds())
+        return "add";
+    if (change.removes())
+        return "remove";
+    if (change.before.disabled != change.after.disabled &&
+        change.before.texts.address == change.after.texts.address &&
+        change.before.texts.hostName == change.after.texts.hostName &&
+        change.before.texts.aliasesText == change.after.texts.aliasesText &&
+        change.before.texts.comments == change.after.texts.comments)
+        return change.after.disabled ? "disable" : "enable";
+    return "change";
+}
+
+QJsonValue jsonLineOf(const EntryState& state) {
+    const auto line = lineOf(state);
+    return line ? QJsonValue(fromBytes(*line)) : QJsonValue(QJsonValue::Null);
 }
 
 const char* resultWord(VerifyResult result) {
@@ -91,7 +124,7 @@ std::string verifyText(const std::vector<VerifyOutcome>& outcomes) {
 }
 
 std::string verifyJson(const std::vector<VerifyOutcome>& outcomes, const std::string& hostsFile,
-                       bool dryRun, bool written) {
+                       bool dryRun, bool written, bool changed) {
     QJsonArray entries;
     for (const auto& outcome : outcomes) {
         entries.append(QJsonObject{
@@ -101,7 +134,8 @@ std::string verifyJson(const std::vector<VerifyOutcome>& outcomes, const std::st
             {QStringLiteral("result"), QString::fromLatin1(resultWord(outcome.result))},
         });
     }
-    return jsonLine(QJsonObject{{QStringLiteral("dryRun"), dryRun},
+    return jsonLine(QJsonObject{{QStringLiteral("changed"), changed},
+                                {QStringLiteral("dryRun"), dryRun},
                                 {QStringLiteral("entries"), entries},
                                 {QStringLiteral("hostsFile"), fromBytes(hostsFile)},
                                 {QStringLiteral("written"), written}});
@@ -118,4 +152,48 @@ std::string importText(const std::vector<ImportOutcome>& outcomes) {
             out += "add " + outcome.name + " " + outcome.address + "\n";
     }
     return out;
+}
+
+std::string changesText(const ChangeSet& changes) {
+    std::string out;
+    for (const EntryChange& change : changes) {
+        if (const auto before = lineOf(change.before))
+            out += "- " + *before + "\n";
+        if (const auto after = lineOf(change.after))
+            out += "+ " + *after + "\n";
+    }
+    return out;
+}
+
+std::string changesJson(const ChangeSet& changes, const std::string& hostsFile, bool dryRun) {
+    QJsonArray list;
+    for (const EntryChange& change : changes) {
+        const EntryState& named = change.after.removed ? change.before : change.after;
+        list.append(QJsonObject{
+            {QStringLiteral("action"), QString::fromLatin1(actionWord(change))},
+            {QStringLiteral("after"), jsonLineOf(change.after)},
+            {QStringLiteral("before"), jsonLineOf(change.before)},
+            {QStringLiteral("name"), fromBytes(named.texts.hostName)},
+        });
+    }
+    return jsonLine(QJsonObject{{QStringLiteral("changed"), !changes.empty()},
+                                {QStringLiteral("changes"), list},
+                                {QStringLiteral("dryRun"), dryRun},
+                                {QStringLiteral("hostsFile"), fromBytes(hostsFile)}});
+}
+
+std::string importJson(const std::vector<ImportOutcome>& outcomes, const std::string& hostsFile,
+                       bool dryRun, bool changed) {
+    QJsonArray entries;
+    for (const auto& outcome : outcomes) {
+        entries.append(QJsonObject{
+            {QStringLiteral("added"), outcome.added},
+            {QStringLiteral("address"), fromBytes(outcome.address)},
+            {QStringLiteral("name"), fromBytes(outcome.name)},
+        });
+    }
+    return jsonLine(QJsonObject{{QStringLiteral("changed"), changed},
+                                {QStringLiteral("dryRun"), dryRun},
+                                {QStringLiteral("entries"), entries},
+                                {QStringLiteral("hostsFile"), fromBytes(hostsFile)}});
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/entrychanges.h"
+
 #include <string>
 #include <vector>
 
@@ -30,8 +32,17 @@ struct VerifyOutcome {
 std::string verifyText(const std::vector<VerifyOutcome>& outcomes);
 // {"dryRun":B,"entries":[{"name","newAddress","oldAddress","result"}...],"hostsFile":PATH,
 //  "written":B}, every verified entry, result "unchanged", "changed" or "invalid".
+// `changed`: the file was (or, in a dry run, would be) changed.
 std::string verifyJson(const std::vector<VerifyOutcome>& outcomes, const std::string& hostsFile,
-                       bool dryRun, bool written);
+                       bool dryRun, bool written, bool changed);
+
+// The lines a change takes out and puts in, as a diff shows them: "- LINE" and "+ LINE", the
+// line in the form a changed entry is written in.
+std::string changesText(const ChangeSet& changes);
+// {"changed":B,"changes":[{"action","after","before","name"}...],"dryRun":B,"hostsFile":PATH},
+// action "add", "remove", "change", "enable" or "disable"; before and after are the lines
+// (null where there is none).
+std::string changesJson(const ChangeSet& changes, const std::string& hostsFile, bool dryRun);
 
 struct ImportOutcome {
     std::string name;
@@ -41,3 +52,6 @@ struct ImportOutcome {
 
 // "add NAME [ADDRESS]" and "skip NAME", one line each, in the bookmark file's order.
 std::string importText(const std::vector<ImportOutcome>& outcomes);
+// {"changed":B,"dryRun":B,"entries":[{"added","address","name"}...],"hostsFile":PATH}
+std::string importJson(const std::vector<ImportOutcome>& outcomes, const std::string& hostsFile,
+                       bool dryRun, bool changed);

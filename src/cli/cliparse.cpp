@@ -17,19 +17,29 @@ struct CommandForm {
     const char* summary;
 };
 
-constexpr std::array<CommandForm, 7> kCommands{{
+constexpr std::array<CommandForm, 8> kCommands{{
     {"list", CliCommand::List, "[--json]", "print the entries of the HOSTS file"},
-    {"add", CliCommand::Add, "ADDRESS NAME [ALIAS...] [--comment TEXT]",
-     "add an entry (nothing changes when NAME is there with ADDRESS)"},
-    {"remove", CliCommand::Remove, "NAME...", "remove the entries of these host names"},
-    {"disable", CliCommand::Disable, "NAME...",
+    {"add", CliCommand::Add, "ADDRESS NAME [ALIAS...] [--comment TEXT] [--dry-run] [--json]",
+     "add an entry after the last line (nothing changes when NAME is there with ADDRESS)"},
+    {"set", CliCommand::Set, "ADDRESS NAME [ALIAS...] [--comment TEXT] [--dry-run] [--json]",
+     "make NAME have exactly this entry: adds it, or changes the entry that has NAME in "
+     "ADDRESS's family (nothing changes when it already is so)"},
+    {"remove", CliCommand::Remove, "NAME... [--dry-run] [--json]",
+     "remove the entries of these host names"},
+    {"disable", CliCommand::Disable, "NAME... [--dry-run] [--json]",
      "switch the entries of these host names off (kept behind \"# \")"},
-    {"enable", CliCommand::Enable, "NAME...", "switch the entries of these host names on again"},
+    {"enable", CliCommand::Enable, "NAME... [--dry-run] [--json]",
+     "switch the entries of these host names on again"},
     {"verify", CliCommand::Verify, "[NAME...] [--dry-run] [--json]",
      "look the entries up in DNS and write what changed"},
-    {"import", CliCommand::Import, "FORMAT FILE [--dry-run]",
+    {"import", CliCommand::Import, "FORMAT FILE [--dry-run] [--json]",
      "add the host names of a bookmark file (FORMATs: hostkite import --help)"},
 }};
+
+// Every command but list may change the file.
+bool writes(CliCommand command) {
+    return command != CliCommand::List;
+}
 
 const CommandForm* commandNamed(const std::string& word) {
     for (const auto& form : kCommands) {
@@ -66,11 +76,15 @@ std::string commandHelp(const CommandForm& form) {
         help += "  --json          one JSON object instead of tab-separated lines\n";
         break;
     case CliCommand::Add:
+    case CliCommand::Set:
         help += "  --comment TEXT  the comment written after the entry's \"#\"\n";
-        break;
+        [[fallthrough]];
     case CliCommand::Remove:
     case CliCommand::Disable:
     case CliCommand::Enable:
+        help += "  --dry-run       print the lines that would change and change nothing\n"
+                "  --json          one JSON object: {\"changed\": true|false, ...}\n"
+                "A name that is not there changes nothing (one line on stderr, exit status 0).\n";
         break;
     case CliCommand::Verify:
         help += "  NAME...         only these host names (default: every entry)\n"
@@ -79,6 +93,7 @@ std::string commandHelp(const CommandForm& form) {
         break;
     case CliCommand::Import:
         help += "  --dry-run       print what would be added and change nothing\n"
+                "  --json          one JSON object instead of lines\n"
                 "FORMAT is one of:\n";
         for (const auto& format : importFormatNames()) {
             std::string name = format.shortName;
@@ -159,11 +174,10 @@ CliParse parseCliCommandLine(const std::vector<std::string>& args,
     const QCommandLineOption dryRun(QStringLiteral("dry-run"));
     const QCommandLineOption comment(QStringLiteral("comment"), QString(), QStringLiteral("TEXT"));
     parser.addOption(help);
-    if (form->command == CliCommand::List || form->command == CliCommand::Verify)
-        parser.addOption(json);
-    if (form->command == CliCommand::Verify || form->command == CliCommand::Import)
+    parser.addOption(json);
+    if (writes(form->command))
         parser.addOption(dryRun);
-    if (form->command == CliCommand::Add)
+    if (form->command == CliCommand::Add || form->command == CliCommand::Set)
         parser.addOption(comment);
     if (!parser.parse(arguments))
         return usageError(word + ": " + toBytes(parser.errorText()));
@@ -173,10 +187,8 @@ CliParse parseCliCommandLine(const std::vector<std::string>& args,
     std::vector<std::string> positional;
     for (const QString& arg : parser.positionalArguments())
         positional.push_back(toBytes(arg));
-    request.json = (form->command == CliCommand::List || form->command == CliCommand::Verify) &&
-                   parser.isSet(json);
-    request.dryRun = (form->command == CliCommand::Verify || form->command == CliCommand::Import) &&
-                     parser.isSet(dryRun);
+    request.json = parser.isSet(json);
+    request.dryRun = writes(form->command) && parser.isSet(dryRun);
 
     const std::string usage = "; usage: " + usageLine(*form).substr(7);
     auto wrongCount = [&] {
@@ -190,6 +202,7 @@ CliParse parseCliCommandLine(const std::vector<std::string>& args,
             return wrongCount();
         break;
     case CliCommand::Add:
+    case CliCommand::Set:
         if (positional.size() < 2)
             return wrongCount();
         request.address = positional[0];
@@ -197,7 +210,7 @@ CliParse parseCliCommandLine(const std::vector<std::string>& args,
         request.names.assign(positional.begin() + 2, positional.end());
         if (parser.isSet(comment)) {
             request.comment = toBytes(parser.value(comment));
-            if (request.comment.find_first_of("\r\n") != std::string::npos)
+            if (request.comment->find_first_of("\r\n") != std::string::npos)
                 return usageError(word + ": a comment is one line");
         }
         if (request.address.empty() || !addressParses(request.address))

@@ -6,18 +6,18 @@
 #include <vector>
 
 // The commands of the command line for scripts: "hostkite [--etc DIR] COMMAND ...".
-enum class CliCommand { List, Add, Remove, Disable, Enable, Verify, Import };
+enum class CliCommand { List, Add, Set, Remove, Disable, Enable, Verify, Import };
 
 // One command as given, checked for its form (not yet against the HOSTS file).
 struct CliRequest {
     CliCommand command = CliCommand::List;
     std::filesystem::path etcDir;   // --etc, else $ETC, else /etc
     std::vector<std::string> names; // remove, disable, enable, verify: the host names; add: aliases
-    std::string address;            // add
-    std::string hostName;           // add
-    std::string comment;            // add --comment
-    std::string format;             // import: the source's short name
-    std::filesystem::path file;     // import
+    std::string address;            // add, set
+    std::string hostName;           // add, set
+    std::optional<std::string> comment; // add, set: --comment
+    std::string format;                 // import: the source's short name
+    std::filesystem::path file;         // import
     bool dryRun = false;
     bool json = false;
 };

@@ -1,18 +1,17 @@
 #include "cli/clirun.h"
 
 #include "cli/clioutput.h"
-#include "cli/hostssession.h"
 #include "cli/importformats.h"
 #include "hosts/address.h"
 #include "hosts/datafile.h"
 #include "hosts/filewrite.h"
+#include "hosts/hosttable.h"
 #include "import/importsources.h"
+#include "session/hostssession.h"
 #include "verify/runui.h"
 #include "verify/verifyrun.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <unordered_set>
@@ -41,20 +40,6 @@ private:
     HostsSession* m_session;
 };
 
-// Two spellings of one address ("192.0.2.1" and "192.000.002.001", or two forms of an IPv6
-// address) are the same address.
-bool sameAddress(const std::string& a, const std::string& b) {
-    if (a == b)
-        return true;
-    const auto a4 = parseDottedAddress(a);
-    const auto b4 = parseDottedAddress(b);
-    if (a4 || b4)
-        return a4 && b4 && *a4 == *b4;
-    in6_addr a6{}, b6{};
-    return ::inet_pton(AF_INET6, a.c_str(), &a6) == 1 &&
-           ::inet_pton(AF_INET6, b.c_str(), &b6) == 1 && std::memcmp(&a6, &b6, sizeof a6) == 0;
-}
-
 class Command {
 public:
     Command(const CliRequest& request, const CliEnvironment& env)
@@ -67,6 +52,8 @@ public:
             return list();
         case CliCommand::Add:
             return add();
+        case CliCommand::Set:
+            return set();
         case CliCommand::Remove:
             return remove();
         case CliCommand::Disable:
@@ -88,47 +75,35 @@ private:
     // which must keep the file as it was before the last change that was written, however
     // often a script repeats a command that finds nothing to do.
     bool load() {
+        if (m_session)
+            m_looked = std::move(m_session);
         m_session = newSession();
         HostsSession& s = *m_session;
-        if (!unsafeToUse(s.paths.dataFile()))
-            readDataFile(s.paths.dataFile(), s.mirrors, s.ignores);
+        s.readLists();
         std::string why;
-        auto text = readWholeFile(*s.hostsFile.path(), &why);
-        if (!text) {
+        m_read = s.hostsFile.readHostsFile(s.table, nullptr, false, &why);
+        std::error_code ec;
+        if (why.empty() && !std::filesystem::exists(*s.hostsFile.path(), ec))
+            readWholeFile(*s.hostsFile.path(), &why);
+        if (!why.empty()) {
             error(why);
             return false;
         }
-        m_read = HostsFile::parseInto(s.table, std::move(*text), nullptr);
         return true;
     }
 
-    // Loads afresh, as the window starts, for a command that is going to write: left-overs of
-    // an interrupted write tidied, the backup taken from the text read. The entries are those
-    // of load() unless the file changed in between: false then, and nothing is written.
-    bool loadForWriting() {
-        std::vector<std::string> before;
-        for (const HostEntry* entry : m_read)
-            before.push_back(entry->hostName());
-        m_looked = std::move(m_session);
-        m_session = newSession();
-        HostsSession& s = *m_session;
-        s.open(m_env.now);
-        if (!s.startupNotice.empty())
-            error(s.startupNotice);
-        // The reader takes an unreadable file for an empty one; writing that back would empty
-        // the HOSTS file.
-        std::string why;
-        if (!readWholeFile(*s.hostsFile.path(), &why)) {
-            error(why);
-            return false;
-        }
-        m_read = s.readHosts();
-        bool same = m_read.size() == before.size();
-        for (std::size_t i = 0; same && i < before.size(); ++i)
-            same = m_read[i]->hostName() == before[i];
-        if (!same)
-            error(s.hostsFile.path()->string() + " changed while it was being read; try again");
-        return same;
+    // Makes and writes changes planned on what load() read: left-overs of an interrupted write
+    // are tidied first, as the window's start does, and the backup is taken from the file as
+    // it is before it is replaced.
+    int commit(const ChangeSet& changes) {
+        m_session->tidy(m_env.now);
+        if (!m_session->startupNotice.empty())
+            error(m_session->startupNotice);
+        m_session->apply(changes);
+        const auto outcome = m_session->writeChanges(changes);
+        reportPassedOver(outcome.passedOver);
+        m_wrote = outcome.write.hosts.ok;
+        return written(outcome.write);
     }
 
     std::unique_ptr<HostsSession> newSession() const {
@@ -137,6 +112,8 @@ private:
         paths.workDir = m_env.workDir;
         return std::make_unique<HostsSession>(std::move(paths), m_env.resolver);
     }
+
+    std::string hostsPath() const { return m_session->hostsFile.path()->string(); }
 
     int written(const HostsWriteResult& result) {
         int status = 0;
@@ -151,17 +128,42 @@ private:
         return status;
     }
 
-    std::vector<HostEntry*> entriesNamed(const std::string& name) const {
-        std::vector<HostEntry*> found;
-        for (const auto& entry : m_session->table) {
-            if (!entry->removed() && sameHostName(entry->hostName(), name))
-                found.push_back(entry.get());
+    // Changes that were planned on the file as it was read but found, at the write, an entry
+    // another program had changed or removed meanwhile: that program's change stays.
+    void reportPassedOver(const ChangeSet& passedOver) {
+        if (!passedOver.empty())
+            error(commandWord() + ": " + std::to_string(passedOver.size()) +
+                  " change(s) passed over: another program changed their entries meanwhile");
+    }
+
+    // The end of add, set, remove, enable and disable: `plan` decides the change on the session's
+    // table (`status` is the exit status it found so far); the change is made and written, or,
+    // in a dry run, only shown.
+    int change(const std::function<ChangeSet(int& status)>& plan) {
+        int status = 0;
+        if (!load())
+            return 1;
+        const ChangeSet changes = plan(status);
+        if (status != 0 && changes.empty())
+            return status;
+        if (m_request.dryRun || changes.empty()) {
+            show(changes);
+            return status;
         }
-        return found;
+        const int writeStatus = commit(changes);
+        show(changes);
+        return writeStatus != 0 ? 1 : status;
+    }
+
+    void show(const ChangeSet& changes) {
+        if (m_request.json)
+            m_env.out << changesJson(changes, hostsPath(), m_request.dryRun);
+        else if (m_request.dryRun)
+            m_env.out << changesText(changes);
     }
 
     std::string notInFile(const std::string& name) const {
-        return commandWord() + ": " + name + " is not in " + m_session->hostsFile.path()->string();
+        return commandWord() + ": " + name + " is not in " + hostsPath();
     }
 
     std::string commandWord() const {
@@ -170,6 +172,8 @@ private:
             return "list";
         case CliCommand::Add:
             return "add";
+        case CliCommand::Set:
+            return "set";
         case CliCommand::Remove:
             return "remove";
         case CliCommand::Disable:
@@ -184,85 +188,74 @@ private:
         return {};
     }
 
+    EntryFields requestedEntry() const {
+        return {m_request.address, m_request.hostName, m_request.names,
+                m_request.comment.value_or(std::string()), false};
+    }
+
     int list() {
         if (!load())
             return 1;
-        const std::string path = m_session->hostsFile.path()->string();
-        m_env.out << (m_request.json ? listJson(m_session->table, path)
+        m_env.out << (m_request.json ? listJson(m_session->table, hostsPath())
                                      : listText(m_session->table));
         return 0;
     }
 
     int add() {
-        if (!load())
-            return 1;
-        for (HostEntry* entry : entriesNamed(m_request.hostName)) {
-            // A switched-off entry is no entry of the host, as for the window's Add.
-            if (entry->disabled())
-                continue;
+        return change([this](int& status) -> ChangeSet {
+            // An IPv6 line beside an IPv4 one is how a name gets both addresses.
+            const HostEntry* there =
+                m_session->table.answeringEntry(m_request.hostName, m_request.address);
+            if (there == nullptr)
+                return m_session->addEntry(requestedEntry());
             // Idempotent: a second run of the same add, from a script, changes nothing.
-            if (sameAddress(entry->address(), m_request.address))
-                return 0;
-            error("add: " + m_request.hostName + " is already in " +
-                  m_session->hostsFile.path()->string() + " with the address " + entry->address() +
-                  "; remove it first");
-            return 1;
-        }
-        if (!loadForWriting())
-            return 1;
-        // "# TEXT", as an entry typed in the window's dialog is written.
-        const std::string comments = m_request.comment.empty() ? "" : " " + m_request.comment;
-        // The window's Add puts a new entry first, too.
-        m_session->table.prepend(std::make_unique<HostEntry>(m_request.hostName, m_request.address,
-                                                             comments, m_request.names));
-        return written(m_session->writeHosts());
+            if (!sameAddress(there->address(), m_request.address)) {
+                error("add: " + m_request.hostName + " is already in " + hostsPath() +
+                      " with the address " + there->address() +
+                      "; remove it first, or use set to change it");
+                status = 1;
+            }
+            return {};
+        });
+    }
+
+    int set() {
+        return change([this](int&) { return m_session->setHost(requestedEntry()); });
     }
 
     int remove() {
-        return changeNamed([](const HostEntry&) { return true; },
-                           [](HostEntry& entry) { entry.setRemoved(true); });
+        return change([this](int&) {
+            ChangeSet changes;
+            for (const auto& name : m_request.names) {
+                const auto entries = m_session->entriesNamed(name);
+                if (entries.empty())
+                    error(notInFile(name));
+                for (auto& one : m_session->removeEntries(entries))
+                    changes.push_back(std::move(one));
+            }
+            return changes;
+        });
     }
 
     // Idempotent like add: entries already as asked change nothing.
     int switchEntries(bool on) {
-        return changeNamed([on](const HostEntry& entry) { return entry.disabled() == on; },
-                           [on](HostEntry& entry) { entry.setDisabled(!on); });
-    }
-
-    // What remove, enable and disable share: `change` is made to every entry of each name
-    // given. An unknown name is an error that leaves the other names to be changed; a name
-    // whose entries `needed` finds nothing to change in is left alone, and when no name is
-    // left no file is written, not even the backup.
-    int changeNamed(const std::function<bool(const HostEntry&)>& needed,
-                    const std::function<void(HostEntry&)>& change) {
-        if (!load())
-            return 1;
-        int status = 0;
-        std::vector<std::string> toChange;
-        for (const auto& name : m_request.names) {
-            const auto entries = entriesNamed(name);
-            if (entries.empty()) {
-                error(notInFile(name));
-                status = 1;
-            } else if (std::any_of(entries.begin(), entries.end(),
-                                   [&](const HostEntry* e) { return needed(*e); })) {
-                toChange.push_back(name);
+        return change([this, on](int&) {
+            ChangeSet changes;
+            for (const auto& name : m_request.names) {
+                const auto entries = m_session->entriesNamed(name);
+                if (entries.empty())
+                    error(notInFile(name));
+                for (auto& one : m_session->switchEntries(entries, on))
+                    changes.push_back(std::move(one));
             }
-        }
-        if (toChange.empty())
-            return status;
-        if (!loadForWriting())
-            return 1;
-        for (const auto& name : toChange) {
-            for (HostEntry* entry : entriesNamed(name))
-                change(*entry);
-        }
-        return written(m_session->writeHosts()) != 0 ? 1 : status;
+            return changes;
+        });
     }
 
-    // The run works on what load() read and writes nothing itself: only when an address
-    // changed is the file loaded for writing and the new addresses written, so that a run that
-    // finds everything as it was leaves every file alone.
+    // The run works on what load() read and holds no lock while it looks names up: only when an
+    // address changed is the file loaded for writing, and the run's results are made there, on
+    // the file as it is then, so that a run that finds everything as it was leaves every file
+    // alone and a change another program made during the run is kept.
     int verify() {
         if (!load())
             return 1;
@@ -270,7 +263,7 @@ private:
         std::vector<HostEntry*> chosen;
         std::unordered_set<HostEntry*> seen;
         for (const auto& name : m_request.names) {
-            auto entries = entriesNamed(name);
+            auto entries = m_session->entriesNamed(name);
             if (entries.empty()) {
                 error(notInFile(name));
                 status = 1;
@@ -297,9 +290,8 @@ private:
         std::erase_if(verified, [](const HostEntry* e) { return e->disabled(); });
         for (HostEntry* entry : verified)
             outcomes.push_back({entry->hostName(), entry->address(), {}, VerifyResult::Unchanged});
-        std::vector<std::string> before;
-        for (const HostEntry* entry : m_read)
-            before.push_back(entry->address());
+        EntryStates states(verified);
+        states.take();
         // Only the entries asked about: another entry's address stays as the file has it.
         m_session->lookUpNamedAddresses(verified);
         CliRunUi ui;
@@ -317,27 +309,25 @@ private:
             else if (outcome.newAddress != outcome.oldAddress)
                 outcome.result = VerifyResult::Changed;
         }
-        std::vector<std::string> after;
-        for (const HostEntry* entry : m_read)
-            after.push_back(entry->address());
+        states.compare();
+        ChangeSet results = states.takeChanges();
+        // Only what the file holds: a status is the window's to show.
+        std::erase_if(results, [](const EntryChange& c) { return c.before.sameInFile(c.after); });
 
-        std::optional<HostsWriteResult> result;
-        if (!m_request.dryRun && after != before) {
-            if (!loadForWriting())
+        int writeStatus = 0;
+        if (!m_request.dryRun && !results.empty()) {
+            if (!load())
                 return 1;
-            for (std::size_t i = 0; i < m_read.size(); ++i) {
-                if (after[i] != before[i])
-                    m_read[i]->setAddress(after[i]);
-            }
-            result = m_session->writeHosts();
+            const ReplayOutcome replayed = m_session->replay(results);
+            reportPassedOver(replayed.passedOver);
+            // The changes are made already: commit() makes them again, which changes nothing.
+            if (!replayed.applied.empty())
+                writeStatus = commit(replayed.applied);
         }
-        const bool wroteFile = result && result->hosts.ok;
-        m_env.out << (m_request.json ? verifyJson(outcomes, m_session->hostsFile.path()->string(),
-                                                  m_request.dryRun, wroteFile)
+        m_env.out << (m_request.json ? verifyJson(outcomes, hostsPath(), m_request.dryRun, m_wrote,
+                                                  m_request.dryRun ? !results.empty() : m_wrote)
                                      : verifyText(outcomes));
-        if (result && written(*result) != 0)
-            status = 1;
-        return status;
+        return writeStatus != 0 ? 1 : status;
     }
 
     int import() {
@@ -361,53 +351,60 @@ private:
             return 1;
         // As the import dialog adds them: a host already there, or earlier in the file, is
         // passed over; the new entries wait unresolved for the run that looks them up.
-        std::unordered_set<std::string> present;
-        for (const auto& entry : m_session->table) {
-            if (!entry->removed())
-                present.insert(foldHostName(entry->hostName()));
-        }
+        std::vector<bool> added;
+        const ChangeSet merged = m_session->mergeImported(sites, &added);
         std::vector<ImportOutcome> outcomes;
-        std::vector<const ImportedSite*> toAdd;
-        for (const auto& site : sites) {
-            const bool added = present.insert(foldHostName(site.hostName)).second;
-            outcomes.push_back({site.hostName, site.address, added});
-            if (added)
-                toAdd.push_back(&site);
-        }
-        if (m_request.dryRun || toAdd.empty()) {
-            m_env.out << importText(outcomes);
+        for (std::size_t i = 0; i < sites.size(); ++i)
+            outcomes.push_back({sites[i].hostName, sites[i].address, added[i]});
+        auto showOutcomes = [&](bool changed) {
+            m_env.out << (m_request.json
+                              ? importJson(outcomes, hostsPath(), m_request.dryRun, changed)
+                              : importText(outcomes));
+        };
+        if (m_request.dryRun || merged.empty()) {
+            showOutcomes(!merged.empty());
             return 0;
         }
-        if (!loadForWriting())
-            return 1;
-        std::vector<HostEntry*> added;
-        for (const ImportedSite* site : toAdd) {
-            auto entry = std::make_unique<HostEntry>(site->hostName, site->address, site->comments,
-                                                     site->aliases);
-            entry->setStatusText(StatusText::unresolved);
-            entry->setState(HostState::Unresolved);
-            added.push_back(m_session->table.append(std::move(entry)));
-        }
-        CliRunUi ui(m_session.get());
+        // The lookups hold no lock: they are made on the table read above, and what they found
+        // is added to the file as it is when it is written.
+        m_session->apply(merged);
+        CliRunUi ui;
         verifyRun(VerifyMode::UnresolvedOnly, RunContext{m_session->table, m_session->lookup, ui});
-        // The addresses the run found, for the lines that tell what was added.
+        ChangeSet found;
         std::size_t next = 0;
         for (auto& outcome : outcomes) {
             if (!outcome.added)
                 continue;
-            const HostEntry* entry = added[next++];
+            const EntryChange& change = merged[next++];
+            HostEntry* entry = change.entry;
             outcome.address = entry->state() == HostState::Ok ? entry->address() : "invalid";
+            found.push_back({entry, change.before, EntryState::of(*entry)});
         }
-        m_env.out << importText(outcomes);
-        return ui.result ? written(*ui.result) : 1;
+        if (!load())
+            return 1;
+        // A host that came into the file meanwhile is not added twice.
+        ChangeSet toWrite;
+        for (const EntryChange& change : found) {
+            if (!m_session->entriesNamed(change.after.texts.hostName).empty())
+                continue;
+            ChangeSet one = m_session->addEntry({});
+            one.front().after = change.after;
+            toWrite.push_back(std::move(one.front()));
+        }
+        showOutcomes(!toWrite.empty());
+        if (toWrite.empty())
+            return 0;
+        return commit(toWrite);
     }
 
     const CliRequest& m_request;
     const CliEnvironment& m_env;
     std::unique_ptr<HostsSession> m_session;
-    // The session of load() once loadForWriting() replaced it: a run may have used it.
+    // The session of the first load() once a second one replaced it: a run may have used it.
     std::unique_ptr<HostsSession> m_looked;
     std::vector<HostEntry*> m_read;
+    // The HOSTS file was written.
+    bool m_wrote = false;
 };
 
 } // namespace

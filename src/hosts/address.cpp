@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -112,4 +113,17 @@ bool isIPv6Address(std::string_view text) {
 std::string dottedText(std::uint32_t a) {
     return std::to_string(a >> 24) + '.' + std::to_string((a >> 16) & 0xff) + '.' +
            std::to_string((a >> 8) & 0xff) + '.' + std::to_string(a & 0xff);
+}
+
+bool sameAddress(std::string_view a, std::string_view b) {
+    if (a == b)
+        return true;
+    const auto a4 = parseDottedAddress(a);
+    const auto b4 = parseDottedAddress(b);
+    if (a4 || b4)
+        return a4 && b4 && *a4 == *b4;
+    in6_addr a6{}, b6{};
+    return ::inet_pton(AF_INET6, std::string(a).c_str(), &a6) == 1 &&
+           ::inet_pton(AF_INET6, std::string(b).c_str(), &b6) == 1 &&
+           std::memcmp(&a6, &b6, sizeof a6) == 0;
 }

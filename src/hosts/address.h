@@ -24,3 +24,7 @@ inline bool addressParses(std::string_view text) {
 
 // "a.b.c.d" of an address in host byte order.
 std::string dottedText(std::uint32_t address);
+
+// Two spellings of one address ("192.0.2.1" and "192.000.002.001", or two forms of an IPv6
+// address) are the same address; texts that are no address are the same only when equal.
+bool sameAddress(std::string_view a, std::string_view b);

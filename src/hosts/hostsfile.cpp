@@ -141,14 +141,19 @@ bool HostsFile::backupTaken() {
     return m_backupTaken;
 }
 
-std::vector<HostEntry*> HostsFile::readHostsFile(HostTable& table, const AddressLookup& lookup) {
+std::vector<HostEntry*> HostsFile::readHostsFile(HostTable& table, const AddressLookup& lookup,
+                                                 bool backUp, std::string* error) {
     if (!m_etcDir)
         return {};
     FileAttributes attributes;
-    auto read = readWholeFile(*path(), nullptr, &attributes);
+    std::string why;
+    auto read = readWholeFile(*path(), &why, &attributes);
     std::error_code ec;
-    if (read || !fs::exists(*path(), ec))
+    const bool exists = fs::exists(*path(), ec);
+    if (read || !exists)
         m_known = Known::of(read);
+    else if (error)
+        *error = why;
     m_lastWriteRefused = false;
     if (!read)
         return {};
@@ -156,7 +161,7 @@ std::vector<HostEntry*> HostsFile::readHostsFile(HostTable& table, const Address
     // The backup of the file as this start found it is written from the very text that was
     // read, in the background, so that the first save does not pay for two writes.
     // With a replacer, whoever writes the file keeps the backup too.
-    if (!m_replacer && !m_backupTaken && !m_backupWriter.joinable() && !m_original) {
+    if (backUp && !m_replacer && !m_backupTaken && !m_backupWriter.joinable() && !m_original) {
         m_original = text;
         m_originalAttributes = attributes;
         m_backupWriter = std::thread(

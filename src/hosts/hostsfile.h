@@ -82,7 +82,12 @@ public:
     // last line without a line feed gets one). An address that is no number makes
     // the host name be looked up through `lookup` (when given). The first read also starts
     // the backup of the file, byte for byte as it was read, in the background.
-    std::vector<HostEntry*> readHostsFile(HostTable& table, const AddressLookup& lookup);
+    // Without `backUp` no backup is started: a read that may not lead to a write (a command that
+    // finds nothing to do) changes no file; the first write then takes the backup from the file
+    // as it is before it is replaced. `error`, when given, tells why a file that is there could
+    // not be read (nothing is read then).
+    std::vector<HostEntry*> readHostsFile(HostTable& table, const AddressLookup& lookup,
+                                          bool backUp = true, std::string* error = nullptr);
     // Parses HOSTS text into `table`; the reading half of readHostsFile.
     static std::vector<HostEntry*> parseInto(HostTable& table, std::string text,
                                              const AddressLookup& lookup);

@@ -1,5 +1,6 @@
 #include "hosts/hosttable.h"
 
+#include "hosts/address.h"
 #include "hosts/duplicatenames.h"
 
 #include <algorithm>
@@ -101,6 +102,22 @@ bool HostTable::hostExists(const std::string& name) const {
     return std::any_of(m_entries.begin(), m_entries.end(), [&](const auto& entry) {
         return !entry->removed() && !entry->disabled() && sameHostName(entry->hostName(), name);
     });
+}
+
+HostEntry* HostTable::answeringEntry(std::string_view name, std::string_view address) const {
+    const bool ipv6 = isIPv6Address(address);
+    for (const auto& entry : m_entries) {
+        if (entry->removed() || entry->disabled())
+            continue;
+        bool match = false;
+        entry->withTexts([&](std::string_view hostName, std::string_view entryAddress,
+                             std::string_view, std::string_view, std::string_view) {
+            match = sameHostName(hostName, name) && isIPv6Address(entryAddress) == ipv6;
+        });
+        if (match)
+            return entry.get();
+    }
+    return nullptr;
 }
 
 bool HostTable::nameTakenInFamily(const HostEntry& entry) const {

@@ -69,6 +69,10 @@ public:
     // "alpha.test", so a second entry would only shadow the first. Entries keep their letters as
     // written.
     bool hostExists(const std::string& name) const;
+    // The entry the name service answers `name` from in the address family of `address` (IPv6
+    // or not): the first that is neither removed nor switched off, its host name compared as
+    // hostExists does. Nothing when none is.
+    HostEntry* answeringEntry(std::string_view name, std::string_view address) const;
     // Whether another switched-on entry already answers for `entry`'s host name in its address
     // family, so that the name service would never return `entry` (see DuplicateNames).
     bool nameTakenInFamily(const HostEntry& entry) const;

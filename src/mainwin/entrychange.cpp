@@ -1,50 +1,5 @@
 #include "mainwin/entrychange.h"
 
-EntryState EntryState::of(const HostEntry& entry) {
-    return {entry.texts(), entry.state(), entry.removed(), entry.disabled()};
-}
-
-void EntryState::applyTo(HostEntry& entry) const {
-    const HostEntry::Texts now = entry.texts();
-    if (now.hostName != texts.hostName)
-        entry.setHostName(texts.hostName);
-    if (now.address != texts.address)
-        entry.setAddress(texts.address);
-    if (now.comments != texts.comments)
-        entry.setComments(texts.comments);
-    if (now.aliasesText != texts.aliasesText)
-        entry.setAliasesText(texts.aliasesText);
-    if (now.statusText != texts.statusText)
-        entry.setStatusText(texts.statusText);
-    entry.setState(state);
-    entry.setRemoved(removed);
-    entry.setDisabled(disabled);
-}
-
-bool EntryState::operator==(const EntryState& other) const {
-    return texts.hostName == other.texts.hostName && texts.address == other.texts.address &&
-           texts.comments == other.texts.comments && texts.aliasesText == other.texts.aliasesText &&
-           texts.statusText == other.texts.statusText && state == other.state &&
-           removed == other.removed && disabled == other.disabled;
-}
-
-void EntryStates::take() {
-    m_states.clear();
-    m_states.reserve(m_entries.size());
-    for (const HostEntry* entry : m_entries)
-        m_states.push_back(EntryState::of(*entry));
-}
-
-void EntryStates::compare() {
-    m_changes.clear();
-    for (std::size_t i = 0; i < m_states.size(); ++i) {
-        EntryState now = EntryState::of(*m_entries[i]);
-        if (!(now == m_states[i]))
-            m_changes.push_back({m_entries[i], std::move(m_states[i]), std::move(now)});
-    }
-    m_states = {};
-}
-
 EntriesCommand::EntriesCommand(const QString& text, std::vector<EntryChange> changes,
                                std::function<void(bool)> applied)
     : QUndoCommand(text)
@@ -64,11 +19,5 @@ void EntriesCommand::redo() {
 }
 
 void EntriesCommand::apply(bool forward) {
-    bool rowsChanged = false;
-    for (const EntryChange& change : m_changes) {
-        const EntryState& state = forward ? change.after : change.before;
-        rowsChanged = rowsChanged || change.entry->removed() != state.removed;
-        state.applyTo(*change.entry);
-    }
-    m_applied(rowsChanged);
+    m_applied(applyChanges(m_changes, forward));
 }

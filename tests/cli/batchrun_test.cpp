@@ -1,7 +1,7 @@
 // A batch run on the session alone: no window and no Qt application object exist in this
 // test program, as in the program's batch mode without a display.
 #include "cli/batchrun.h"
-#include "cli/hostssession.h"
+#include "session/hostssession.h"
 #include "support/fakeresolver.h"
 #include "support/tempdir.h"
 
@@ -121,20 +121,55 @@ TEST(BatchRun, TellsWhatTheStartFoundBeforeTheRun) {
     EXPECT_EQ(dir.read("etc/hosts"), "192.0.2.1     a.test          #\n");
 }
 
-TEST(BatchRun, LeavesAFileThatAnotherProgramChangedDuringTheRunAsThatProgramLeftIt) {
+// Another program writes the file while the run waits for the name service: the run's results
+// are made on that program's text, and an entry it changed keeps its change.
+struct DuringRunCase {
+    const char* name;
+    std::string theirs;
+    std::string want;
+    std::vector<std::string> told;
+};
+
+void PrintTo(const DuringRunCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BatchRunWhileAnotherWrites : public testing::TestWithParam<DuringRunCase> {};
+
+TEST_P(BatchRunWhileAnotherWrites, KeepsTheirChangeAndMakesTheRunsOnIt) {
+    const DuringRunCase& c = GetParam();
     TempDir dir;
     std::filesystem::create_directory(dir / "etc");
-    dir.write("etc/hosts", "192.0.2.1 moved.test\n");
-    const std::string theirs = "192.0.2.1 moved.test\n10.8.0.1\tvpn-gateway # the VPN client\n";
+    dir.write("etc/hosts", "192.0.2.1 moved.test\n192.0.2.2 stays.test\n");
     FakeResolver dns;
     dns.add("moved.test", "198.51.100.7");
-    // While the run waits for the name service, a VPN client adds its line.
-    dns.during = [&](const std::string&) { dir.write("etc/hosts", theirs); };
+    dns.add("stays.test", "192.0.2.2");
+    dns.during = [&](const std::string& query) {
+        if (query == "A moved.test")
+            dir.write("etc/hosts", c.theirs);
+    };
     auto session = openSession(dir, dns);
     RecordingNotices notices;
-    EXPECT_EQ(runBatch(*session, {}, notices), 1);
-    EXPECT_EQ(notices.told, std::vector<std::string>{"not updated"});
-    EXPECT_EQ(dir.read("etc/hosts"), theirs);
+    EXPECT_EQ(runBatch(*session, {}, notices), 0);
+    EXPECT_EQ(notices.told, c.told);
+    EXPECT_EQ(dir.read("etc/hosts"), c.want);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchRunWhileAnotherWrites,
+    testing::Values(
+        DuringRunCase{
+            "TheyAppendALine",
+            "192.0.2.1 moved.test\n192.0.2.2 stays.test\n10.8.0.1\tvpn-gateway # VPN\n",
+            "198.51.100.7     moved.test          #\n192.0.2.2     stays.test          #\n"
+            "10.8.0.1     vpn-gateway          # VPN\n",
+            {"updated"}},
+        DuringRunCase{
+            "TheyChangeTheEntryTheRunChanges",
+            "203.0.113.5 moved.test # by hand\n192.0.2.2 stays.test\n",
+            "203.0.113.5     moved.test          # by hand\n192.0.2.2     stays.test          #\n",
+            {"updated", "start: 1 entries that another program changed during the run "
+                        "kept that program's change"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

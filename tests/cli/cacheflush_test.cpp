@@ -1,7 +1,7 @@
 // Writes without a window flush the resolver caches themselves: batch runs and the command
 // line go through the session's write.
 #include "cli/batchrun.h"
-#include "cli/hostssession.h"
+#include "session/hostssession.h"
 #include "support/fakecachetools.h"
 #include "support/fakeresolver.h"
 #include "support/tempdir.h"

@@ -62,16 +62,17 @@ run 2 --etc
 oneErrorLine "--etc"
 [ "$(snapshot)" = "$before" ] || fail "a usage error changed a file"
 
-# Failures: status 1, one line.
-run 1 --etc "$work/etc" remove nope.test
+# A name that is not there is as remove asks: status 0, one line, no file changed.
+run 0 --etc "$work/etc" remove nope.test
 oneErrorLine "remove nope.test"
+# Failures: status 1, one line.
 run 1 --etc "$work/nowhere" list
 oneErrorLine "list of a missing file"
 [ "$(snapshot)" = "$before" ] || fail "a failed command changed a file"
 
 # add, then the same add again: the second changes nothing, not even a time stamp.
 run 0 --etc "$work/etc" add 192.0.2.9 new.test --comment "rack 4"
-[ "$(sed -n 2p "$work/etc/hosts")" = "192.0.2.9     new.test          # rack 4" ] ||
+[ "$(tail -n 1 "$work/etc/hosts")" = "192.0.2.9     new.test          # rack 4" ] ||
     fail "add wrote: $(cat "$work/etc/hosts")"
 cmp -s "$work/etc/hosts.hkbak" <(printf '# mine\n127.0.0.1 localhost\n192.0.2.1 alpha.test a1 # office\n') ||
     fail "the backup is not the file as it was"
@@ -92,7 +93,7 @@ run 0 --etc "$work/etc" disable alpha.test
 run 0 --etc "$work/etc" list
 grep -qxF "$(printf '#192.0.2.1\talpha.test\ta1\toffice')" "$output/out" ||
     fail "list of a disabled entry: $(cat "$output/out")"
-run 1 --etc "$work/etc" enable nope.test
+run 0 --etc "$work/etc" enable nope.test
 oneErrorLine "enable nope.test"
 run 0 --etc "$work/etc" enable alpha.test
 grep -qx '192.0.2.1     alpha.test     a1      # office' "$work/etc/hosts" ||

@@ -38,7 +38,7 @@ dry=$(timeout 60 "$program" verify --dry-run) || fail "verify --dry-run: status 
 [ "$(snapshot)" = "$before" ] || fail "verify --dry-run changed a file in /etc"
 json=$(timeout 60 "$program" verify --dry-run --json) || fail "verify --dry-run --json: status $?"
 case "$json" in
-'{"dryRun":true,"entries":[{"name":"localhost",'*'"written":false}') ;;
+'{"changed":true,"dryRun":true,"entries":[{"name":"localhost",'*'"written":false}') ;;
 *) fail "verify --dry-run --json printed: $json" ;;
 esac
 [ "$(snapshot)" = "$before" ] || fail "verify --dry-run --json changed a file in /etc"

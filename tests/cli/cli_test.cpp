@@ -140,21 +140,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "hostkite: list: Unknown option 'dry-run'.\n",
                 {}},
 
-        // add: first, as the window's Add puts it.
+        // add: after the last line, never in front of localhost's.
         CliCase{"Add",
                 {"add", "192.0.2.50", "new.test", "n1", "n2", "--comment", "rack 4"},
                 0,
                 "",
                 "",
-                kHead + "192.0.2.50     new.test     n1 n2      # rack 4\n" + kLocal + kAlpha +
-                    kMoved + kGone + kPrivate + kIgnored + kNamed + kOff},
+                kHead + kLocal + kAlpha + kMoved + kGone + kPrivate + kIgnored + kNamed + kOff +
+                    "192.0.2.50     new.test     n1 n2      # rack 4\n"},
         CliCase{"AddIPv6",
                 {"add", "2001:db8::5", "six.test"},
                 0,
                 "",
                 "",
-                kHead + "2001:db8::5     six.test          #\n" + kLocal + kAlpha + kMoved + kGone +
-                    kPrivate + kIgnored + kNamed + kOff},
+                kHead + kLocal + kAlpha + kMoved + kGone + kPrivate + kIgnored + kNamed + kOff +
+                    "2001:db8::5     six.test          #\n"},
         // Idempotent: the name (in any case) with the same address, however spelled.
         CliCase{"AddExistingIsNoChange", {"add", "192.0.2.1", "ALPHA.test"}, 0, "", "", {}},
         CliCase{"AddExistingOtherSpelling",
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "",
                 "hostkite: add: alpha.test is already in @/etc/hosts with the address "
-                "192.0.2.1; remove it first\n",
+                "192.0.2.1; remove it first, or use set to change it\n",
                 {}},
         CliCase{"AddNoAddress",
                 {"add", "new.test", "192.0.2.5"},
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 "",
                 "hostkite: add: wrong number of arguments; usage: hostkite [--etc DIR] add "
-                "ADDRESS NAME [ALIAS...] [--comment TEXT]\n",
+                "ADDRESS NAME [ALIAS...] [--comment TEXT] [--dry-run] [--json]\n",
                 {}},
         CliCase{"AddCommentMissing",
                 {"add", "192.0.2.5", "x.test", "--comment"},
@@ -214,16 +214,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 "",
                 kHead + kLocal + kAlpha + kMoved + kIgnored + kNamed + kOff},
+        // A name that is not there is as the command asks: nothing to do, and said.
         CliCase{"RemoveUnknown",
                 {"remove", "nope.test"},
-                1,
+                0,
                 "",
                 "hostkite: remove: nope.test" + kNotInFile,
                 {}},
-        // As rm does: what is there goes, what is not is reported.
+        // As rm -f does: what is there goes, what is not is reported.
         CliCase{"RemoveUnknownAndKnown",
                 {"remove", "nope.test", "moved.test"},
-                1,
+                0,
                 "",
                 "hostkite: remove: nope.test" + kNotInFile,
                 kHead + kLocal + kAlpha + kGone + kPrivate + kIgnored + kNamed + kOff},
@@ -232,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 "",
                 "hostkite: remove: wrong number of arguments; usage: hostkite [--etc DIR] "
-                "remove NAME...\n",
+                "remove NAME... [--dry-run] [--json]\n",
                 {}},
 
         // disable / enable: "# " before the line, and back; what is already so changes nothing.
@@ -253,13 +254,13 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"DisableAlreadyOffIsNoChange", {"disable", "off.test"}, 0, "", "", {}},
         CliCase{"DisableUnknown",
                 {"disable", "nope.test"},
-                1,
+                0,
                 "",
                 "hostkite: disable: nope.test" + kNotInFile,
                 {}},
         CliCase{"DisableUnknownAndKnown",
                 {"disable", "nope.test", "gone.test"},
-                1,
+                0,
                 "",
                 "hostkite: disable: nope.test" + kNotInFile,
                 kHead + kLocal + kAlpha + kMoved + "# " + kGone + kPrivate + kIgnored + kNamed +
@@ -274,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"EnableAlreadyOnIsNoChange", {"enable", "alpha.test", "localhost"}, 0, "", "", {}},
         CliCase{"EnableUnknown",
                 {"enable", "nope.test"},
-                1,
+                0,
                 "",
                 "hostkite: enable: nope.test" + kNotInFile,
                 {}},
@@ -283,22 +284,55 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 "",
                 "hostkite: enable: wrong number of arguments; usage: hostkite [--etc DIR] "
-                "enable NAME...\n",
+                "enable NAME... [--dry-run] [--json]\n",
                 {}},
-        CliCase{"DisableHasNoJson",
+        CliCase{"DisableJson",
                 {"disable", "alpha.test", "--json"},
-                2,
+                0,
+                "{\"changed\":true,\"changes\":[{\"action\":\"disable\",\"after\":\"# "
+                "192.0.2.1\\talpha.test a1 # office\",\"before\":\"192.0.2.1\\talpha.test a1 # "
+                "office\",\"name\":\"alpha.test\"}],\"dryRun\":false,\"hostsFile\":\"@/etc/"
+                "hosts\"}\n",
                 "",
-                "hostkite: disable: Unknown option 'json'.\n",
+                kHead + kLocal + "# " + kAlpha + kMoved + kGone + kPrivate + kIgnored + kNamed +
+                    kOff},
+        CliCase{"DisableAlreadyOffJson",
+                {"disable", "off.test", "--json"},
+                0,
+                "{\"changed\":false,\"changes\":[],\"dryRun\":false,\"hostsFile\":\"@/etc/"
+                "hosts\"}\n",
+                "",
                 {}},
-        // An entry switched off is none of its host's: add puts a new one first.
+        // A dry run shows the lines as a diff would, and writes nothing, not even the backup.
+        CliCase{"RemoveDryRun",
+                {"remove", "moved.test", "nope.test", "--dry-run"},
+                0,
+                "- 192.0.2.2\tmoved.test\n",
+                "hostkite: remove: nope.test" + kNotInFile,
+                {}},
+        CliCase{"SetDryRun",
+                {"set", "192.0.2.99", "alpha.test", "--dry-run"},
+                0,
+                "- 192.0.2.1\talpha.test a1 # office\n+ 192.0.2.99\talpha.test # office\n",
+                "",
+                {}},
+        CliCase{"SetAlreadySo", {"set", "192.0.2.1", "alpha.test", "a1"}, 0, "", "", {}},
+        CliCase{"AddDryRunJson",
+                {"add", "2001:db8::5", "alpha.test", "--dry-run", "--json"},
+                0,
+                "{\"changed\":true,\"changes\":[{\"action\":\"add\",\"after\":\"2001:db8::"
+                "5\\talpha.test\",\"before\":null,\"name\":\"alpha.test\"}],\"dryRun\":true,"
+                "\"hostsFile\":\"@/etc/hosts\"}\n",
+                "",
+                {}},
+        // An entry switched off is none of its host's: add puts a new one last.
         CliCase{"AddWhereOnlySwitchedOff",
                 {"add", "192.0.2.8", "off.test"},
                 0,
                 "",
                 "",
-                kHead + "192.0.2.8     off.test          #\n" + kLocal + kAlpha + kMoved + kGone +
-                    kPrivate + kIgnored + kNamed + kOff},
+                kHead + kLocal + kAlpha + kMoved + kGone + kPrivate + kIgnored + kNamed + kOff +
+                    "192.0.2.8     off.test          #\n"},
 
         // Loopback, "10.0." and the ignored pattern are not looked up; a failed lookup keeps
         // the address and reports the host invalid.
@@ -306,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"VerifyDryRunJson",
                 {"verify", "--dry-run", "--json"},
                 0,
-                "{\"dryRun\":true,\"entries\":" + kVerifyEntriesJson +
+                "{\"changed\":true,\"dryRun\":true,\"entries\":" + kVerifyEntriesJson +
                     ",\"hostsFile\":\"@/etc/hosts\",\"written\":false}\n",
                 "",
                 {}},
@@ -320,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"VerifyJson",
                 {"verify", "--json"},
                 0,
-                "{\"dryRun\":false,\"entries\":" + kVerifyEntriesJson +
+                "{\"changed\":true,\"dryRun\":false,\"entries\":" + kVerifyEntriesJson +
                     ",\"hostsFile\":\"@/etc/hosts\",\"written\":true}\n",
                 "",
                 kHead + kLocal + kAlpha + "198.51.100.7     moved.test          #\n" + kGone +
@@ -401,7 +435,7 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 "",
                 "hostkite: import: wrong number of arguments; usage: hostkite [--etc DIR] "
-                "import FORMAT FILE [--dry-run]\n",
+                "import FORMAT FILE [--dry-run] [--json]\n",
                 {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

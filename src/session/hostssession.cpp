@@ -1,4 +1,4 @@
-#include "cli/hostssession.h"
+#include "session/hostssession.h"
 
 #include "hosts/datafile.h"
 #include "hosts/filewrite.h"
@@ -11,11 +11,19 @@ HostsSession::HostsSession(AppPaths p, const Resolver& resolver)
     , lookup{ignores, resolver} {}
 
 void HostsSession::open(std::time_t now) {
+    readLists();
+    tidy(now);
+}
+
+void HostsSession::readLists() {
     // A data file that another user could have planted or pointed elsewhere (a start as root
     // from a shared directory) is neither read nor written.
     dataProblem = unsafeToUse(paths.dataFile());
     if (!dataProblem)
         readDataFile(paths.dataFile(), mirrors, ignores);
+}
+
+void HostsSession::tidy(std::time_t now) {
     auto ownFiles = hostsFile.writtenFiles();
     if (!dataProblem)
         ownFiles.push_back(paths.dataFile());
@@ -55,6 +63,25 @@ HostsWriteResult HostsSession::writeHosts() {
     if (result.hosts.ok && written && isSystemHostsFile(*written, resolverCaches))
         lastCacheFlush = flushResolverCaches(resolverCaches);
     return result;
+}
+
+HostsSession::ChangesWritten HostsSession::writeChanges(const ChangeSet& changes) {
+    ChangesWritten outcome;
+    // A program that takes no lock may write between the comparison and the replacement; each
+    // round narrows that to the time of a rename, so a few rounds are plenty.
+    constexpr int kRounds = 3;
+    for (int round = 0; round < kRounds; ++round) {
+        if (round > 0 || hostsFile.changedOnDisk()) {
+            rereadHosts();
+            ReplayOutcome replayed = replay(changes);
+            outcome.passedOver = std::move(replayed.passedOver);
+            outcome.reread = true;
+        }
+        outcome.write = writeHosts();
+        if (!outcome.write.changedOnDisk)
+            break;
+    }
+    return outcome;
 }
 
 FileResult HostsSession::close() {

@@ -1,0 +1,229 @@
+// The entry operations that every front door calls: what each one decides, and how changes
+// planned on one reading of the file are made again on another.
+#include "hosts/hostsfile.h"
+#include "session/hostssession.h"
+#include "support/fakeresolver.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Debian's stock file, with a switched-off entry and a block-list line.
+const std::string kStock = "127.0.0.1\tlocalhost\n"
+                           "127.0.1.1\tdebian.example\tdebian\n"
+                           "# 192.0.2.5 off.test\n"
+                           "0.0.0.0 ads.test # blocked\n"
+                           "\n"
+                           "# The following lines are desirable for IPv6 capable hosts\n"
+                           "::1     localhost ip6-localhost ip6-loopback\n"
+                           "ff02::1 ip6-allnodes\n"
+                           "ff02::2 ip6-allrouters\n";
+
+// A session over HOSTS text, without files: the operations decide on the table alone.
+struct TableSession {
+    FakeResolver dns;
+    HostsSession session{AppPaths{}, dns};
+
+    explicit TableSession(const std::string& text) { read(text); }
+    void read(const std::string& text) {
+        session.table.retireAll();
+        HostsFile::parseInto(session.table, text, nullptr);
+    }
+    // Every entry that is not removed, as "ADDRESS NAME ALIASES|#COMMENT", "-" before one
+    // switched off.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> out;
+        for (const auto& entry : session.table) {
+            if (entry->removed())
+                continue;
+            const auto t = entry->texts();
+            out.push_back((entry->disabled() ? "-" : "") + t.address + " " + t.hostName + " " +
+                          t.aliasesText + "|" + t.comments);
+        }
+        return out;
+    }
+};
+
+struct SetCase {
+    const char* name;
+    EntryFields fields;
+    std::size_t changes;           // entries the set touches
+    std::vector<std::string> want; // the entries afterwards, in table order
+};
+
+class SetHost : public testing::TestWithParam<SetCase> {};
+
+TEST_P(SetHost, MakesTheNameHaveExactlyThatEntryInItsFamily) {
+    const SetCase& c = GetParam();
+    TableSession t(kStock);
+    const ChangeSet changes = t.session.setHost(c.fields);
+    EXPECT_EQ(changes.size(), c.changes);
+    t.session.apply(changes);
+    EXPECT_EQ(t.entries(), c.want);
+    // Taken back, the table is as it was read.
+    t.session.apply(changes, false);
+    TableSession fresh(kStock);
+    EXPECT_EQ(t.entries(), fresh.entries());
+}
+
+const std::vector<std::string> kStockEntries = {
+    "127.0.0.1 localhost |",
+    "127.0.1.1 debian.example debian |",
+    "-192.0.2.5 off.test |",
+    "0.0.0.0 ads.test | blocked",
+    "::1 localhost ip6-localhost ip6-loopback |",
+    "ff02::1 ip6-allnodes |",
+    "ff02::2 ip6-allrouters |",
+};
+
+std::vector<std::string> stockWith(std::size_t index, const std::string& entry) {
+    auto out = kStockEntries;
+    if (index == out.size())
+        out.push_back(entry);
+    else
+        out[index] = entry;
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetHost,
+    testing::Values(
+        SetCase{"AlreadySo", {"127.0.0.1", "localhost", {}, "", false}, 0, kStockEntries},
+        SetCase{"SameAddressOtherSpelling",
+                {"0:0:0:0:0:0:0:1", "localhost", {"ip6-localhost", "ip6-loopback"}, "", false},
+                0,
+                kStockEntries},
+        SetCase{"NewName",
+                {"192.0.2.7", "nas.test", {"nas"}, "shelf", false},
+                1,
+                stockWith(7, "192.0.2.7 nas.test nas | shelf")},
+        SetCase{"OtherAddressKeepsAliasesGiven",
+                {"192.0.2.9", "debian.example", {"debian"}, "", false},
+                1,
+                stockWith(1, "192.0.2.9 debian.example debian |")},
+        // The IPv6 line changes; the IPv4 line of the same name stays.
+        SetCase{"OnlyTheFamilyOfTheAddress",
+                {"fe80::1", "LOCALHOST", {"ip6-localhost"}, "", false},
+                1,
+                stockWith(4, "fe80::1 LOCALHOST ip6-localhost |")},
+        SetCase{"SwitchedOffEntryComesBack",
+                {"192.0.2.5", "off.test", {}, "", false},
+                1,
+                stockWith(2, "192.0.2.5 off.test |")},
+        // Without a comment given, the entry keeps its own.
+        SetCase{"KeepsItsComment",
+                {"0.0.0.1", "ads.test", {}, "", false},
+                1,
+                stockWith(3, "0.0.0.1 ads.test | blocked")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EntryOperations, AddPutsTheEntryLastAndRemovedUntilApplied) {
+    TableSession t(kStock);
+    const ChangeSet changes = t.session.addEntry({"192.0.2.8", "new.test", {}, "", false});
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_TRUE(changes.front().adds());
+    EXPECT_EQ(t.entries(), kStockEntries);
+    t.session.apply(changes);
+    EXPECT_EQ(t.entries().back(), "192.0.2.8 new.test |");
+    EXPECT_EQ(t.session.table.at(t.session.table.size() - 1), changes.front().entry);
+    // Without an address it waits for its lookup.
+    const ChangeSet named = t.session.addEntry({"", "later.test", {}, "", false});
+    EXPECT_EQ(named.front().after.state, HostState::Unresolved);
+}
+
+TEST(EntryOperations, RemoveAndSwitchLeaveOutWhatIsAlreadySo) {
+    TableSession t(kStock);
+    const auto localhost = t.session.entriesNamed("LocalHost");
+    ASSERT_EQ(localhost.size(), 2u); // one line per address family
+    const auto off = t.session.entriesNamed("off.test");
+    EXPECT_TRUE(t.session.switchEntries(off, false).empty());
+    EXPECT_EQ(t.session.switchEntries(off, true).size(), 1u);
+    EXPECT_EQ(t.session.switchEntries(localhost, false).size(), 2u);
+    const ChangeSet removed = t.session.removeEntries(localhost);
+    t.session.apply(removed);
+    EXPECT_TRUE(t.session.removeEntries(localhost).empty());
+    EXPECT_TRUE(t.session.entriesNamed("localhost").empty());
+}
+
+TEST(EntryOperations, MergeImportedPassesOverHostsThereInAnyCaseOrState) {
+    TableSession t(kStock);
+    const std::vector<ImportedSite> sites = {
+        {"new.test", "", "", {}},
+        {"LOCALHOST", "", "", {}}, // there
+        {"off.test", "", "", {}},  // there, switched off
+        {"New.Test", "", "", {}},  // earlier in the list
+        {"other.test", "192.0.2.4", "", {}},
+    };
+    std::vector<bool> added;
+    const ChangeSet changes = t.session.mergeImported(sites, &added);
+    EXPECT_EQ(added, (std::vector<bool>{true, false, false, false, true}));
+    ASSERT_EQ(changes.size(), 2u);
+    for (const auto& change : changes)
+        EXPECT_EQ(change.after.state, HostState::Unresolved);
+}
+
+// Changes planned on the file as it was are made on the file as another program left it.
+struct ReplayCase {
+    const char* name;
+    std::string theirs; // what the other program left
+    std::size_t applied;
+    std::size_t passedOver;
+    std::vector<std::string> want;
+};
+
+class Replay : public testing::TestWithParam<ReplayCase> {};
+
+const std::string kOurs = "127.0.0.1 localhost\n192.0.2.1 a.test\n192.0.2.2 b.test\n";
+
+TEST_P(Replay, MakesEachChangeWhereItsEntryIsStillAsItWas) {
+    const ReplayCase& c = GetParam();
+    TableSession t(kOurs);
+    // Ours: a.test gets a new address, b.test goes, c.test comes.
+    ChangeSet planned = t.session.setHost({"192.0.2.11", "a.test", {}, "", false});
+    for (auto& change : t.session.removeEntries(t.session.entriesNamed("b.test")))
+        planned.push_back(change);
+    for (auto& change : t.session.addEntry({"192.0.2.3", "c.test", {}, "", false}))
+        planned.push_back(change);
+    t.session.apply(planned);
+
+    t.read(c.theirs);
+    const ReplayOutcome outcome = t.session.replay(planned);
+    EXPECT_EQ(outcome.applied.size(), c.applied);
+    EXPECT_EQ(outcome.passedOver.size(), c.passedOver);
+    EXPECT_EQ(t.entries(), c.want);
+    // What was made can be taken back on the new table.
+    t.session.apply(outcome.applied, false);
+    TableSession theirs(c.theirs);
+    EXPECT_EQ(t.entries(), theirs.entries());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Replay,
+    testing::Values(
+        ReplayCase{"TheyAppendedALine",
+                   kOurs + "198.51.100.1 vpn.test\n",
+                   3,
+                   0,
+                   {"127.0.0.1 localhost |", "192.0.2.11 a.test |", "198.51.100.1 vpn.test |",
+                    "192.0.2.3 c.test |"}},
+        // Their change of a.test stays; ours of it is passed over.
+        ReplayCase{"TheyChangedOurEntry",
+                   "127.0.0.1 localhost\n203.0.113.1 a.test\n192.0.2.2 b.test\n",
+                   2,
+                   1,
+                   {"127.0.0.1 localhost |", "203.0.113.1 a.test |", "192.0.2.3 c.test |"}},
+        ReplayCase{"TheyRemovedWhatWeRemove",
+                   "127.0.0.1 localhost\n192.0.2.1 a.test\n",
+                   2,
+                   1,
+                   {"127.0.0.1 localhost |", "192.0.2.11 a.test |", "192.0.2.3 c.test |"}},
+        ReplayCase{"TheyAddedOurLine",
+                   kOurs + "192.0.2.3 c.test\n",
+                   2,
+                   1,
+                   {"127.0.0.1 localhost |", "192.0.2.11 a.test |", "192.0.2.3 c.test |"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -212,9 +212,10 @@ private:
             return 1;
         // "# TEXT", as an entry typed in the window's dialog is written.
         const std::string comments = m_request.comment.empty() ? "" : " " + m_request.comment;
-        // The window's Add puts a new entry first, too.
-        m_session->table.prepend(std::make_unique<HostEntry>(m_request.hostName, m_request.address,
-                                                             comments, m_request.names));
+        // After the file's last line: ahead of "127.0.0.1 localhost" a new entry would take
+        // over the reverse lookup of its address, and the file's diff is one added line.
+        m_session->table.append(std::make_unique<HostEntry>(m_request.hostName, m_request.address,
+                                                            comments, m_request.names));
         return written(m_session->writeHosts());
     }
 

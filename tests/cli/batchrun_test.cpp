@@ -72,9 +72,10 @@ TEST_P(BatchRunTest, ReadsVerifiesWritesAndTells) {
     if (!c.unwritable) {
         const std::string hosts = dir.read("etc/hosts");
         if (c.rewritten) {
-            EXPECT_EQ(hosts, "# mine\n198.51.100.7     moved.test     alias1      # office\n"
-                             "10.0.0.5     private.test          #\n"
-                             "198.51.100.5     named.test          #\n");
+            // Only the lines of entries whose address changed are rewritten.
+            EXPECT_EQ(hosts, "# mine\n198.51.100.7\tmoved.test alias1 # office\n"
+                             "10.0.0.5 private.test\n"
+                             "198.51.100.5\tnamed.test\n");
             EXPECT_EQ(dir.read("mirror/hosts"), hosts);
             // The named address was looked up once at the start, then verified by the run.
             EXPECT_EQ(dns.forwardCalls, 3);
@@ -118,7 +119,7 @@ TEST(BatchRun, TellsWhatTheStartFoundBeforeTheRun) {
                                           " is not used: owned by another user"))
         << notices.told[0];
     EXPECT_EQ(notices.told[1], "updated");
-    EXPECT_EQ(dir.read("etc/hosts"), "192.0.2.1     a.test          #\n");
+    EXPECT_EQ(dir.read("etc/hosts"), "192.0.2.1 a.test\n");
 }
 
 TEST(BatchRun, LeavesAFileThatAnotherProgramChangedDuringTheRunAsThatProgramLeftIt) {

@@ -125,8 +125,12 @@ void putHostsLine(Out& out, std::string_view address, std::string_view hostName,
                   std::string_view aliasesText, std::string_view comments,
                   std::string_view lineEnd) {
     out.append(address);
-    out.append("\t");
-    out.append(hostName);
+    // No blank at the line's end, not even for an entry without a host name (which reads back
+    // as no entry either way).
+    if (!hostName.empty()) {
+        out.append("\t");
+        out.append(hostName);
+    }
     // Each alias is followed by one space in the text; empty ones are skipped.
     for (std::size_t start = 0; start < aliasesText.size();) {
         const std::size_t space = std::min(aliasesText.find(' ', start), aliasesText.size());
@@ -336,6 +340,8 @@ public:
         out.append(lines);
         m_open = lines.back() != '\n';
     }
+    // The line just put has no line end yet.
+    void leaveOpen() { m_open = true; }
 
 private:
     std::string_view m_lineEnd;
@@ -404,7 +410,13 @@ template <typename Out> void putEntry(Out& out, LineJoiner& lines, const HostEnt
         lines.startLine(out);
         if (disabled)
             out.append("# ");
-        putHostsLine(out, address, hostName, aliasesText, comments, lines.lineEnd());
+        // The file's last line, read without a line feed, stays without one unless something
+        // follows it.
+        const bool lastLine = !line.empty() && line.back() != '\n';
+        putHostsLine(out, address, hostName, aliasesText, comments,
+                     lastLine ? std::string_view() : lines.lineEnd());
+        if (lastLine)
+            lines.leaveOpen();
     });
 }
 

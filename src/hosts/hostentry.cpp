@@ -20,11 +20,19 @@ HostEntry::HostEntry(std::string hostName, std::string address, std::string comm
     , m_statusText(EntryText::borrowed(StatusText::ok)) {}
 
 HostEntry::HostEntry(const Borrowed& texts)
-    : m_hostName(EntryText::borrowed(texts.hostName))
+    : m_readDisabled(texts.disabled)
+    , m_disabled(texts.disabled)
+    , m_lineSize(static_cast<std::uint32_t>(texts.lineSize))
+    , m_hostName(EntryText::borrowed(texts.hostName))
     , m_address(EntryText::borrowed(texts.address))
     , m_comments(EntryText::borrowed(texts.comments))
     , m_aliasesText(EntryText::borrowed(texts.aliasesText))
-    , m_statusText(EntryText::borrowed(StatusText::ok)) {}
+    , m_statusText(EntryText::borrowed(StatusText::ok))
+    , m_keptLines(EntryText::borrowed(texts.lines)) {}
+
+// A block list makes hundreds of thousands of entries: the flags and the line's size live in
+// the gaps between the larger members, and the entry stays two cache lines.
+static_assert(sizeof(void*) != 8 || sizeof(HostEntry) <= 128);
 
 void HostEntry::takeLookedUpAddress(const std::optional<std::string>& found) {
     if (found) {
@@ -79,17 +87,21 @@ std::vector<std::string> HostEntry::aliases() const {
     return result;
 }
 
-void HostEntry::store(EntryText& field, std::string_view value) {
+void HostEntry::store(EntryText& field, std::string_view value, bool isField) {
     EntryText text = EntryText::owned(value);
     {
         Guard g(*this);
+        // Set under the guard, so that the writer, which reads the texts under it too, sees
+        // the flag with the value it goes with.
+        if (isField && field.view() != value)
+            m_fieldsChanged.store(true, std::memory_order_release);
         field.swap(text);
     }
     changed(); // the old text is freed outside the guard
 }
 
 void HostEntry::setStatusText(std::string text) {
-    store(m_statusText, std::move(text));
+    store(m_statusText, std::move(text), false);
 }
 void HostEntry::setHostName(std::string text) {
     store(m_hostName, std::move(text));
@@ -112,16 +124,11 @@ void HostEntry::setAliasesText(std::string_view text) {
     store(m_aliasesText, rebuilt);
 }
 
-void HostEntry::setKeptLines(std::string_view lines, std::string_view disabledLine) {
-    if (disabledLine.empty()) {
-        m_keptLines = EntryText::owned(lines);
-    } else {
-        std::string both;
-        both.reserve(lines.size() + disabledLine.size());
-        both.append(lines).append(disabledLine);
-        m_keptLines = EntryText::owned(both);
-    }
-    m_disabledLineSize = static_cast<std::uint32_t>(disabledLine.size());
+void HostEntry::setKeptLines(std::string_view lines) {
+    std::string both;
+    both.reserve(lines.size() + m_lineSize);
+    both.append(lines).append(line());
+    m_keptLines = EntryText::owned(both);
 }
 
 void HostEntry::setDisabled(bool disabled) {

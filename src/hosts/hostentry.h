@@ -56,6 +56,11 @@ public:
     // text is already joined. Used by the HOSTS reader.
     struct Borrowed {
         std::string_view hostName, address, comments, aliasesText;
+        // The lines that travel with the entry (see keptLines()), the last of them the one it
+        // was read from, `lineSize` bytes long; `disabled` when that line comments it out.
+        std::string_view lines;
+        std::size_t lineSize = 0;
+        bool disabled = false;
     };
     explicit HostEntry(const Borrowed& texts);
     HostEntry(const HostEntry&) = delete;
@@ -106,26 +111,33 @@ public:
     void setRemoved(bool removed) { m_removed.store(removed, std::memory_order_relaxed); }
 
     // Lines of the HOSTS file that are no entry (comments, blank lines, ...) and stood just
-    // before this entry's line; each ends with '\n'. They travel with the entry.
+    // before this entry's line; each ends with '\n' but the file's last, which may have none.
+    // They travel with the entry, and are written also when it is removed.
     std::string_view keptLines() const {
         const auto all = m_keptLines.view();
-        return all.substr(0, all.size() - m_disabledLineSize);
+        return all.substr(0, all.size() - m_lineSize);
     }
-    void setKeptLines(std::string_view lines) { setKeptLines(lines, {}); }
-    // The same for an entry read from a line that comments it out, which is kept too (with its
-    // line end, if it had one), so that it is written back as it was while its fields are the
-    // ones read from it. Done once, while the entry is read.
-    void setKeptLines(std::string_view lines, std::string_view disabledLine);
+    // Copies `lines` to be the entry's kept lines; its own line stays.
+    void setKeptLines(std::string_view lines);
+    // The line the entry was read from, with its line end when it had one; empty for an entry
+    // that was not read from the file. It is written back as it is while the entry's fields
+    // are still those of the line.
+    std::string_view line() const {
+        const auto all = m_keptLines.view();
+        return all.substr(all.size() - m_lineSize);
+    }
+    // keptLines() followed by line(): one stretch of the file's text.
+    std::string_view keptLinesAndLine() const { return m_keptLines.view(); }
+    // Read from a line that comments the entry out.
+    bool readDisabled() const { return m_readDisabled; }
+    // True once a setter gave the host name, address, aliases or comment a value other than
+    // the one it had (a value set back later does not clear it). The status does not count.
+    bool fieldsChanged() const { return m_fieldsChanged.load(std::memory_order_acquire); }
 
     // An entry switched off: written behind a comment sign, never verified, no duplicate of
     // anything. Notifies the observer.
     bool disabled() const { return m_disabled.load(std::memory_order_relaxed); }
     void setDisabled(bool disabled);
-    // The line the entry was read from when it was read switched off; empty otherwise.
-    std::string_view disabledLine() const {
-        const auto all = m_keptLines.view();
-        return all.substr(all.size() - m_disabledLineSize);
-    }
 
     static void setObserver(HostEntryObserver* observer);
     // Removes `observer` if it is the one set (a newer one stays).
@@ -149,18 +161,22 @@ private:
     private:
         std::atomic_flag& m_flag;
     };
-    void store(EntryText& field, std::string_view value);
+    // `isField`: one of the fields the line is compared with, so that a change is noted.
+    void store(EntryText& field, std::string_view value, bool isField = true);
     void changed();
 
+    // The small members share the gaps between the larger ones: a large file makes hundreds
+    // of thousands of entries.
     mutable std::atomic_flag m_textGuard;
+    std::atomic<bool> m_fieldsChanged{false};
+    bool m_readDisabled = false;
+    bool m_inTableStore = false; // made in the table's own storage, not with new
     std::atomic<HostState> m_state{HostState::Ok};
     std::atomic<bool> m_removed{false};
-    bool m_inTableStore = false; // made in the table's own storage, not with new
     std::atomic<bool> m_disabled{false};
-    // The end of m_keptLines that is the line the entry was read from, when it was read
-    // switched off: it shares their buffer (and the gaps above) so that entries stay as small
-    // as they were.
-    std::uint32_t m_disabledLineSize = 0;
+    // The end of m_keptLines that is the line the entry was read from: the kept lines and the
+    // line stand one after the other in the file, so one view holds both.
+    std::uint32_t m_lineSize = 0;
     EntryText m_hostName;
     EntryText m_address;
     EntryText m_comments;

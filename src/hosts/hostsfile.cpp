@@ -104,10 +104,60 @@ std::optional<HostsLine> parseDisabledHostsLine(std::string_view line) {
     return parsed;
 }
 
+namespace {
+
+// Where the writer puts the text: a buffer, the writer's pieces, or only a count of the bytes.
+struct StringOut {
+    std::string& text;
+    void append(std::string_view piece) { text.append(piece); }
+};
+struct CountOut {
+    std::size_t size = 0;
+    void append(std::string_view piece) { size += piece.size(); }
+};
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+template <typename Out>
+void putHostsLine(Out& out, std::string_view address, std::string_view hostName,
+                  std::string_view aliasesText, std::string_view comments,
+                  std::string_view lineEnd) {
+    out.append(address);
+    // No blank at the line's end, not even for an entry without a host name (which reads back
+    // as no entry either way).
+    if (!hostName.empty()) {
+        out.append("\t");
+        out.append(hostName);
+    }
+    // Each alias is followed by one space in the text; empty ones are skipped.
+    for (std::size_t start = 0; start < aliasesText.size();) {
+        const std::size_t space = std::min(aliasesText.find(' ', start), aliasesText.size());
+        if (space > start) {
+            out.append(" ");
+            out.append(aliasesText.substr(start, space - start));
+        }
+        start = space + 1;
+    }
+    // The reader hands the comment over with what follows '#', usually a space first: that
+    // space is the one of " # ", so that the comment reads back as it was. Blanks at the end go.
+    while (!comments.empty() && isBlank(comments.back()))
+        comments.remove_suffix(1);
+    if (!comments.empty()) {
+        out.append(isBlank(comments.front()) ? " #" : " # ");
+        out.append(comments);
+    }
+    out.append(lineEnd);
+}
+
+} // namespace
+
 void appendHostsLine(std::string& out, std::string_view address, std::string_view hostName,
-                     std::string_view aliasesText, std::string_view comments) {
-    out.append(address).append("     ").append(hostName).append("     ");
-    out.append(aliasesText).append("     #").append(comments).push_back('\n');
+                     std::string_view aliasesText, std::string_view comments,
+                     std::string_view lineEnd) {
+    StringOut to{out};
+    putHostsLine(to, address, hostName, aliasesText, comments, lineEnd);
 }
 
 HostsFile::HostsFile(std::optional<fs::path> etcDir)
@@ -178,25 +228,28 @@ std::vector<HostEntry*> HostsFile::parseInto(HostTable& table, std::string fileT
 std::vector<HostEntry*> HostsFile::parseInto(HostTable& table,
                                              std::shared_ptr<const std::string> fileText,
                                              const AddressLookup& lookup) {
-    // The entries point into the table's copy of the text instead of copying each field.
+    // The entries point into the table's copy of the text instead of copying each field, and
+    // so do the lines they keep.
     const std::string_view text = table.keepText(std::move(fileText));
     const std::size_t lines = std::count(text.begin(), text.end(), '\n') + 1;
     std::vector<HostEntry*> read;
     read.reserve(lines);
     table.reserve(table.size() + lines);
-    std::string kept; // lines since the last entry that are no entry themselves
     bool headTaken = !table.empty();
+    if (!headTaken) {
+        const std::size_t feed = text.find('\n');
+        table.crLfLineEnds = feed != std::string_view::npos && feed > 0 && text[feed - 1] == '\r';
+    }
+    std::size_t keptFrom = 0; // where the lines since the last entry that are no entry start
     std::size_t pos = 0;
     while (pos < text.size()) {
         const void* found = std::memchr(text.data() + pos, '\n', text.size() - pos);
         const std::size_t lineEnd =
             found ? static_cast<const char*>(found) - text.data() : text.size();
         const bool hasFeed = found != nullptr;
+        const std::size_t lineStart = pos;
         std::string_view content = text.substr(pos, lineEnd - pos);
-        // A line that is no entry is written back as it came, carriage returns included: taking
-        // one off each time would shorten a line that ends in several at every save.
-        const std::string_view whole = text.substr(pos, (hasFeed ? lineEnd + 1 : lineEnd) - pos);
-        pos += whole.size();
+        pos = hasFeed ? lineEnd + 1 : lineEnd;
         if (hasFeed && !content.empty() && content.back() == '\r')
             content.remove_suffix(1);
 
@@ -211,13 +264,14 @@ std::vector<HostEntry*> HostsFile::parseInto(HostTable& table,
                 disabled = parsed.has_value();
             }
         }
-        if (!parsed) {
-            kept.append(whole);
-            if (!hasFeed)
-                kept.push_back('\n');
+        // A line that is no entry is written back as it came, carriage returns included: taking
+        // one off each time would shorten a line that ends in several at every save.
+        if (!parsed)
             continue;
-        }
-        HostEntry::Borrowed texts{parsed->hostName, parsed->address, parsed->comments, {}};
+        HostEntry::Borrowed texts;
+        texts.hostName = parsed->hostName;
+        texts.address = parsed->address;
+        texts.comments = parsed->comments;
         if (!parsed->aliases.empty()) {
             // "a b " can be borrowed when the file has the aliases one space apart, followed
             // by a space; otherwise the joined text is kept beside the file.
@@ -240,30 +294,26 @@ std::vector<HostEntry*> HostsFile::parseInto(HostTable& table,
                 texts.aliasesText = table.keepText(std::move(joined));
             }
         }
+        if (!headTaken) {
+            table.headLines.append(text.substr(keptFrom, lineStart - keptFrom));
+            keptFrom = lineStart;
+        }
+        texts.lines = text.substr(keptFrom, pos - keptFrom);
+        texts.lineSize = pos - lineStart;
+        texts.disabled = disabled;
         HostEntry* entry = table.emplaceBack(texts);
         if (lookup && !addressParses(texts.address))
             entry->takeLookedUpAddress(lookup(std::string(texts.hostName)));
-        if (!headTaken)
-            table.headLines += kept;
-        if (disabled) {
-            entry->setKeptLines(headTaken ? std::string_view(kept) : std::string_view(), whole);
-            entry->setDisabled(true);
-        } else if (headTaken && !kept.empty()) {
-            entry->setKeptLines(kept);
-        }
         headTaken = true;
-        kept.clear();
+        keptFrom = pos;
         read.push_back(entry);
     }
-    if (!headTaken)
-        table.headLines += kept;
-    else
-        table.tailLines += kept;
+    (headTaken ? table.tailLines : table.headLines).append(text.substr(keptFrom));
     return read;
 }
 
 HostsSnapshot HostsSnapshot::of(const HostTable& table) {
-    HostsSnapshot snapshot{table.headLines, table.tailLines, {}};
+    HostsSnapshot snapshot{table.headLines, table.tailLines, {}, table.crLfLineEnds};
     snapshot.entries.reserve(table.size());
     for (const auto& entry : table)
         snapshot.entries.push_back(entry.get());
@@ -272,23 +322,47 @@ HostsSnapshot HostsSnapshot::of(const HostTable& table) {
 
 namespace {
 
-// Whether a switched-off entry still has the fields of the line it was read from, so that the
-// line is written back as it was rather than in the writer's form behind "# ".
-bool disabledLineHolds(std::string_view line, std::string_view address, std::string_view hostName,
-                       std::string_view aliasesText, std::string_view comments) {
-    if (line.empty())
-        return false;
-    // The reader took the line apart without its line end.
-    if (line.back() == '\n') {
-        line.remove_suffix(1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-    } else if (line.back() == '\r') {
-        // A last line without a line feed gets one; its carriage return would then end the
-        // line instead of being part of the last field.
-        return false;
+// Puts lines one after the other. A last line without a line feed is written back without
+// one; only when something follows it does it get the file's line end.
+class LineJoiner {
+public:
+    explicit LineJoiner(std::string_view lineEnd)
+        : m_lineEnd(lineEnd) {}
+    std::string_view lineEnd() const { return m_lineEnd; }
+
+    // Ends the line before when it was left open.
+    template <typename Out> void startLine(Out& out) {
+        if (m_open) {
+            out.append(m_lineEnd);
+            m_open = false;
+        }
     }
-    const auto parsed = parseDisabledHostsLine(line);
+    // Whole lines as they were read, the last perhaps without its line feed.
+    template <typename Out> void putLines(Out& out, std::string_view lines) {
+        if (lines.empty())
+            return;
+        startLine(out);
+        out.append(lines);
+        m_open = lines.back() != '\n';
+    }
+    // The line just put has no line end yet.
+    void leaveOpen() { m_open = true; }
+
+private:
+    std::string_view m_lineEnd;
+    bool m_open = false;
+};
+
+// Whether an entry's fields are still those of the line it was read from.
+bool lineHolds(std::string_view line, bool readDisabled, std::string_view address,
+               std::string_view hostName, std::string_view aliasesText, std::string_view comments) {
+    // The reader took the line apart without its line end.
+    if (line.ends_with('\n')) {
+        line.remove_suffix(1);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+    }
+    const auto parsed = readDisabled ? parseDisabledHostsLine(line) : parseHostsLine(line);
     if (!parsed || parsed->address != address || parsed->hostName != hostName ||
         parsed->comments != comments)
         return false;
@@ -301,78 +375,103 @@ bool disabledLineHolds(std::string_view line, std::string_view address, std::str
     return aliasesText.empty();
 }
 
-// Appends the line `entry` is written as, when it is written at all.
-void appendEntryLine(std::string& out, const HostEntry& entry) {
-    if (entry.removed())
+// Puts the lines that `entry` is written as: its kept lines, and its own line unless it is
+// removed. A line as read is written back as it was, behind "# " when the entry was switched
+// off since, without its comment sign when it was switched on; a changed or new entry is
+// written in the plain form.
+template <typename Out> void putEntry(Out& out, LineJoiner& lines, const HostEntry& entry) {
+    if (entry.removed()) {
+        lines.putLines(out, entry.keptLines());
         return;
+    }
     const bool disabled = entry.disabled();
+    const bool readDisabled = entry.readDisabled();
+    const std::string_view line = entry.line();
+    // Nearly every entry of a large file: no field was set since it was read.
+    if (!line.empty() && disabled == readDisabled && !entry.fieldsChanged()) {
+        lines.putLines(out, entry.keptLinesAndLine());
+        return;
+    }
+    lines.putLines(out, entry.keptLines());
     entry.withTexts([&](std::string_view hostName, std::string_view address,
                         std::string_view comments, std::string_view aliasesText, std::string_view) {
+        // Fields set back to the values read (an undo) give back the line as it was.
+        if (!line.empty() &&
+            (!entry.fieldsChanged() ||
+             lineHolds(line, readDisabled, address, hostName, aliasesText, comments))) {
+            if (disabled == readDisabled) {
+                lines.putLines(out, line);
+            } else if (disabled) {
+                lines.startLine(out);
+                out.append("# ");
+                lines.putLines(out, line);
+            } else {
+                lines.putLines(out, line.substr(line.find_first_not_of(" \t", 1)));
+            }
+            return;
+        }
         if (address.empty())
             return;
-        if (disabled) {
-            const std::string_view line = entry.disabledLine();
-            if (disabledLineHolds(line, address, hostName, aliasesText, comments)) {
-                out.append(line);
-                if (line.back() != '\n')
-                    out.push_back('\n');
-                return;
-            }
+        lines.startLine(out);
+        if (disabled)
             out.append("# ");
-        }
-        appendHostsLine(out, address, hostName, aliasesText, comments);
+        // The file's last line, read without a line feed, stays without one unless something
+        // follows it.
+        const bool lastLine = !line.empty() && line.back() != '\n';
+        putHostsLine(out, address, hostName, aliasesText, comments,
+                     lastLine ? std::string_view() : lines.lineEnd());
+        if (lastLine)
+            lines.leaveOpen();
     });
 }
 
-// The bytes an entry is written as (kept lines included), from its texts.
-std::size_t entrySize(const HostEntry& entry) {
-    std::size_t size = entry.keptLines().size();
-    if (entry.removed())
-        return size;
-    if (entry.disabled()) {
-        // Rare enough to be measured by writing it.
-        std::string line;
-        appendEntryLine(line, entry);
-        return size + line.size();
+// Hands each text on to the writer as a piece of its own, without copying it.
+struct PieceOut {
+    const std::function<bool(std::string_view)>& piece;
+    bool ok = true;
+    void append(std::string_view text) {
+        if (ok && !text.empty())
+            ok = piece(text);
     }
-    entry.withTexts([&](std::string_view hostName, std::string_view address,
-                        std::string_view comments, std::string_view aliasesText, std::string_view) {
-        if (!address.empty())
-            size += address.size() + hostName.size() + aliasesText.size() + comments.size() + 17;
-    });
-    return size;
-}
+};
 
 } // namespace
 
 FileText HostsSnapshot::text() const {
-    return {[this](const std::function<bool(std::string_view)>& piece) {
+    const std::string_view lineEnd = crLfLineEnds ? "\r\n" : "\n";
+    return {[this, lineEnd](const std::function<bool(std::string_view)>& piece) {
                 // One buffer of a few pages, filled and handed on again and again: formatting
                 // a large file costs no fresh memory beyond it.
                 constexpr std::size_t kPiece = std::size_t(64) << 10;
                 thread_local std::string out;
                 out.clear();
                 out.reserve(kPiece + 4096);
-                if (!piece(headLines))
+                StringOut buffer{out};
+                PieceOut direct{piece};
+                LineJoiner lines(lineEnd);
+                lines.putLines(direct, headLines);
+                if (!direct.ok)
                     return false;
                 for (const HostEntry* entry : entries) {
-                    out += entry->keptLines();
-                    appendEntryLine(out, *entry);
+                    putEntry(buffer, lines, *entry);
                     if (out.size() >= kPiece) {
                         if (!piece(out))
                             return false;
                         out.clear();
                     }
                 }
-                if (!out.empty() && !piece(out))
-                    return false;
-                return piece(tailLines);
+                direct.append(out);
+                lines.putLines(direct, tailLines);
+                return direct.ok;
             },
-            [this] {
-                std::size_t size = headLines.size() + tailLines.size();
+            [this, lineEnd] {
+                CountOut count;
+                LineJoiner lines(lineEnd);
+                lines.putLines(count, headLines);
                 for (const HostEntry* entry : entries)
-                    size += entrySize(*entry);
-                return size;
+                    putEntry(count, lines, *entry);
+                lines.putLines(count, tailLines);
+                return count.size;
             }};
 }
 

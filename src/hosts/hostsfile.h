@@ -40,9 +40,12 @@ inline std::optional<HostsLine> parseHostsLine(std::string_view line, std::strin
 // "# 2 things", "## 10.0.0.1 x") is nothing.
 std::optional<HostsLine> parseDisabledHostsLine(std::string_view line);
 
-// The line an entry is written as, with its line end.
+// The line a new or changed entry is written as: the address, a tab, the host name, each alias
+// after one space, " # " and the comment when it has more than blanks (without blanks at its
+// end, and with no second space when it starts with a blank), then `lineEnd`.
 void appendHostsLine(std::string& out, std::string_view address, std::string_view hostName,
-                     std::string_view aliasesText, std::string_view comments);
+                     std::string_view aliasesText, std::string_view comments,
+                     std::string_view lineEnd = "\n");
 
 // What one write of the HOSTS file writes: the table's order and its head and tail lines, taken
 // on the thread that changes the table, so that the write itself may run on another thread.
@@ -52,6 +55,7 @@ struct HostsSnapshot {
     std::string headLines;
     std::string tailLines;
     std::vector<const HostEntry*> entries;
+    bool crLfLineEnds = false;
 
     static HostsSnapshot of(const HostTable& table);
     // The file's text, produced in pieces of a few dozen kilobytes.
@@ -78,8 +82,9 @@ public:
 
     // Appends the file's entries to `table` and returns them, in file order, so that a view
     // can insert them in one go. Lines that are no entry are kept with the entries (or as the
-    // table's head and tail) and written back byte for byte, their line ends included (only a
-    // last line without a line feed gets one). An address that is no number makes
+    // table's head and tail) and written back byte for byte, their line ends included; so is
+    // the line of an entry while it is as read. A last line without a line feed gets one only
+    // when something is written after it. An address that is no number makes
     // the host name be looked up through `lookup` (when given). The first read also starts
     // the backup of the file, byte for byte as it was read, in the background.
     // Without `backUp` no backup is started: a read that may not lead to a write (a command that

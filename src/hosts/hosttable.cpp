@@ -86,9 +86,14 @@ void HostTable::retireAll() {
     m_entries.clear();
     headLines.clear();
     tailLines.clear();
+    crLfLineEnds = false;
 }
 
 HostEntry* HostTable::append(std::unique_ptr<HostEntry> entry) {
+    if (!tailLines.empty()) {
+        entry->setKeptLines(tailLines + std::string(entry->keptLines()));
+        tailLines.clear();
+    }
     m_entries.emplace_back(entry.release());
     return m_entries.back().get();
 }

@@ -31,7 +31,11 @@ public:
     bool empty() const { return m_entries.empty(); }
     HostEntry* at(std::size_t i) const { return m_entries[i].get(); }
 
+    // Puts a new entry after the file's last line: the tail lines become its kept lines, so
+    // that they are written before it, and the file is as it was again when it is removed.
     HostEntry* append(std::unique_ptr<HostEntry> entry);
+    // Puts an entry first, after the head lines. Ahead of the other entries it takes over their
+    // names and the reverse lookup of their addresses ("127.0.0.1 localhost"): prefer append.
     HostEntry* prepend(std::unique_ptr<HostEntry> entry);
     // Makes an entry at the end in the table's own storage: a large HOSTS file makes
     // hundreds of thousands of entries, and one allocation each would cost more than reading.
@@ -78,9 +82,13 @@ public:
     bool nameTakenInFamily(const HostEntry& entry) const;
 
     // Lines of the HOSTS file before its first entry and after its last one; each ends with
-    // '\n'. They stay at the top and at the bottom whatever is added or sorted.
+    // '\n' but the file's last, which may have none. The head stays at the top whatever is
+    // added or sorted; the tail stays at the bottom until an entry is appended after it.
     std::string headLines;
     std::string tailLines;
+    // The file ends its lines with CR LF (its first line end does): lines the writer makes
+    // get the same.
+    bool crLfLineEnds = false;
 
     // Guards the table as a whole: held by a verification run, and by Add and Remove while
     // their dialog or question is open.

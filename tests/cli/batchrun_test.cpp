@@ -72,9 +72,10 @@ TEST_P(BatchRunTest, ReadsVerifiesWritesAndTells) {
     if (!c.unwritable) {
         const std::string hosts = dir.read("etc/hosts");
         if (c.rewritten) {
-            EXPECT_EQ(hosts, "# mine\n198.51.100.7     moved.test     alias1      # office\n"
-                             "10.0.0.5     private.test          #\n"
-                             "198.51.100.5     named.test          #\n");
+            // Only the lines of entries whose address changed are rewritten.
+            EXPECT_EQ(hosts, "# mine\n198.51.100.7\tmoved.test alias1 # office\n"
+                             "10.0.0.5 private.test\n"
+                             "198.51.100.5\tnamed.test\n");
             EXPECT_EQ(dir.read("mirror/hosts"), hosts);
             // The named address was looked up once at the start, then verified by the run.
             EXPECT_EQ(dns.forwardCalls, 3);
@@ -118,7 +119,7 @@ TEST(BatchRun, TellsWhatTheStartFoundBeforeTheRun) {
                                           " is not used: owned by another user"))
         << notices.told[0];
     EXPECT_EQ(notices.told[1], "updated");
-    EXPECT_EQ(dir.read("etc/hosts"), "192.0.2.1     a.test          #\n");
+    EXPECT_EQ(dir.read("etc/hosts"), "192.0.2.1 a.test\n");
 }
 
 // Another program writes the file while the run waits for the name service: the run's results
@@ -161,13 +162,13 @@ INSTANTIATE_TEST_SUITE_P(
         DuringRunCase{
             "TheyAppendALine",
             "192.0.2.1 moved.test\n192.0.2.2 stays.test\n10.8.0.1\tvpn-gateway # VPN\n",
-            "198.51.100.7     moved.test          #\n192.0.2.2     stays.test          #\n"
-            "10.8.0.1     vpn-gateway          # VPN\n",
+            "198.51.100.7\tmoved.test\n192.0.2.2 stays.test\n"
+            "10.8.0.1\tvpn-gateway # VPN\n",
             {"updated"}},
         DuringRunCase{
             "TheyChangeTheEntryTheRunChanges",
             "203.0.113.5 moved.test # by hand\n192.0.2.2 stays.test\n",
-            "203.0.113.5     moved.test          # by hand\n192.0.2.2     stays.test          #\n",
+            "203.0.113.5 moved.test # by hand\n192.0.2.2 stays.test\n",
             {"updated", "start: 1 entries that another program changed during the run "
                         "kept that program's change"}}),
     [](const auto& info) { return std::string(info.param.name); });

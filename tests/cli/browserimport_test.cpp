@@ -13,7 +13,6 @@ using browserfixtures::Mark;
 
 // An entry that is switched off still counts as there, as in the import dialog.
 const std::string kHosts = "192.0.2.1 alpha.test\n#192.0.2.8 off.test\n";
-const std::string kWritten = "192.0.2.1     alpha.test          #\n#192.0.2.8 off.test\n";
 
 std::string writePlaces(const std::filesystem::path& path) {
     // Menu first, then the toolbar, then unfiled bookmarks with a folder: the library's order.
@@ -89,8 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "add fresh.test 198.51.100.10\nadd new.test 198.51.100.9\nskip ALPHA.test\n"
                     "skip new.test\nskip off.test\n",
                     "",
-                    kWritten + "198.51.100.10     fresh.test          #\n"
-                               "198.51.100.9     new.test          #\n"},
+                    kHosts + "198.51.100.10\tfresh.test\n198.51.100.9\tnew.test\n"},
         BrowserCase{"ChromiumDryRun",
                     [](const auto& path) { return text(path, kBookmarks); },
                     {"chromium", "@", "--dry-run"},
@@ -104,8 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     "add new.test 198.51.100.9\nskip Alpha.test\nadd fresh.test 198.51.100.10\n",
                     "",
-                    kWritten + "198.51.100.9     new.test          #\n"
-                               "198.51.100.10     fresh.test          #\n"},
+                    kHosts + "198.51.100.9\tnew.test\n198.51.100.10\tfresh.test\n"},
         // Bad input: one line saying why, nothing added.
         BrowserCase{"FirefoxNotADatabase",
                     [](const auto& path) { return text(path, kBookmarks); },

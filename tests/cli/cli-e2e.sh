@@ -72,7 +72,7 @@ oneErrorLine "list of a missing file"
 
 # add, then the same add again: the second changes nothing, not even a time stamp.
 run 0 --etc "$work/etc" add 192.0.2.9 new.test --comment "rack 4"
-[ "$(tail -n 1 "$work/etc/hosts")" = "192.0.2.9     new.test          # rack 4" ] ||
+[ "$(tail -n 1 "$work/etc/hosts")" = "$(printf '192.0.2.9\tnew.test # rack 4')" ] ||
     fail "add wrote: $(cat "$work/etc/hosts")"
 cmp -s "$work/etc/hosts.hkbak" <(printf '# mine\n127.0.0.1 localhost\n192.0.2.1 alpha.test a1 # office\n') ||
     fail "the backup is not the file as it was"
@@ -84,7 +84,7 @@ run 0 --etc "$work/etc" add 192.0.2.9 NEW.test
 
 # disable, then again: the second changes nothing; list marks the entry; enable.
 run 0 --etc "$work/etc" disable ALPHA.test
-grep -qx '# 192.0.2.1     alpha.test     a1      # office' "$work/etc/hosts" ||
+grep -qx '# 192.0.2.1 alpha.test a1 # office' "$work/etc/hosts" ||
     fail "disable wrote: $(cat "$work/etc/hosts")"
 afterDisable=$(snapshot)
 sleep 1
@@ -96,7 +96,7 @@ grep -qxF "$(printf '#192.0.2.1\talpha.test\ta1\toffice')" "$output/out" ||
 run 0 --etc "$work/etc" enable nope.test
 oneErrorLine "enable nope.test"
 run 0 --etc "$work/etc" enable alpha.test
-grep -qx '192.0.2.1     alpha.test     a1      # office' "$work/etc/hosts" ||
+grep -qx '192.0.2.1 alpha.test a1 # office' "$work/etc/hosts" ||
     fail "enable wrote: $(cat "$work/etc/hosts")"
 
 # Help: each command's, and the program's own, which names the commands.

@@ -45,16 +45,14 @@ esac
 
 run=$(timeout 60 "$program" verify) || fail "verify: status $?"
 [ "$run" = "$expected" ] || fail "verify printed: $run"
-expectedHosts='127.0.0.1     localhost          #
-198.51.100.7     moved.test          # office
-198.51.100.8     stays.test          #
-192.0.2.2     missing.test          #'
+# Only the line whose address changed is rewritten.
+expectedHosts=$(printf '127.0.0.1 localhost\n198.51.100.7\tmoved.test # office\n198.51.100.8 stays.test\n192.0.2.2 missing.test')
 [ "$(cat /etc/hosts)" = "$expectedHosts" ] || fail "verify wrote: $(cat /etc/hosts)"
 
 printf '<a href="http://new.test/">n</a>\n<a href="http://stays.test/">s</a>\n' >"$work/b.html"
 imported=$(timeout 60 "$program" import html "$work/b.html") || fail "import: status $?"
 [ "$imported" = "add new.test 198.51.100.9
 skip stays.test" ] || fail "import printed: $imported"
-[ "$(tail -n 1 /etc/hosts)" = "198.51.100.9     new.test          #" ] ||
+[ "$(tail -n 1 /etc/hosts)" = "$(printf '198.51.100.9\tnew.test')" ] ||
     fail "import wrote: $(cat /etc/hosts)"
 echo "cli-sandbox: ok"

@@ -20,16 +20,15 @@ const std::string kHosts = "# fleet\n"
                            "gateway named.test\n"
                            "#192.0.2.8 off.test # parked\n";
 
-// kHosts as the writer writes it, line by line after the head.
+// kHosts line by line: a line whose entry did not change is written back as it was read.
 const std::string kHead = "# fleet\n";
-const std::string kLocal = "127.0.0.1     localhost          #\n";
-const std::string kAlpha = "192.0.2.1     alpha.test     a1      # office\n";
-const std::string kMoved = "192.0.2.2     moved.test          #\n";
-const std::string kGone = "192.0.2.3     gone.test          #\n";
-const std::string kPrivate = "10.0.0.5     private.test          #\n";
-const std::string kIgnored = "203.0.113.9     ignored.test          #\n";
-const std::string kNamed = "gateway     named.test          #\n";
-// Switched off and not changed: written back as it was read.
+const std::string kLocal = "127.0.0.1 localhost\n";
+const std::string kAlpha = "192.0.2.1 alpha.test a1 # office\n";
+const std::string kMoved = "192.0.2.2 moved.test\n";
+const std::string kGone = "192.0.2.3 gone.test\n";
+const std::string kPrivate = "10.0.0.5 private.test\n";
+const std::string kIgnored = "203.0.113.9 ignored.test\n";
+const std::string kNamed = "gateway named.test\n";
 const std::string kOff = "#192.0.2.8 off.test # parked\n";
 
 // Bookmark files beside the ETC directory; "@" in an argument stands for that directory.
@@ -140,21 +139,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "hostkite: list: Unknown option 'dry-run'.\n",
                 {}},
 
-        // add: after the last line, never in front of localhost's.
+        // add: after the last line, where it takes over no name or address of the file.
         CliCase{"Add",
                 {"add", "192.0.2.50", "new.test", "n1", "n2", "--comment", "rack 4"},
                 0,
                 "",
                 "",
-                kHead + kLocal + kAlpha + kMoved + kGone + kPrivate + kIgnored + kNamed + kOff +
-                    "192.0.2.50     new.test     n1 n2      # rack 4\n"},
+                kHosts + "192.0.2.50\tnew.test n1 n2 # rack 4\n"},
         CliCase{"AddIPv6",
                 {"add", "2001:db8::5", "six.test"},
                 0,
                 "",
                 "",
-                kHead + kLocal + kAlpha + kMoved + kGone + kPrivate + kIgnored + kNamed + kOff +
-                    "2001:db8::5     six.test          #\n"},
+                kHosts + "2001:db8::5\tsix.test\n"},
         // Idempotent: the name (in any case) with the same address, however spelled.
         CliCase{"AddExistingIsNoChange", {"add", "192.0.2.1", "ALPHA.test"}, 0, "", "", {}},
         CliCase{"AddExistingOtherSpelling",
@@ -271,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 "",
                 kHead + kLocal + kAlpha + kMoved + kGone + kPrivate + kIgnored + kNamed +
-                    "192.0.2.8     off.test          # parked\n"},
+                    "192.0.2.8 off.test # parked\n"},
         CliCase{"EnableAlreadyOnIsNoChange", {"enable", "alpha.test", "localhost"}, 0, "", "", {}},
         CliCase{"EnableUnknown",
                 {"enable", "nope.test"},
@@ -325,14 +322,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"hostsFile\":\"@/etc/hosts\"}\n",
                 "",
                 {}},
-        // An entry switched off is none of its host's: add puts a new one last.
+        // An entry switched off is none of its host's: add puts a new one after it.
         CliCase{"AddWhereOnlySwitchedOff",
                 {"add", "192.0.2.8", "off.test"},
                 0,
                 "",
                 "",
-                kHead + kLocal + kAlpha + kMoved + kGone + kPrivate + kIgnored + kNamed + kOff +
-                    "192.0.2.8     off.test          #\n"},
+                kHosts + "192.0.2.8\toff.test\n"},
 
         // Loopback, "10.0." and the ignored pattern are not looked up; a failed lookup keeps
         // the address and reports the host invalid.
@@ -349,24 +345,24 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 kVerifyLines,
                 "",
-                kHead + kLocal + kAlpha + "198.51.100.7     moved.test          #\n" + kGone +
-                    kPrivate + kIgnored + "198.51.100.5     named.test          #\n" + kOff},
+                kHead + kLocal + kAlpha + "198.51.100.7\tmoved.test\n" + kGone + kPrivate +
+                    kIgnored + "198.51.100.5\tnamed.test\n" + kOff},
         CliCase{"VerifyJson",
                 {"verify", "--json"},
                 0,
                 "{\"changed\":true,\"dryRun\":false,\"entries\":" + kVerifyEntriesJson +
                     ",\"hostsFile\":\"@/etc/hosts\",\"written\":true}\n",
                 "",
-                kHead + kLocal + kAlpha + "198.51.100.7     moved.test          #\n" + kGone +
-                    kPrivate + kIgnored + "198.51.100.5     named.test          #\n" + kOff},
+                kHead + kLocal + kAlpha + "198.51.100.7\tmoved.test\n" + kGone + kPrivate +
+                    kIgnored + "198.51.100.5\tnamed.test\n" + kOff},
         // Only the names given; the named address of another entry stays as it is.
         CliCase{"VerifyNamed",
                 {"verify", "MOVED.test"},
                 0,
                 "moved.test: 192.0.2.2 -> 198.51.100.7\n",
                 "",
-                kHead + kLocal + kAlpha + "198.51.100.7     moved.test          #\n" + kGone +
-                    kPrivate + kIgnored + kNamed + kOff},
+                kHead + kLocal + kAlpha + "198.51.100.7\tmoved.test\n" + kGone + kPrivate +
+                    kIgnored + kNamed + kOff},
         // Nothing changed: nothing is written, not even the backup.
         CliCase{"VerifyConfirmed", {"verify", "alpha.test", "private.test"}, 0, "", "", {}},
         CliCase{"VerifyInvalidOnlyWritesNothing",
@@ -408,14 +404,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "add new.test 198.51.100.9\nskip moved.test\n",
                 "",
                 kHead + kLocal + kAlpha + kMoved + kGone + kPrivate + kIgnored + kNamed + kOff +
-                    "198.51.100.9     new.test          #\n"},
+                    "198.51.100.9\tnew.test\n"},
         CliCase{"ImportHostsFile",
                 {"import", "hosts", "@/in.hosts"},
                 0,
                 "add fresh.test 198.51.100.10\nskip alpha.test\nskip Fresh.test\n",
                 "",
                 kHead + kLocal + kAlpha + kMoved + kGone + kPrivate + kIgnored + kNamed + kOff +
-                    "198.51.100.10     fresh.test          #\n"},
+                    "198.51.100.10\tfresh.test\n"},
         CliCase{
             "ImportNothingNew", {"import", "hosts", "@/old.hosts"}, 0, "skip alpha.test\n", "", {}},
         CliCase{"ImportUnreadable",

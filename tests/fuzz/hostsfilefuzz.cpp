@@ -1,6 +1,6 @@
-// Fuzzes the HOSTS reader and writer: whatever the reader takes from a file, the writer's text
-// must read back as the same entries and be written back byte for byte, and the lines that are
-// no entry must come back as they were.
+// Fuzzes the HOSTS reader and writer: whatever the reader takes from a file, a file saved
+// without a change comes back byte for byte, also when every entry's fields were changed and
+// set back (as an undo does), and the writer's text reads back as the same entries.
 #include "hosts/hostentry.h"
 #include "hosts/hostsfile.h"
 #include "hosts/hosttable.h"
@@ -60,13 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(read.size() == first.size(), "every entry read is in the table");
     const std::string written = HostsFile::formatTable(first);
 
-    // A file without entries is nothing but lines the writer keeps: it comes back byte for
-    // byte, a line feed added after a last line that had none.
-    if (read.empty()) {
-        const bool ended = input.empty() || input.back() == '\n';
-        check(written == (ended ? input : input + '\n'),
-              "a file of no entries comes back as it was");
+    check(written == input, "a file saved unchanged comes back as it was");
+    // Set and set back, a field makes the writer compare the entry with its line, which must
+    // take the line apart as the reader did.
+    for (HostEntry* entry : read) {
+        const std::string name = entry->hostName();
+        entry->setHostName(name + "x");
+        entry->setHostName(name);
     }
+    check(HostsFile::formatTable(first) == input, "fields set back give back the lines read");
 
     HostTable second;
     const auto reread = HostsFile::parseInto(second, written, nullptr);

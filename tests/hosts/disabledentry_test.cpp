@@ -76,23 +76,23 @@ TEST(DisabledEntries, AreWrittenBackByteForByte) {
     EXPECT_EQ(table.headLines, "# head\n");
     EXPECT_EQ(read[3]->keptLines(), "");
     EXPECT_EQ(read[4]->keptLines(), "# just words\n");
-    EXPECT_EQ(read[4]->disabledLine(), "#  ::1   six\t\tsix-b  \r\n");
+    EXPECT_EQ(read[4]->line(), "#  ::1   six\t\tsix-b  \r\n");
+    EXPECT_TRUE(read[4]->readDisabled());
     EXPECT_EQ(table.tailLines, "");
     const std::string written = HostsFile::formatTable(table);
-    EXPECT_EQ(written, text + "\n"); // only a last line without a line feed gets one
+    EXPECT_EQ(written, text);
 
     HostTable again;
     HostsFile::parseInto(again, written, nullptr);
     EXPECT_EQ(HostsFile::formatTable(again), written);
 }
 
-// The line feed added after a last line would turn its carriage return from part of the last
-// alias into a line end: such a line is written in the writer's form, which keeps it.
+// A last line without a line feed gets none: its carriage return stays part of the last alias.
 TEST(DisabledEntries, ALastLineEndingInACarriageReturnKeepsItsLastAlias) {
     HostTable table;
     HostsFile::parseInto(table, "#192.0.2.1 a b\r", nullptr);
     const std::string written = HostsFile::formatTable(table);
-    EXPECT_EQ(written, "# 192.0.2.1     a     b\r      #\n");
+    EXPECT_EQ(written, "#192.0.2.1 a b\r");
     HostTable back;
     const auto reread = HostsFile::parseInto(back, written, nullptr);
     ASSERT_EQ(reread.size(), 1u);
@@ -100,8 +100,9 @@ TEST(DisabledEntries, ALastLineEndingInACarriageReturnKeepsItsLastAlias) {
     EXPECT_EQ(HostsFile::formatTable(back), written);
 }
 
-// Switching an entry on writes it in the writer's form; switching it off puts "# " before
-// that; switching back (as undo does) gives back the very bytes that were read.
+// Switching an entry on takes the comment sign and the blanks after it off its line; switching
+// it off puts "# " before its line; switching back (as undo does) gives back the very bytes that
+// were read.
 TEST(DisabledEntries, SwitchingRewritesTheLineAndSwitchingBackRestoresIt) {
     struct Case {
         const char* read;
@@ -109,11 +110,9 @@ TEST(DisabledEntries, SwitchingRewritesTheLineAndSwitchingBackRestoresIt) {
         const char* off;
     };
     const Case cases[] = {
-        {"#127.0.0.1 a\n", "127.0.0.1     a          #\n", "#127.0.0.1 a\n"},
-        {"#\t192.0.2.1 a b # note\r\n", "192.0.2.1     a     b      # note\n",
-         "#\t192.0.2.1 a b # note\r\n"},
-        {"192.0.2.7 seven.test x\n", "192.0.2.7     seven.test     x      #\n",
-         "# 192.0.2.7     seven.test     x      #\n"},
+        {"#127.0.0.1 a\n", "127.0.0.1 a\n", "#127.0.0.1 a\n"},
+        {"#\t192.0.2.1 a b # note\r\n", "192.0.2.1 a b # note\r\n", "#\t192.0.2.1 a b # note\r\n"},
+        {"192.0.2.7 seven.test x\n", "192.0.2.7 seven.test x\n", "# 192.0.2.7 seven.test x\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.read);
@@ -142,7 +141,7 @@ TEST(DisabledEntries, AnEditedLineIsWrittenInTheWritersFormUntilItIsAsReadAgain)
     HostEntry* entry =
         HostsFile::parseInto(table, "# keep\n#\t192.0.2.1 a b # note\n", nullptr).at(0);
     entry->setAliasesText("b c");
-    EXPECT_EQ(HostsFile::formatTable(table), "# keep\n# 192.0.2.1     a     b c      # note\n");
+    EXPECT_EQ(HostsFile::formatTable(table), "# keep\n# 192.0.2.1\ta b c # note\n");
     entry->setAliasesText("b");
     EXPECT_EQ(HostsFile::formatTable(table), "# keep\n#\t192.0.2.1 a b # note\n");
     entry->setRemoved(true);

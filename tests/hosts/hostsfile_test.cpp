@@ -61,11 +61,38 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"10.0.0.1 \n", false}, LineCase{"10.0.0.1 \r\n", false},
                     LineCase{"10.0.0.1\t", false}));
 
-TEST(HostsFormat, WritesTheFixedLineFormat) {
+// A new or changed entry: address, tab, host name, the aliases one space apart, the comment
+// behind " # " when it has more than blanks; nothing trails.
+struct PlainLineCase {
+    const char* comments;
+    std::vector<std::string> aliases;
+    const char* line;
+};
+
+class PlainLine : public testing::TestWithParam<PlainLineCase> {};
+
+TEST_P(PlainLine, IsWrittenForANewEntryAndReadsBack) {
+    const auto& c = GetParam();
     HostTable table;
-    HostsFile::parseInto(table, "10.0.0.1 alpha beta gamma # office\n", nullptr);
-    EXPECT_EQ(HostsFile::formatTable(table), "10.0.0.1     alpha     beta gamma      # office\n");
+    table.append(std::make_unique<HostEntry>("alpha", "10.0.0.1", c.comments, c.aliases));
+    const std::string written = HostsFile::formatTable(table);
+    EXPECT_EQ(written, c.line);
+    HostTable back;
+    HostsFile::parseInto(back, written, nullptr);
+    EXPECT_EQ(HostsFile::formatTable(back), written);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlainLine,
+    testing::Values(PlainLineCase{"", {}, "10.0.0.1\talpha\n"},
+                    PlainLineCase{
+                        " office", {"beta", "gamma"}, "10.0.0.1\talpha beta gamma # office\n"},
+                    PlainLineCase{"office", {}, "10.0.0.1\talpha # office\n"},
+                    // The blanks a comment read from "#  two" starts with stay; those at its
+                    // end go, and a comment of blanks only is none.
+                    PlainLineCase{"  two \t", {}, "10.0.0.1\talpha #  two\n"},
+                    PlainLineCase{" \t ", {"beta"}, "10.0.0.1\talpha beta\n"},
+                    PlainLineCase{"", {"", "beta", ""}, "10.0.0.1\talpha beta\n"}));
 
 TEST(HostsFormat, KeepsLinesThatAreNoEntriesWithTheEntryThatFollows) {
     const std::string text = "# head comment\n"
@@ -88,8 +115,8 @@ TEST(HostsFormat, KeepsLinesThatAreNoEntriesWithTheEntryThatFollows) {
     table.at(2)->setRemoved(true); // beta
     EXPECT_EQ(HostsFile::formatTable(table), "# head comment\n"
                                              "\n"
-                                             "127.0.0.1     localhost          #\n"
-                                             "192.0.2.3     gamma          #\n"
+                                             "127.0.0.1 localhost\n"
+                                             "192.0.2.3 gamma\n"
                                              "# about beta\n"
                                              "   indented.test 1.2.3.4\n"
                                              "# tail\n");
@@ -99,7 +126,7 @@ TEST(HostsFormat, AFileOfOnlyCommentsIsWrittenBackUnchanged) {
     const std::string text = "# one\n\n   # two\r\n#three";
     HostTable table;
     EXPECT_TRUE(HostsFile::parseInto(table, text, nullptr).empty());
-    EXPECT_EQ(HostsFile::formatTable(table), "# one\n\n   # two\r\n#three\n");
+    EXPECT_EQ(HostsFile::formatTable(table), text);
 }
 
 // A file read and written back without a change is the same file, byte for byte, and so is a
@@ -144,12 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   "192.0.2.2     b          #\n",
                                   2},
                     RoundTripCase{"AddressAndBlankAsTheLastLineWithoutLineFeed",
-                                  "192.0.2.1     a          #\n10.0.0.1 ", 1,
-                                  "192.0.2.1     a          #\n10.0.0.1 \n"},
+                                  "192.0.2.1     a          #\n10.0.0.1 ", 1},
                     RoundTripCase{"EmptyTrailingAlias",
-                                  "192.0.2.1 a \n192.0.2.2 b c \n192.0.2.3 d e\t\n", 3,
-                                  "192.0.2.1     a          #\n192.0.2.2     b     c      #\n"
-                                  "192.0.2.3     d     e      #\n"},
+                                  "192.0.2.1 a \n192.0.2.2 b c \n192.0.2.3 d e\t\n", 3},
                     RoundTripCase{"LinesThatAreNoEntryEndingInCarriageReturns",
                                   "# head\r\r\n192.0.2.1     a          #\n# two\r\r\r\n\r\n"
                                   "192.0.2.2     b          #\n# tail\r\n\r\r\n",
@@ -163,7 +187,7 @@ TEST(HostsFormat, KeepsAnOverlongLineWholeInsteadOfCuttingIt) {
     auto read = HostsFile::parseInto(table, longLine + "\n192.0.2.1 a\n", nullptr);
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0]->hostName(), "a");
-    EXPECT_EQ(HostsFile::formatTable(table), longLine + "\n192.0.2.1     a          #\n");
+    EXPECT_EQ(HostsFile::formatTable(table), longLine + "\n192.0.2.1 a\n");
 
     // Exactly at the limit (2,045 characters and the line feed) the line is still one read.
     const std::string fits = "192.0.2.1 fits " + std::string(2045 - 15, 'y');
@@ -215,7 +239,8 @@ TEST(HostsFormat, WrittenEntriesReadBackUnchanged) {
         EXPECT_EQ(a.address, b.address);
         EXPECT_EQ(a.hostName, b.hostName);
         EXPECT_EQ(a.aliasesText, b.aliasesText);
-        EXPECT_EQ(a.comments, b.comments);
+        // A written line has no blanks at its end.
+        EXPECT_EQ(a.comments.substr(0, a.comments.find_last_not_of(" \t") + 1), b.comments);
     }
     EXPECT_EQ(HostsFile::formatTable(back), written);
 }
@@ -238,12 +263,11 @@ TEST(HostsFormat, SurvivesGarbage) {
 TEST(HostsFormat, AnIPv6LineStaysIPv6) {
     FakeResolver dns;
     HostTable table;
-    auto read = HostsFile::parseInto(table, "::1 localhost ip6-localhost\nff02::1 ip6-allnodes\n",
-                                     addressLookupThrough(dns));
+    const std::string text = "::1 localhost ip6-localhost\nff02::1 ip6-allnodes\n";
+    auto read = HostsFile::parseInto(table, text, addressLookupThrough(dns));
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(dns.forwardCalls, 0);
-    EXPECT_EQ(HostsFile::formatTable(table),
-              "::1     localhost     ip6-localhost      #\nff02::1     ip6-allnodes          #\n");
+    EXPECT_EQ(HostsFile::formatTable(table), text);
 }
 
 // The file on disk: reading, writing, mirrors, the backup and safe replacement.
@@ -278,7 +302,7 @@ TEST_F(HostsFileOnDisk, MissingFileGivesAnEmptyTableAndTheWriteCreatesIt) {
     EXPECT_TRUE(hosts.readHostsFile(table, nullptr).empty());
     table.append(std::make_unique<HostEntry>("a", "192.0.2.1", "", std::vector<std::string>{}));
     ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
-    EXPECT_EQ(hostsText(), "192.0.2.1     a          #\n");
+    EXPECT_EQ(hostsText(), "192.0.2.1\ta\n");
     EXPECT_FALSE(fs::exists(dir / "hosts.hkbak")) << "there was nothing to back up";
 }
 
@@ -305,7 +329,7 @@ TEST_F(HostsFileOnDisk, KeepsPermissionsAndASymbolicLink) {
     table.at(0)->setHostName("b");
     ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
     EXPECT_TRUE(fs::is_symlink(dir / "hosts"));
-    EXPECT_EQ(dir.read("real/hosts"), "192.0.2.1     b          #\n");
+    EXPECT_EQ(dir.read("real/hosts"), "192.0.2.1\tb\n");
     EXPECT_EQ(fs::status(dir / "real/hosts").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     // No temporary file is left behind.
@@ -354,7 +378,7 @@ TEST_F(HostsFileOnDisk, BacksUpTheFileAsItWasBeforeTheFirstWriteOnly) {
     table.at(0)->setHostName("c");
     ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
     EXPECT_EQ(dir.read("hosts.hkbak"), "# original\n192.0.2.1 a\n");
-    EXPECT_NE(hostsText().find(" c "), std::string::npos);
+    EXPECT_NE(hostsText().find("\tc\n"), std::string::npos);
 }
 
 // Files as people have them. The backup must be the file, byte for byte, whatever the table
@@ -600,7 +624,7 @@ TEST_P(HostsFileInPlace, OnlyWithTheBackupOfThisStartOnDisk) {
         EXPECT_EQ(dir.read("hosts"), original);
     } else {
         EXPECT_EQ(heard, "written");
-        EXPECT_EQ(dir.read("hosts"), "# as found\n192.0.2.1     changed          #\n");
+        EXPECT_EQ(dir.read("hosts"), "# as found\n192.0.2.1\tchanged\n");
         EXPECT_EQ(dir.read("hosts.hkbak"), original);
     }
 }

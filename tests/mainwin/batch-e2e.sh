@@ -52,14 +52,15 @@ plugins() { cat "$work"/loaded.* | grep 'dynamically loaded by' | grep -o '[^ =]
 rm -f "$work"/loaded.*
 [ "$output" = "Hostkite has updated your Hosts file(s)." ] || fail "notice was: $output"
 
-expected='# written by a person
-127.0.0.1     localhost          #
-::1     localhost     ip6-localhost      #
-198.51.100.7     moved.test     alias1      # office
-198.51.100.8     stays.test          #
-192.0.2.2     missing.test          #
-255.255.255.255     broadcast.test          #
-10.0.0.5     private.test          #
+# Only the lines whose address changed are rewritten.
+expected=$'# written by a person
+127.0.0.1 localhost
+::1 localhost ip6-localhost
+198.51.100.7\tmoved.test alias1 # office
+198.51.100.8 stays.test
+192.0.2.2 missing.test
+255.255.255.255\tbroadcast.test
+10.0.0.5 private.test
 
 # end'
 [ "$(cat /etc/hosts)" = "$expected" ] || { diff <(echo "$expected") /etc/hosts >&2; fail "HOSTS file written wrong"; }

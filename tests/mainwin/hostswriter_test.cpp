@@ -38,7 +38,7 @@ TEST(HostsWriter, WritesOffTheWindowsThreadAndAnswersOnIt) {
     ASSERT_TRUE(processEventsUntil([&] { return !results.empty(); }));
     EXPECT_TRUE(results.front().hosts.ok) << results.front().hosts.error;
     EXPECT_EQ(answeredOn.front(), QThread::currentThread());
-    EXPECT_EQ(bench.dir.read("hosts"), "# mine\n192.0.2.1     b.test          #\n");
+    EXPECT_EQ(bench.dir.read("hosts"), "# mine\n192.0.2.1\tb.test\n");
     EXPECT_EQ(bench.dir.read("mirror"), bench.dir.read("hosts"));
     EXPECT_EQ(bench.dir.read("hosts.hkbak"), "# mine\n192.0.2.1 a.test\n");
 }
@@ -57,11 +57,11 @@ TEST(HostsWriter, TheNewestStateWinsAndIsOnDiskAtTheEnd) {
             writer.write(HostsSnapshot::of(bench.table), {});
         }
         writer.waitUntilIdle();
-        EXPECT_EQ(bench.dir.read("hosts"), "# mine\n192.0.2.1     n49.test          #\n");
+        EXPECT_EQ(bench.dir.read("hosts"), "# mine\n192.0.2.1\tn49.test\n");
         bench.table.at(0)->setHostName("last.test");
         writer.write(HostsSnapshot::of(bench.table), {});
     }
-    EXPECT_EQ(bench.dir.read("hosts"), "# mine\n192.0.2.1     last.test          #\n");
+    EXPECT_EQ(bench.dir.read("hosts"), "# mine\n192.0.2.1\tlast.test\n");
     QCoreApplication::processEvents();
     EXPECT_LE(heard, 50) << "a newer request replaces one that waits";
 }

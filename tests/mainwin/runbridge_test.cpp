@@ -65,9 +65,9 @@ TEST(RunBridge, AVerifyAllRunDrivesTheWindowAndEndsWithTheWrite) {
     EXPECT_TRUE(w.quickAddButton()->isEnabled());
     for (const char* name : kRunActions)
         EXPECT_TRUE(f.action(name)->isEnabled()) << name;
-    const std::string expected = "198.51.100.7     moved.test          #\n"
-                                 "192.0.2.2     gone.test          #\n"
-                                 "192.168.1.1     private.test          #\n";
+    const std::string expected = "198.51.100.7\tmoved.test\n"
+                                 "192.0.2.2 gone.test\n"
+                                 "192.168.1.1 private.test\n";
     EXPECT_TRUE(WindowFixture::waitFor([&] { return f.dir.read("hosts") == expected; }))
         << f.dir.read("hosts");
     EXPECT_EQ(w.model()->index(1, HostTableModel::StatusColumn).data().toString(), "Invalid Host");
@@ -145,8 +145,8 @@ TEST(RunBridge, QuickAddVerifiesTheNewHostAndWritesTheFile) {
     EXPECT_TRUE(w.quickAddField()->text().isEmpty());
     ASSERT_TRUE(WindowFixture::waitFor(
         [&] { return f.dir.read("hosts").find("new.test") != std::string::npos; }));
-    EXPECT_EQ(f.dir.read("hosts"), "198.51.100.9     new.test          #\n"
-                                   "192.0.2.1     a.test          #\n");
+    EXPECT_EQ(f.dir.read("hosts"), "198.51.100.9\tnew.test\n"
+                                   "192.0.2.1 a.test\n");
     EXPECT_EQ(w.model()->index(0, 0).data().toString(), "new.test");
 }
 
@@ -212,8 +212,8 @@ TEST(RemoveCommand, RemovesTheSelectedRowsAfterYesOnly) {
               (QStringList{text(Text::confirmRemove), text(Text::confirmRemove)}));
     EXPECT_EQ(w.model()->rowCount(), 2);
     EXPECT_FALSE(f.app->table.hostExists("b.test"));
-    const std::string expected = "192.0.2.1     a.test          #\n"
-                                 "192.0.2.3     c.test          #\n";
+    const std::string expected = "192.0.2.1 a.test\n"
+                                 "192.0.2.3 c.test\n";
     EXPECT_TRUE(WindowFixture::waitFor([&] { return f.dir.read("hosts") == expected; }))
         << f.dir.read("hosts");
 }

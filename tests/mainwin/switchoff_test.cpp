@@ -36,7 +36,7 @@ QModelIndex hostCell(MainWindow& w, const char* name) {
 }
 
 // The box clicked twice, or clicked and undone, gives the file back byte for byte; in
-// between the line is in the writer's form or has "# " before it.
+// between the line has lost its comment sign or has "# " before it.
 TEST(SwitchOff, TheCheckBoxRewritesTheLineAndBackGivesBackItsBytes) {
     struct Case {
         const char* line;
@@ -44,8 +44,8 @@ TEST(SwitchOff, TheCheckBoxRewritesTheLineAndBackGivesBackItsBytes) {
         const char* between;
     };
     const Case cases[] = {
-        {"#\t192.0.2.1 off.test # note\n", "off.test", "192.0.2.1     off.test          # note\n"},
-        {"#198.51.100.4 off.test a b\n", "off.test", "198.51.100.4     off.test     a b      #\n"},
+        {"#\t192.0.2.1 off.test # note\n", "off.test", "192.0.2.1 off.test # note\n"},
+        {"#198.51.100.4 off.test a b\n", "off.test", "198.51.100.4 off.test a b\n"},
         {"192.0.2.3     on.test          #\n", "on.test", "# 192.0.2.3     on.test          #\n"},
     };
     const std::string head = "# head\n192.0.2.9     other.test          # x\n";

@@ -31,10 +31,10 @@ if [ "${1:-}" = "--inside" ]; then
 192.0.2.1 moved.test www # web
 198.51.100.8 stays.test
 192.0.2.2 missing.test'
-    expected='# the office
-198.51.100.7     moved.test     www      # web
-198.51.100.8     stays.test          #
-192.0.2.2     missing.test          #'
+    expected=$'# the office
+198.51.100.7\tmoved.test www # web
+198.51.100.8 stays.test
+192.0.2.2 missing.test'
 
     # 1. The program itself, as in a cron line, on a temporary ETC directory.
     mkdir "$work/etc" "$work/run"

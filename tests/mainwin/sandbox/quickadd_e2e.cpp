@@ -44,13 +44,13 @@ TEST(QuickAddInTheSandbox, TheNewHostIsVerifiedAndTheFileRewritten) {
     window->quickAddButton()->click();
     EXPECT_EQ(window->statusLine()->text(), "Host added.");
     ASSERT_TRUE(WindowFixture::waitFor([] {
-        return readEtcHosts().find("198.51.100.9     new.test") != std::string::npos;
+        return readEtcHosts().find("198.51.100.9\tnew.test") != std::string::npos;
     })) << readEtcHosts();
     WindowFixture::waitFor([&] { return window->statusLine()->text() == "Done Verifying"; });
 
     EXPECT_EQ(readEtcHosts(), "# a workstation\n"
-                              "198.51.100.9     new.test          #\n"
-                              "192.0.2.1     old.test          #\n");
+                              "198.51.100.9\tnew.test\n"
+                              "192.0.2.1 old.test\n");
     EXPECT_FALSE(std::filesystem::exists("/etc/hosts.HKB"));
     const auto* model = window->model();
     EXPECT_EQ(model->index(0, HostTableModel::StatusColumn).data().toString(), "OK");

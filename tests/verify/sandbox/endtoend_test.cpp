@@ -512,9 +512,9 @@ TEST_F(Sandbox, ExitDuringARunLeavesTheHostsFileInPlaceWithTheNewestContent) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "0: the probe exited while its run was going on";
 
     EXPECT_FALSE(onDisk(kAside));
-    EXPECT_EQ(readFile(kHosts), "192.0.2.41     a.slow.test          # written at exit\n"
-                                "192.0.2.42     b.slow.test          #\n"
-                                "192.0.2.43     c.slow.test          #\n");
+    EXPECT_EQ(readFile(kHosts), "192.0.2.41\ta.slow.test # written at exit\n"
+                                "192.0.2.42 b.slow.test\n"
+                                "192.0.2.43 c.slow.test\n");
 }
 
 } // namespace

@@ -81,7 +81,8 @@ bool helperNeeded(const HostsFile& file, const PrivilegedWrite& write) {
 }
 
 void writeThroughHelper(HostsFile& file, PrivilegedWrite write) {
-    file.setReplacer([write = std::move(write)](const FileText& text, bool firstWrite) {
+    file.setReplacer([write = std::move(write)](const FileText& text, bool firstWrite,
+                                                const std::optional<ContentHash>&) {
         return write.run(text, firstWrite);
     });
 }

@@ -82,7 +82,8 @@ std::optional<ContentHash> hashFileAt(const std::filesystem::path& path, std::st
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (error)
-            *error = describeError(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "read", path);
+            *error = S_ISREG(st.st_mode) ? describeError(errno, "read", path)
+                                         : "cannot read " + path.string() + ": not a regular file";
         ::close(fd);
         return std::nullopt;
     }

@@ -123,7 +123,8 @@ public:
     // three, so that no other Hostkite process writes in between. It waits at most
     // lockWait() for another holder; `ok()` false says why it failed (Kind::Locked: held too
     // long by another). Without ETC, with a replacer (whoever writes for this program locks),
-    // or while this object holds the lock already, the guard holds nothing and is ok.
+    // or while this object holds the lock already, the guard holds nothing and is ok. The
+    // guard belongs to the thread that writes the file and must not outlive this object.
     class LockHold {
     public:
         LockHold() = default;

@@ -136,10 +136,13 @@ int main(int argc, char** argv) {
     const long readFaults = minorFaults() - faultsBefore;
 
     // The first write of a start is the one a user waits for after a change; later ones run
-    // on memory the process has touched already.
+    // on memory the process has touched already. Each write changes one entry's comment, at
+    // places spread over the file (as a verification's changed address would be), so that
+    // every write has something to write.
     std::vector<double> writes;
     const long writeFaultsBefore = minorFaults();
     for (int i = 0; i < 9; ++i) {
+        table.at((i + 1) * table.size() / 10)->setComments(" changed " + std::to_string(i));
         start = std::chrono::steady_clock::now();
         const auto result = hosts.writeHostsFile(table, mirrors);
         writes.push_back(msSince(start));
@@ -151,6 +154,15 @@ int main(int argc, char** argv) {
     const long writeFaults = minorFaults() - writeFaultsBefore;
     const double firstWrite = writes.front();
     std::sort(writes.begin(), writes.end());
+    // A write of the text the file already holds (a verification that changed nothing).
+    std::vector<double> unchanged;
+    for (int i = 0; i < 5; ++i) {
+        start = std::chrono::steady_clock::now();
+        if (!hosts.writeHostsFile(table, mirrors).hosts.ok)
+            return 1;
+        unchanged.push_back(msSince(start));
+    }
+    std::sort(unchanged.begin(), unchanged.end());
     start = std::chrono::steady_clock::now();
     const std::string text = HostsFile::formatTable(table);
     const double formatMs = msSince(start);
@@ -162,6 +174,8 @@ int main(int argc, char** argv) {
                 "%.1f ms, worst %.1f ms of %zu; %ld page faults in all\n",
                 firstWrite, writes[writes.size() / 2], writes.front(), writes.back(), writes.size(),
                 writeFaults);
+    std::printf("write of the text the file already holds: median %.1f ms of %zu\n",
+                unchanged[unchanged.size() / 2], unchanged.size());
     std::printf("  formatting the text into one string instead: %.1f ms (%zu bytes)\n", formatMs,
                 text.size());
     std::printf("peak memory of the process: %.1f MB (%.1f MB before reading)\n", peakKb() / 1024.0,

@@ -67,12 +67,20 @@ std::optional<std::string> targetProblem(const fs::path& hostsFile) {
     return std::nullopt;
 }
 
-ApplyResult applyHostsText(const fs::path& etcDir, const std::string& text, bool takeBackup) {
+ApplyResult applyHostsText(const fs::path& etcDir, const std::string& text, bool takeBackup,
+                           const std::optional<ContentHash>& basedOn) {
     HostsFile file(etcDir);
     const fs::path target = *file.path();
+    // Before the lock: that opens the file for writing, which only a regular file may be.
     if (const auto problem = targetProblem(target))
         return {ApplyStatus::TargetRefused, "refused: " + *problem};
-    if (const auto written = file.replaceHostsText(FileText::of(text), takeBackup); !written.ok)
+    const auto held = file.holdLock();
+    if (!held.ok())
+        return {ApplyStatus::WriteFailed, held.result().error};
+    const auto written = file.replaceHostsText(FileText::of(text), takeBackup, basedOn);
+    if (written.kind == FileResult::Kind::ChangedOnDisk)
+        return {ApplyStatus::ChangedOnDisk, "refused: " + written.error};
+    if (!written.ok)
         return {ApplyStatus::WriteFailed, written.error};
     return {ApplyStatus::Written,
             "replaced " + target.string() + " (" + std::to_string(text.size()) + " bytes)"};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hosts/contenthash.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -17,6 +19,7 @@ enum class ApplyStatus {
     BadUsage = 2,       // an argument that the helper does not know
     ContentRefused = 3, // NUL bytes, too large, or input that could not be read
     TargetRefused = 4,  // the HOSTS file is no regular file, or others control its place
+    ChangedOnDisk = 5,  // the file is no longer what the caller based its change on
 };
 
 struct ApplyResult {
@@ -38,7 +41,10 @@ ApplyResult readHostsText(int fd, std::string& text, std::size_t limit = kMaxHos
 // in a directory that no other user may change.
 std::optional<std::string> targetProblem(const std::filesystem::path& hostsFile);
 
-// Replaces `etcDir`/hosts with `text`; `takeBackup` on the caller's first write since its
-// start, which keeps the file as it was in hosts.hkbak beside it.
+// Replaces `etcDir`/hosts with `text`, under the lock that every Hostkite writer takes;
+// `takeBackup` on the caller's first write since its start, which keeps the file as it was in
+// hosts.hkbak beside it. With `basedOn` (what the caller last read or wrote), a file that holds
+// anything else just before the replacement is left alone: another program changed it since.
 ApplyResult applyHostsText(const std::filesystem::path& etcDir, const std::string& text,
-                           bool takeBackup);
+                           bool takeBackup,
+                           const std::optional<ContentHash>& basedOn = std::nullopt);

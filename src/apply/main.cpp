@@ -4,11 +4,13 @@
 // could hand down with the process (environment, descriptors, signal handling, limits, timers,
 // umask) is put back to known values before anything is read.
 //
-//   hostkite-apply [--backup] < NEW-HOSTS-TEXT
+//   hostkite-apply [--backup] [--based-on=HASH|none] < NEW-HOSTS-TEXT
 //
 // --backup: the caller's first write since its start; the file as it is now is kept in
-// hosts.hkbak beside it first. Exit status and one line on standard error say what happened
-// (see applyhosts.h).
+// hosts.hkbak beside it first. --based-on: what the caller's change is based on, the XXH3 hash
+// of the text it last read or wrote (16 hexadecimal digits), or "none" when there was no file;
+// a file that holds anything else is not written (another program changed it meanwhile).
+// Exit status and one line on standard error say what happened (see applyhosts.h).
 
 #include "apply/applyhosts.h"
 
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/prctl.h>
@@ -123,12 +126,21 @@ int main(int argc, char** argv) {
                std::string("cannot change to /: ") + std::strerror(errno));
 
     bool takeBackup = false;
+    std::optional<ContentHash> basedOn;
+    constexpr std::string_view kBasedOn = "--based-on=";
     for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--backup")
+        const std::string_view arg = argv[i];
+        if (arg == "--backup") {
             takeBackup = true;
-        else
-            finish(ApplyStatus::BadUsage,
-                   std::string("unknown argument (usage: ") + kName + " [--backup] < TEXT)");
+            continue;
+        }
+        if (arg.starts_with(kBasedOn) && !basedOn) {
+            basedOn = ContentHash::fromArgument(arg.substr(kBasedOn.size()));
+            if (basedOn)
+                continue;
+        }
+        finish(ApplyStatus::BadUsage, std::string("unknown argument (usage: ") + kName +
+                                          " [--backup] [--based-on=HASH|none] < TEXT)");
     }
     if (etcDir.empty() || etcDir.front() != '/')
         finish(ApplyStatus::BadUsage,
@@ -139,6 +151,6 @@ int main(int argc, char** argv) {
     std::string text;
     if (const ApplyResult read = readHostsText(0, text); read.status != ApplyStatus::Written)
         finish(read.status, read.message);
-    const ApplyResult applied = applyHostsText(etcDir, text, takeBackup);
+    const ApplyResult applied = applyHostsText(etcDir, text, takeBackup, basedOn);
     finish(applied.status, applied.message);
 }

@@ -74,11 +74,23 @@ private:
     // Reads the data file's lists and the HOSTS file, changing no file: not even the backup,
     // which must keep the file as it was before the last change that was written, however
     // often a script repeats a command that finds nothing to do.
-    bool load() {
+    //
+    // `forWriting` takes the HOSTS file's lock first and holds it until the command ends, so
+    // that no other Hostkite process writes between this read and this command's write: two
+    // commands started together run one after the other, and both changes are kept.
+    bool load(bool forWriting = false) {
+        m_hold.release();
         if (m_session)
             m_looked = std::move(m_session);
         m_session = newSession();
         HostsSession& s = *m_session;
+        if (forWriting) {
+            m_hold = s.hostsFile.holdLock();
+            if (!m_hold.ok()) {
+                error(m_hold.result().error);
+                return false;
+            }
+        }
         s.readLists();
         std::string why;
         m_read = s.hostsFile.readHostsFile(s.table, nullptr, false, &why);
@@ -141,7 +153,7 @@ private:
     // in a dry run, only shown.
     int change(const std::function<ChangeSet(int& status)>& plan) {
         int status = 0;
-        if (!load())
+        if (!load(!m_request.dryRun))
             return 1;
         const ChangeSet changes = plan(status);
         if (status != 0 && changes.empty())
@@ -316,7 +328,7 @@ private:
 
         int writeStatus = 0;
         if (!m_request.dryRun && !results.empty()) {
-            if (!load())
+            if (!load(true))
                 return 1;
             const ReplayOutcome replayed = m_session->replay(results);
             reportPassedOver(replayed.passedOver);
@@ -380,7 +392,7 @@ private:
             outcome.address = entry->state() == HostState::Ok ? entry->address() : "invalid";
             found.push_back({entry, change.before, EntryState::of(*entry)});
         }
-        if (!load())
+        if (!load(true))
             return 1;
         // A host that came into the file meanwhile is not added twice.
         ChangeSet toWrite;
@@ -405,6 +417,9 @@ private:
     std::vector<HostEntry*> m_read;
     // The HOSTS file was written.
     bool m_wrote = false;
+    // The lock of m_session's HOSTS file, for a command that writes; released before the
+    // session goes.
+    HostsFile::LockHold m_hold;
 };
 
 } // namespace

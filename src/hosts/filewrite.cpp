@@ -1,5 +1,6 @@
 #include "hosts/filewrite.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -261,14 +263,19 @@ int applyAttributes(int fd, const Wanted& wanted) {
 // Writes `data` to a new file in the target's directory and renames it over the target. A
 // nameless file (O_TMPFILE) gets a name only once it is complete, just before the rename, so
 // that a write cut short leaves nothing behind; without `nameless` it has a name throughout.
+// `failure` says why when the result is not Done.
 Atomic writeAtomically(const Location& where, const FileText& text, const ReplaceOptions& options,
-                       bool nameless, std::string& error) {
+                       bool nameless, FileResult& failure) {
     struct stat old {};
     const bool exists = ::fstatat(where.dir.fd, where.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists) {
         struct stat dir {};
-        // A file mounted over (a container's /etc/hosts) cannot be renamed over.
-        if (::fstat(where.dir.fd, &dir) != 0 || dir.st_dev != old.st_dev)
+        // A file mounted over (a container's /etc/hosts) cannot be renamed over; a bind mount
+        // from the same file system shows only as the root of a mount.
+        struct statx mount {};
+        if (::fstat(where.dir.fd, &dir) != 0 || dir.st_dev != old.st_dev ||
+            (::statx(where.dir.fd, where.name.c_str(), AT_SYMLINK_NOFOLLOW, 0, &mount) == 0 &&
+             (mount.stx_attributes_mask & mount.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0))
             return Atomic::Impossible;
     }
     const Wanted wanted = wantedAttributes(exists ? &old : nullptr, options);
@@ -290,11 +297,12 @@ Atomic writeAtomically(const Location& where, const FileText& text, const Replac
     }
     if (!out) {
         const int why = errno;
-        error = describeError(why, "create a file in", directoryShown(where));
+        failure =
+            FileResult::failure(describeError(why, "create a file in", directoryShown(where)));
         return cannotCreateHere(why) ? Atomic::Impossible : Atomic::Failed;
     }
     auto fail = [&](int why, Atomic result) {
-        error = describeError(why, "write", where.shown);
+        failure = FileResult::failure(describeError(why, "write", where.shown));
         if (!temp.empty())
             ::unlinkat(where.dir.fd, temp.c_str(), 0);
         return result;
@@ -324,6 +332,15 @@ Atomic writeAtomically(const Location& where, const FileText& text, const Replac
         }
         if (!linked)
             return Atomic::NoNamelessFiles;
+    }
+    // The last word before the rename, with the new text complete and on disk: whatever the
+    // hook compares can then change only in the moment that the rename itself takes.
+    if (options.beforeReplace) {
+        if (auto ready = options.beforeReplace(out.fd); !ready.ok) {
+            failure = std::move(ready);
+            ::unlinkat(where.dir.fd, temp.c_str(), 0);
+            return Atomic::Failed;
+        }
     }
     // Straight after the link, so that the name of the temporary file is there for as short a
     // time as can be.
@@ -369,12 +386,58 @@ FileResult writeInPlace(const Location& where, const FileText& text,
         size > 0 && ::fallocate(out.fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS)
         return fail(errno);
+    if (options.beforeReplace) {
+        if (auto ready = options.beforeReplace(out.fd); !ready.ok)
+            return ready;
+    }
     std::size_t written = 0;
     errno = 0;
     if (!writeText(out.fd, text, off_t(0), written) ||
         ::ftruncate(out.fd, static_cast<off_t>(written)) != 0 || ::fsync(out.fd) != 0)
         return fail(errno ? errno : EIO);
     return FileResult::success();
+}
+
+// Whether the file `where` names holds exactly `text`. The text is produced only as far as it
+// agrees with the file, so a change near its start costs little.
+bool holdsText(const Location& where, const FileText& text) {
+    Fd in{::openat(where.dir.fd, where.name.c_str(),
+                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    struct stat st {};
+    if (!in || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    constexpr std::size_t kBuffer = std::size_t(256) << 10;
+    const auto buffer = std::make_unique<char[]>(kBuffer);
+    std::size_t have = 0, used = 0;
+    off_t offset = 0;
+    // Reads on from `offset`; false at the end of the file or on an error.
+    auto refill = [&] {
+        for (;;) {
+            const ssize_t n = ::pread(in.fd, buffer.get(), kBuffer, offset);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            have = static_cast<std::size_t>(n);
+            used = 0;
+            offset += n;
+            return true;
+        }
+    };
+    const bool agrees = text.produce([&](std::string_view piece) {
+        while (!piece.empty()) {
+            if (used == have && !refill())
+                return false; // the file is shorter
+            const std::size_t n = std::min(piece.size(), have - used);
+            if (std::memcmp(piece.data(), buffer.get() + used, n) != 0)
+                return false;
+            piece.remove_prefix(n);
+            used += n;
+        }
+        return true;
+    });
+    // ... and the file has nothing more.
+    return agrees && used == have && !refill();
 }
 
 // Digits only, at least one.
@@ -423,16 +486,19 @@ FileResult replaceFile(const fs::path& path, const FileText& data, const Replace
         S_ISDIR(st.st_mode))
         return FileResult::failure(describeError(EISDIR, "write", where.shown));
 
-    std::string error;
-    Atomic atomic = writeAtomically(where, data, options, true, error);
+    if (options.keepSameText && holdsText(where, data))
+        return FileResult::success();
+
+    FileResult failure;
+    Atomic atomic = writeAtomically(where, data, options, true, failure);
     if (atomic == Atomic::NoNamelessFiles)
-        atomic = writeAtomically(where, data, options, false, error);
+        atomic = writeAtomically(where, data, options, false, failure);
     switch (atomic) {
     case Atomic::Done:
         return FileResult::success();
     case Atomic::Failed:
     case Atomic::NoNamelessFiles:
-        return FileResult::failure(error);
+        return failure;
     case Atomic::Impossible:
         break;
     }
@@ -457,6 +523,24 @@ void adviseHugePages(char* start, std::size_t size) {
 }
 
 } // namespace
+
+FileResult openWriteTarget(const fs::path& path, int flags, WriteTarget& target) {
+    target = {};
+    auto located = locate(path);
+    if (auto* failure = std::get_if<FileResult>(&located))
+        return *failure;
+    const Location& where = std::get<Location>(located);
+    target.shown = where.shown;
+    target.fd =
+        ::openat(where.dir.fd, where.name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (target.fd >= 0)
+        return FileResult::success();
+    if (errno == ENOENT) {
+        target.missing = true;
+        return FileResult::success();
+    }
+    return FileResult::failure(describeError(errno, "write", where.shown));
+}
 
 std::optional<std::string> readWholeFile(const fs::path& path, std::string* error,
                                          FileAttributes* attributes) {

@@ -12,11 +12,21 @@
 // The outcome of a file operation: the files are the user's data, so a failure is always
 // reported to the caller with a reason a person can read.
 struct FileResult {
+    // What kind of failure it was, where a caller acts on it.
+    enum class Kind {
+        None,          // no failure
+        Failed,        // the file system refused or failed
+        ChangedOnDisk, // the file is no longer the text the change was based on: not written
+        Locked,        // another Hostkite process held the file's lock too long
+    };
     bool ok = true;
     std::string error; // set when !ok, e.g. "no permission to write /etc/hosts"
+    Kind kind = Kind::None;
 
     static FileResult success() { return {}; }
-    static FileResult failure(std::string why) { return {false, std::move(why)}; }
+    static FileResult failure(std::string why, Kind kind = Kind::Failed) {
+        return {false, std::move(why), kind};
+    }
 };
 
 // Permission bits and owner of a file.
@@ -39,6 +49,16 @@ struct ReplaceOptions {
     // Called before the file is rewritten in place; a failure stops the write there and is
     // what replaceFile returns.
     std::function<FileResult()> beforeInPlace;
+    // Called once the new text is complete and on disk, at the last moment before it takes the
+    // file's place: just before the rename, or before the first byte is overwritten in place.
+    // `newFile` is a descriptor of the file that the path names afterwards (the temporary file,
+    // or the file itself in place), valid during the call. A failure stops the write there,
+    // removes the temporary file and is what replaceFile returns.
+    std::function<FileResult(int newFile)> beforeReplace;
+    // A file that already holds the text is left alone: no temporary file, no rename, its
+    // modification time stays. The text is then produced once to compare it, and once more
+    // to write it where it differs (from the first difference on, the first production stops).
+    bool keepSameText = false;
 };
 
 // Text handed to the writer piece by piece, so that a large file never has to be one string of
@@ -68,6 +88,17 @@ inline FileResult replaceFile(const std::filesystem::path& path, std::string_vie
                               const ReplaceOptions& options = {}) {
     return replaceFile(path, FileText::of(data), options);
 }
+
+// The file that replaceFile(path, ...) replaces, opened with `flags` (O_NOFOLLOW, O_NOCTTY and
+// O_CLOEXEC added): a symbolic link is followed only where replaceFile follows it (its owner is
+// root or the writer). `fd` is the caller's to close; `missing` when no file is there (the
+// directory is). `shown` is the file's path with the links followed, for messages.
+struct WriteTarget {
+    int fd = -1;
+    bool missing = false;
+    std::filesystem::path shown;
+};
+FileResult openWriteTarget(const std::filesystem::path& path, int flags, WriteTarget& target);
 
 // Reads a whole file; nothing (with `error` set) when it cannot be read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path,

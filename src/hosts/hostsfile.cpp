@@ -10,6 +10,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -201,7 +202,7 @@ std::vector<HostEntry*> HostsFile::readHostsFile(HostTable& table, const Address
     std::error_code ec;
     const bool exists = fs::exists(*path(), ec);
     if (read || !exists)
-        m_known = Known::of(read);
+        m_known = read ? ContentHash::of(*read) : ContentHash{};
     else if (error)
         *error = why;
     m_lastWriteRefused = false;
@@ -495,14 +496,8 @@ FileResult HostsFile::writeBackup(const std::string& text,
     options.replaceAttributes = true;
     if (auto written = replaceFile(backupPath(), text, options); !written.ok)
         return written;
-    std::string error;
-    const auto back = readWholeFile(backupPath(), &error);
-    if (!back)
-        return FileResult::failure(error);
-    if (*back != text)
-        return FileResult::failure(backupPath().string() + " does not read back as written");
-    m_backupSize = back->size();
-    m_backupHash = std::hash<std::string_view>{}(*back);
+    // An in-place write reads it again before it relies on it (readyForInPlace).
+    m_backupHash = ContentHash::of(text);
     return FileResult::success();
 }
 
@@ -547,10 +542,10 @@ FileResult HostsFile::readyForInPlace(const fs::path& current) {
     }
     // Still there, as written.
     std::string error;
-    const auto back = readWholeFile(backupPath(), &error);
+    const auto back = hashFileAt(backupPath(), &error);
     if (!back)
         return refuse(error);
-    if (back->size() != m_backupSize || std::hash<std::string_view>{}(*back) != m_backupHash)
+    if (*back != m_backupHash)
         return refuse(backupPath().string() + " has changed since it was written");
     return FileResult::success();
 }
@@ -566,55 +561,72 @@ HostsWriteResult HostsFile::writeHostsFile(const HostsSnapshot& snapshot,
         return result;
     const FileText text = snapshot.text();
     const fs::path current = *path();
-    // Another program's change since the last read or write would be lost without a word
-    // (the user edited the file while the window was open, a tool added its lines): it stays.
-    m_lastWriteRefused = changedOnDisk();
-    if (m_lastWriteRefused) {
-        result.changedOnDisk = true;
-        result.hosts =
-            FileResult::failure(current.string() + " was changed by another program since Hostkite "
-                                                   "read it");
+    // Held through the mirrors too, so that they end up as the last writer left the file.
+    const LockHold held = holdLock();
+    if (!held.ok()) {
+        result.hosts = held.result();
         return result;
     }
-    if (m_replacer) {
-        finishBackup();
-        result.hosts = m_replacer(text, !m_replacerWrote);
-        m_replacerWrote = m_replacerWrote || result.hosts.ok;
-    } else {
-        // One copy of the file as this start found it, before the first write.
-        result.hosts = replaceHostsText(text, true);
+    if (m_replacer)
+        result.hosts = replaceThroughReplacer(text);
+    else
+        // One copy of the file as this start found it, before the first write. Another
+        // program's change since the last read or write (the user edited the file while the
+        // window was open, a tool added its lines) would be lost without a word: it stays.
+        result.hosts = replaceHostsText(text, true, m_known);
+    m_lastWriteRefused = result.hosts.kind == FileResult::Kind::ChangedOnDisk;
+    if (m_lastWriteRefused) {
+        result.changedOnDisk = true;
+        result.hosts = FileResult::failure(changedMessage(), FileResult::Kind::ChangedOnDisk);
     }
     if (!result.hosts.ok)
         return result; // the mirrors are copies of what was written: nothing was
-    // What was just written is what the next write compares the file with; the mirrors are
-    // copies of it, byte for byte, even when a running verification changes an entry meanwhile.
-    std::optional<std::string> written;
-    m_known = onDisk(&written);
-    // A new mirror is no more readable than the file it copies.
-    ReplaceOptions mirrorOptions;
-    mirrorOptions.refuseSharedDirectory = true;
-    if (struct stat st{}; ::stat(current.c_str(), &st) == 0)
-        mirrorOptions.newFile = FileAttributes{st.st_mode & 0777, st.st_uid, st.st_gid};
     if (mirrors.empty())
         return result;
-    std::string error;
-    if (!written)
-        written = readWholeFile(current, &error);
+    // The mirrors get the table's text once more rather than a read of the file, which another
+    // program may have changed by now. A new mirror is no more readable than the file.
+    ReplaceOptions mirrorOptions;
+    mirrorOptions.refuseSharedDirectory = true;
+    mirrorOptions.keepSameText = true;
+    if (struct stat st{}; ::stat(current.c_str(), &st) == 0)
+        mirrorOptions.newFile = FileAttributes{st.st_mode & 0777, st.st_uid, st.st_gid};
     for (const auto& mirror : mirrors) {
         std::error_code ec;
         const fs::path target =
             fs::is_directory(mirror, ec) ? fs::path(mirror) / "hosts" : fs::path(mirror);
-        if (!written)
-            result.mirrorErrors.push_back(error);
-        else if (auto copied = replaceFile(target, *written, mirrorOptions); !copied.ok)
+        if (auto copied = replaceFile(target, text, mirrorOptions); !copied.ok)
             result.mirrorErrors.push_back(copied.error);
     }
     return result;
 }
 
-FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup) {
+FileResult HostsFile::replaceThroughReplacer(const FileText& text) {
+    // The replacer compares the file with m_known itself, under its lock. Comparing here first
+    // spares the user a password for a write that would be refused, or that changes nothing.
+    if (changedOnDisk())
+        return FileResult::failure(changedMessage(), FileResult::Kind::ChangedOnDisk);
+    TextHasher hasher;
+    if (m_known && m_known->exists) {
+        hasher.hashing(text).produce([](std::string_view) { return true; });
+        if (hasher.result() == *m_known)
+            return FileResult::success();
+    }
+    finishBackup();
+    FileResult written = m_replacer(hasher.hashing(text), !m_replacerWrote, m_known);
+    if (written.ok) {
+        m_replacerWrote = true;
+        m_known = hasher.result();
+    }
+    return written;
+}
+
+FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
+                                       const std::optional<ContentHash>& basedOn) {
     if (!m_etcDir)
         return FileResult::success();
+    const LockHold held = holdLock();
+    if (!held.ok())
+        return held.result();
     finishBackup();
     const fs::path current = *path();
     if (!m_backupTaken) {
@@ -623,28 +635,71 @@ FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup) {
         else
             adoptBackupOnDisk();
     }
+    TextHasher hasher;
     ReplaceOptions options;
+    options.keepSameText = true;
     options.beforeInPlace = [&] { return readyForInPlace(current); };
-    return replaceFile(current, text, options);
+    options.beforeReplace = [&](int newFile) {
+        if (basedOn) {
+            std::string error;
+            const auto now = hashFileAt(current, &error);
+            if (!now)
+                return FileResult::failure(error);
+            // Gone: writing it again loses nothing.
+            if (now->exists && *now != *basedOn)
+                return FileResult::failure(changedMessage(), FileResult::Kind::ChangedOnDisk);
+        }
+        // The new file is locked before it takes the old one's place, so that a holder of
+        // the lock keeps the file locked after the rename.
+        return m_lockHeld ? m_lock.prepareMove(newFile) : FileResult::success();
+    };
+    FileResult written = replaceFile(current, hasher.hashing(text), options);
+    m_lock.finishMove(written.ok);
+    // What was just written (or found there already) is what the next write compares with.
+    if (written.ok)
+        m_known = hasher.result();
+    return written;
 }
 
-HostsFile::Known HostsFile::Known::of(const std::optional<std::string>& text) {
-    if (!text)
-        return {};
-    return {true, text->size(), std::hash<std::string_view>{}(*text)};
-}
-
-std::optional<HostsFile::Known> HostsFile::onDisk(std::optional<std::string>* text) const {
+std::optional<ContentHash> HostsFile::onDisk() const {
     if (!m_etcDir)
         return std::nullopt;
-    auto read = readWholeFile(*path());
-    std::error_code ec;
-    if (!read && fs::exists(*path(), ec))
-        return std::nullopt;
-    Known known = Known::of(read);
-    if (text)
-        *text = std::move(read);
-    return known;
+    return hashFileAt(*path());
+}
+
+std::string HostsFile::changedMessage() const {
+    return path().value_or(fs::path()).string() +
+           " was changed by another program since Hostkite read it";
+}
+
+HostsFile::LockHold::LockHold(LockHold&& other) noexcept
+    : m_owner(std::exchange(other.m_owner, nullptr))
+    , m_result(std::move(other.m_result)) {}
+
+HostsFile::LockHold& HostsFile::LockHold::operator=(LockHold&& other) noexcept {
+    if (this != &other) {
+        release();
+        m_owner = std::exchange(other.m_owner, nullptr);
+        m_result = std::move(other.m_result);
+    }
+    return *this;
+}
+
+void HostsFile::LockHold::release() {
+    if (!m_owner)
+        return;
+    m_owner->m_lock.release();
+    m_owner->m_lockHeld = false;
+    m_owner = nullptr;
+}
+
+HostsFile::LockHold HostsFile::holdLock() {
+    if (!m_etcDir || m_replacer || m_lockHeld)
+        return {};
+    if (auto taken = m_lock.take(*path(), m_lockWait); !taken.ok)
+        return {nullptr, std::move(taken)};
+    m_lockHeld = true;
+    return {this, FileResult::success()};
 }
 
 bool HostsFile::changedOnDisk() const {
@@ -661,13 +716,12 @@ void HostsFile::acceptDiskContent() {
 }
 
 void HostsFile::adoptBackupOnDisk() {
-    const auto back = readWholeFile(backupPath());
-    if (!back)
+    const auto back = hashFileAt(backupPath());
+    if (!back || !back->exists)
         return;
     m_backupTaken = true;
     m_original.reset();
-    m_backupSize = back->size();
-    m_backupHash = std::hash<std::string_view>{}(*back);
+    m_backupHash = *back;
 }
 
 void HostsFile::setReplacer(Replacer replacer) {

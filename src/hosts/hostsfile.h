@@ -1,10 +1,13 @@
 #pragma once
 
+#include "hosts/contenthash.h"
 #include "hosts/filewrite.h"
 #include "hosts/hostentry.h"
+#include "hosts/hostslock.h"
 #include "hosts/lists.h"
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -102,12 +105,15 @@ public:
 
     // Rewrites the file from `table` (safely: see replaceFile) and copies it to every mirror,
     // in their order. Not over a change that another program made since this one last read or
-    // wrote the file: that write is refused with changedOnDisk, and the file keeps the other
-    // program's text until it is read again or acceptDiskContent() is called. Before the first
-    // write of this start, "hosts.hkbak" holds the file as this start found it, no more readable
-    // than the file; where the file can only be rewritten in place, it is not written without that
-    // backup on disk. A new mirror gets the file's permission bits and owner; a mirror that another
-    // user controls is refused.
+    // wrote the file: the file on disk is compared with that once the new text is on disk, at
+    // the last moment before it replaces the file, and a write over a change is refused with
+    // changedOnDisk; the file keeps the other program's text until it is read again or
+    // acceptDiskContent() is called. A file (or mirror) that already holds the text is not
+    // written at all. The write holds the file's lock (holdLock) unless the caller does.
+    // Before the first write of this start, "hosts.hkbak" holds the file as this start found
+    // it, no more readable than the file; where the file can only be rewritten in place, it is
+    // not written without that backup on disk. A new mirror gets the file's permission bits and
+    // owner; a mirror that another user controls is refused.
     HostsWriteResult writeHostsFile(const HostTable& table, const MirrorList& mirrors);
     HostsWriteResult writeHostsFile(const HostsSnapshot& snapshot, const MirrorList& mirrors);
     // The HOSTS text `table` is written as.
@@ -122,19 +128,57 @@ public:
     // it with rights of its own).
     std::optional<std::string> writeProblem() const;
 
+    // The lock that Hostkite processes take to write the file (see HostsLock), held until the
+    // guard returned goes: a caller that reads, changes and writes the file holds it across all
+    // three, so that no other Hostkite process writes in between. It waits at most
+    // lockWait() for another holder; `ok()` false says why it failed (Kind::Locked: held too
+    // long by another). Without ETC, with a replacer (whoever writes for this program locks),
+    // or while this object holds the lock already, the guard holds nothing and is ok. The
+    // guard belongs to the thread that writes the file and must not outlive this object.
+    class LockHold {
+    public:
+        LockHold() = default;
+        LockHold(LockHold&& other) noexcept;
+        LockHold& operator=(LockHold&& other) noexcept;
+        ~LockHold() { release(); }
+        LockHold(const LockHold&) = delete;
+        LockHold& operator=(const LockHold&) = delete;
+
+        bool ok() const { return m_result.ok; }
+        const FileResult& result() const { return m_result; }
+        void release();
+
+    private:
+        friend class HostsFile;
+        LockHold(HostsFile* owner, FileResult result)
+            : m_owner(owner)
+            , m_result(std::move(result)) {}
+        HostsFile* m_owner = nullptr; // set while this guard is the one holding the lock
+        FileResult m_result;
+    };
+    [[nodiscard]] LockHold holdLock();
+    void setLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
+    std::chrono::milliseconds lockWait() const { return m_lockWait; }
+
     // Who replaces the file at a write: by default this process (replaceFile, after the
     // backup). A program that may not write the file hands the text to one that may, telling
-    // it whether this is its first write since start, which keeps the backup. Set before the
-    // file is read, so that this process does not try to take the backup itself.
-    using Replacer = std::function<FileResult(const FileText& text, bool firstWrite)>;
+    // it whether this is its first write since start, which keeps the backup, and what the
+    // file held when this program last read or wrote it (nothing when it does not know): the
+    // replacer refuses a file that holds anything else with Kind::ChangedOnDisk. Set before
+    // the file is read, so that this process does not try to take the backup itself.
+    using Replacer = std::function<FileResult(const FileText& text, bool firstWrite,
+                                              const std::optional<ContentHash>& basedOn)>;
     void setReplacer(Replacer replacer);
     bool hasReplacer() const { return static_cast<bool>(m_replacer); }
 
     // The writing half of writeHostsFile, for a writer that works for another program: the
-    // file replaced by `text`, the backup taken first when `takeBackup` (that program's first
-    // write since its start). Otherwise the backup on disk is the one an in-place write
-    // relies on; only without one is it taken now.
-    FileResult replaceHostsText(const FileText& text, bool takeBackup);
+    // file replaced by `text` under the lock, the backup taken first when `takeBackup` (that
+    // program's first write since its start). Otherwise the backup on disk is the one an
+    // in-place write relies on; only without one is it taken now. With `basedOn`, a file that
+    // holds anything else just before the replacement is left as it is (Kind::ChangedOnDisk);
+    // a file that is gone is written again. A file that holds `text` already is not written.
+    FileResult replaceHostsText(const FileText& text, bool takeBackup,
+                                const std::optional<ContentHash>& basedOn = std::nullopt);
 
     // Whether the file on disk is no longer what this program last read or wrote: another
     // program has changed, created or replaced it with other text. False when that cannot be
@@ -155,6 +199,7 @@ public:
     std::vector<std::filesystem::path> writtenFiles() const;
 
 private:
+    FileResult replaceThroughReplacer(const FileText& text);
     FileResult writeBackup(const std::string& text, std::optional<FileAttributes> attributes);
     FileResult makeBackup(const std::filesystem::path& current);
     // Whether the file may be rewritten in place: only with the backup of this start on disk
@@ -164,25 +209,22 @@ private:
     // Takes the backup already on disk as this start's own.
     void adoptBackupOnDisk();
 
-    // What the file held when this program last read or wrote it: its size and hash, or that
-    // there was none. Nothing until it was read.
-    struct Known {
-        bool exists = false;
-        std::size_t size = 0;
-        std::size_t hash = 0;
-        static Known of(const std::optional<std::string>& text);
-        bool operator==(const Known&) const = default;
-    };
     // The file on disk now; nothing when it cannot be read although it is there.
-    std::optional<Known> onDisk(std::optional<std::string>* text = nullptr) const;
+    std::optional<ContentHash> onDisk() const;
+    std::string changedMessage() const;
 
     std::optional<std::filesystem::path> m_etcDir;
-    std::optional<Known> m_known;
+    // What the file held when this program last read or wrote it, or that there was none.
+    // Nothing until it was read.
+    std::optional<ContentHash> m_known;
     bool m_lastWriteRefused = false;
     bool m_backupTaken = false;
-    // What the backup held when it was read back after writing it.
-    std::size_t m_backupSize = 0;
-    std::size_t m_backupHash = 0;
+    // What the backup holds: the text it was written from.
+    ContentHash m_backupHash;
+    // The file's lock while a LockHold holds it.
+    HostsLock m_lock;
+    bool m_lockHeld = false;
+    std::chrono::milliseconds m_lockWait = HostsLock::kDefaultWait;
     // The permission bits and owner of the file as read: the backup gets them.
     std::optional<FileAttributes> m_originalAttributes;
     // The backup of the file as it was read is written in the background, so that the first

@@ -11,6 +11,8 @@ namespace {
 // pkexec's own exit statuses: the dialog was dismissed, or no authorisation came about.
 constexpr int kDismissed = 126;
 constexpr int kNotAuthorized = 127;
+// The helper's: the file was no longer what the change was based on (ApplyStatus).
+constexpr int kChangedOnDisk = 5;
 
 // The last line a process wrote, without the program's name in front.
 std::string lastLine(const QByteArray& output, const QByteArray& prefix) {
@@ -31,11 +33,14 @@ PrivilegedWrite PrivilegedWrite::installed() {
     return write;
 }
 
-FileResult PrivilegedWrite::run(const FileText& text, bool firstWrite) const {
+FileResult PrivilegedWrite::run(const FileText& text, bool firstWrite,
+                                const std::optional<ContentHash>& basedOn) const {
     QProcess process;
     QStringList arguments{helper};
     if (firstWrite)
         arguments << QStringLiteral("--backup");
+    if (basedOn)
+        arguments << QStringLiteral("--based-on=") + QString::fromStdString(basedOn->toArgument());
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(pkexec, arguments);
@@ -64,6 +69,9 @@ FileResult PrivilegedWrite::run(const FileText& text, bool firstWrite) const {
         return FileResult::failure("not allowed to write " + hostsFile.string() +
                                    (why.empty() ? std::string() : " (" + why + ")"));
     }
+    case kChangedOnDisk:
+        return FileResult::failure(lastLine(said, "hostkite-apply: "),
+                                   FileResult::Kind::ChangedOnDisk);
     default:
         return FileResult::failure(lastLine(said, "hostkite-apply: "));
     }
@@ -81,7 +89,8 @@ bool helperNeeded(const HostsFile& file, const PrivilegedWrite& write) {
 }
 
 void writeThroughHelper(HostsFile& file, PrivilegedWrite write) {
-    file.setReplacer([write = std::move(write)](const FileText& text, bool firstWrite) {
-        return write.run(text, firstWrite);
+    file.setReplacer([write = std::move(write)](const FileText& text, bool firstWrite,
+                                                const std::optional<ContentHash>& basedOn) {
+        return write.run(text, firstWrite, basedOn);
     });
 }

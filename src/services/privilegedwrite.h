@@ -18,9 +18,12 @@ struct PrivilegedWrite {
     static PrivilegedWrite installed();
 
     // Hands `text` to the helper; `firstWrite` (the first since this start) makes it keep the
-    // file as it is in hosts.hkbak first. Blocks until the helper has ended, the password
-    // dialog included: never call it on the window's thread.
-    FileResult run(const FileText& text, bool firstWrite) const;
+    // file as it is in hosts.hkbak first. With `basedOn`, the helper refuses a file that holds
+    // anything else (Kind::ChangedOnDisk): another program changed it, perhaps while the
+    // password dialog was open. Blocks until the helper has ended, the password dialog
+    // included: never call it on the window's thread.
+    FileResult run(const FileText& text, bool firstWrite,
+                   const std::optional<ContentHash>& basedOn = std::nullopt) const;
 };
 
 // What the user did with the password dialog, when that is why nothing was written.

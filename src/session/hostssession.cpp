@@ -67,6 +67,12 @@ HostsWriteResult HostsSession::writeHosts() {
 
 HostsSession::ChangesWritten HostsSession::writeChanges(const ChangeSet& changes) {
     ChangesWritten outcome;
+    // The comparison, the read again and the write, with no other Hostkite process in between.
+    const HostsFile::LockHold hold = hostsFile.holdLock();
+    if (!hold.ok()) {
+        outcome.write.hosts = hold.result();
+        return outcome;
+    }
     // A program that takes no lock may write between the comparison and the replacement; each
     // round narrows that to the time of a rename, so a few rounds are plenty.
     constexpr int kRounds = 3;

@@ -4,6 +4,8 @@
 // arguments, umask, closed descriptors, timers, limits) set up in the child before exec.
 
 #include "apply/applyhosts.h"
+#include "hosts/contenthash.h"
+#include "hosts/hostslock.h"
 #include "support/tempdir.h"
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/resource.h>
@@ -141,7 +144,67 @@ void writeOld(const fs::path& etc, mode_t mode = 0644) {
 TEST_F(ApplyHelper, RulesTable) {
     const std::string overLimit(kMaxHostsText + 1, 'x');
     const std::string invalidUtf8 = "192.0.2.9 caf\xe9.test # \xff\xfe\n";
+    const std::string basedOnOld = "--based-on=" + ContentHash::of(kOld).toArgument();
+    const std::string basedOnOther =
+        "--based-on=" + ContentHash::of("192.0.2.1 other.test\n").toArgument();
     const std::vector<Case> cases = {
+        // What the caller's change is based on, against what the file holds now.
+        {"writes over the text the change was based on",
+         [](const fs::path& etc) { writeOld(etc); },
+         kNew,
+         {basedOnOld},
+         {},
+         0,
+         "replaced",
+         true},
+        {"refuses a file that another program changed",
+         [](const fs::path& etc) { writeOld(etc); },
+         kNew,
+         {basedOnOther},
+         {},
+         5,
+         "was changed by another program",
+         false},
+        {"refuses a file that another program created",
+         [](const fs::path& etc) { writeOld(etc); },
+         kNew,
+         {"--based-on=none"},
+         {},
+         5,
+         "was changed by another program",
+         false},
+        {"creates the file where there was none",
+         [](const fs::path&) {},
+         kNew,
+         {"--based-on=none"},
+         {},
+         0,
+         "replaced",
+         true},
+        {"writes again a file that another program removed",
+         [](const fs::path&) {},
+         kNew,
+         {basedOnOld},
+         {},
+         0,
+         "replaced",
+         true},
+        {"takes no malformed hash",
+         [](const fs::path& etc) { writeOld(etc); },
+         kNew,
+         {"--based-on=ABC"},
+         {},
+         2,
+         "unknown argument",
+         false},
+        {"takes one hash only",
+         [](const fs::path& etc) { writeOld(etc); },
+         kNew,
+         {basedOnOld, basedOnOld},
+         {},
+         2,
+         "unknown argument",
+         false},
         {"replaces the file, keeping mode and owner",
          [](const fs::path& etc) {
              writeOld(etc, 0640);
@@ -348,6 +411,39 @@ TEST_F(ApplyHelper, KeepsRootsLinkAndWritesWhereItPoints) {
     EXPECT_TRUE(fs::is_symlink(hosts));
     EXPECT_EQ(TempDir::readFile(dir / "real" / "hosts"), kNew);
     EXPECT_EQ(TempDir::readFile(etc / "hosts.hkbak"), kOld);
+}
+
+// The helper takes the lock that every Hostkite writer takes: it waits while another holds it,
+// and writes once it is let go.
+TEST_F(ApplyHelper, WaitsForTheLockOfAnotherWriter) {
+    writeOld(etc);
+    HostsLock other;
+    ASSERT_TRUE(other.take(hosts).ok);
+    auto run = std::async(std::launch::async, [&] {
+        return runHelper(etc, kNew, {"--based-on=" + ContentHash::of(kOld).toArgument()});
+    });
+    EXPECT_EQ(run.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+    EXPECT_EQ(stateOf(hosts).content, kOld);
+    other.release();
+    const HelperRun done = run.get();
+    EXPECT_EQ(done.status, 0) << done.said;
+    EXPECT_EQ(stateOf(hosts).content, kNew);
+}
+
+// Text the file holds already is not written again: the file keeps its inode and times.
+TEST_F(ApplyHelper, LeavesAFileThatHoldsTheTextAlone) {
+    std::ofstream(hosts, std::ios::binary) << kNew;
+    struct stat before {};
+    ASSERT_EQ(::stat(hosts.c_str(), &before), 0);
+    ::usleep(10000);
+    const HelperRun run =
+        runHelper(etc, kNew, {"--based-on=" + ContentHash::of(kNew).toArgument()});
+    EXPECT_EQ(run.status, 0) << run.said;
+    struct stat after {};
+    ASSERT_EQ(::stat(hosts.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
 }
 
 // The reading rule on its own, at the edge of its limit.

@@ -45,11 +45,13 @@ file(GLOB HOSTKITE_FUZZ_HEADERS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/verify/*.h ${CMAKE_SOURCE_DIR}/src/services/settings.h
   ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.h ${CMAKE_CURRENT_SOURCE_DIR}/import/fuzz/*.h)
 
-# hostkite_add_fuzz_target(NAME target CORPUS dir SOURCES files... [QT components...])
+# hostkite_add_fuzz_target(NAME target CORPUS dir SOURCES files... [QT components...]
+#                          [LIBS libraries...])
 # SOURCES are the fuzzer's own file first, then the program's files it tests (relative to
-# src/). QT names the Qt modules to compile and link against (Core, Gui, Widgets).
+# src/). QT names the Qt modules to compile and link against (Core, Gui, Widgets); LIBS the
+# system libraries those files need besides (xxhash).
 function(hostkite_add_fuzz_target)
-  cmake_parse_arguments(FUZZ "" "NAME;CORPUS" "SOURCES;QT" ${ARGN})
+  cmake_parse_arguments(FUZZ "" "NAME;CORPUS" "SOURCES;QT;LIBS" ${ARGN})
   list(POP_FRONT FUZZ_SOURCES main)
   set(sources ${main})
   foreach(source ${FUZZ_SOURCES})
@@ -58,6 +60,9 @@ function(hostkite_add_fuzz_target)
   set(flags -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
       -Wall -Wextra -I${CMAKE_SOURCE_DIR}/src -I${CMAKE_SOURCE_DIR}/tests)
   set(libraries -lresolv -pthread)
+  foreach(library ${FUZZ_LIBS})
+    list(APPEND libraries -l${library})
+  endforeach()
   if(FUZZ_QT)
     # Qt's libraries are built position independent and say so in their headers.
     list(APPEND flags -fPIC)
@@ -91,7 +96,8 @@ set(fuzz_dir ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
 hostkite_add_fuzz_target(NAME hosts_fuzz_hostsfile CORPUS ${fuzz_dir}/corpus/hostsfile
   SOURCES ${fuzz_dir}/hostsfilefuzz.cpp hosts/hostsfile.cpp hosts/hosttable.cpp
           hosts/hostentry.cpp hosts/address.cpp hosts/filewrite.cpp hosts/splitfields.cpp
-          hosts/duplicatenames.cpp)
+          hosts/duplicatenames.cpp hosts/contenthash.cpp hosts/hostslock.cpp
+  LIBS xxhash)
 hostkite_add_fuzz_target(NAME hosts_fuzz_datafile CORPUS ${fuzz_dir}/corpus/datafile
   SOURCES ${fuzz_dir}/datafilefuzz.cpp hosts/datafile.cpp hosts/lists.cpp hosts/filewrite.cpp)
 hostkite_add_fuzz_target(NAME hosts_fuzz_address CORPUS ${fuzz_dir}/corpus/address

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -215,6 +216,146 @@ TEST(ReplaceFileTemporary, AWriterKilledWhileWritingLeavesNothingBehind) {
     for (const auto& entry : fs::directory_iterator(dir.path()))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"hosts"});
+}
+
+// The last word before the replacement: by then the new text is complete and on disk, the file
+// is still the old one, and a refusal leaves the file as it is then, with nothing left behind.
+struct BeforeReplaceCase {
+    const char* name;
+    // As FallbackCase::setUp: runs in the child on the directory that holds "hosts" (kOld).
+    std::function<std::string(const fs::path& dir)> setUp;
+    bool inPlace;
+    bool refuse; // the hook refuses, after another program appended a line
+};
+
+class ReplaceFileBeforeReplace : public testing::TestWithParam<BeforeReplaceCase> {};
+
+TEST_P(ReplaceFileBeforeReplace, SeesTheNewTextOnDiskAndTheOldFileInPlace) {
+    const auto& c = GetParam();
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    dir.write("hosts", kOld);
+    ::chmod((dir / "hosts").c_str(), 0666);
+    const std::string theirs = "192.0.2.99 theirs.test\n";
+    const std::string heard = inChild([&]() -> std::string {
+        if (auto skip = c.setUp(dir.path()); !skip.empty())
+            return skip;
+        int calls = 0;
+        std::string newFile, atPath;
+        ReplaceOptions options;
+        options.beforeReplace = [&](int fd) {
+            ++calls;
+            newFile = readWholeFile("/proc/self/fd/" + std::to_string(fd)).value_or("unreadable");
+            atPath = readWholeFile(dir / "hosts").value_or("unreadable");
+            if (!c.refuse)
+                return FileResult::success();
+            std::ofstream(dir / "hosts", std::ios::app | std::ios::binary) << theirs;
+            return FileResult::failure("theirs", FileResult::Kind::ChangedOnDisk);
+        };
+        const FileResult result = replaceFile(dir / "hosts", kNew, options);
+        if (calls != 1)
+            return "called " + std::to_string(calls) + " times";
+        if (newFile != (c.inPlace ? kOld : kNew))
+            return "the new file held " + std::to_string(newFile.size()) + " bytes";
+        if (atPath != kOld)
+            return "the file was replaced before the hook";
+        if (c.refuse && (result.ok || result.error != "theirs" ||
+                         result.kind != FileResult::Kind::ChangedOnDisk))
+            return "the refusal came back as: " + result.error;
+        // Read here: a file mounted over is seen only in this child's mounts.
+        const std::string now = readWholeFile(dir / "hosts").value_or("unreadable");
+        if (now != (c.refuse ? kOld + theirs : kNew))
+            return "the file holds " + std::to_string(now.size()) + " bytes";
+        return result.ok ? "written" : "refused";
+    });
+    if (heard.starts_with("skip: "))
+        GTEST_SKIP() << heard.substr(6);
+    EXPECT_EQ(heard, c.refuse ? "refused" : "written");
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "hosts" || name == "source") << "left behind: " << name;
+    }
+}
+
+const auto kRenamed = [](const fs::path&) { return std::string(); };
+const auto kNoNewFiles = [](const fs::path& dir) {
+    ::chmod(dir.c_str(), 0555);
+    return becomeOrdinaryUser() ? "" : "skip: cannot give up root";
+};
+const auto kMountedOver = [](const fs::path& dir) {
+    if (auto skip = privateMounts(); !skip.empty())
+        return skip;
+    writeFile(dir / "source", kOld);
+    if (::mount((dir / "source").c_str(), (dir / "hosts").c_str(), nullptr, MS_BIND, nullptr))
+        return std::string("skip: cannot bind-mount a file");
+    return std::string();
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, ReplaceFileBeforeReplace,
+    testing::Values(BeforeReplaceCase{"RenamedAndAccepted", kRenamed, false, false},
+                    BeforeReplaceCase{"RenamedAndRefused", kRenamed, false, true},
+                    BeforeReplaceCase{"InPlaceAndAccepted", kNoNewFiles, true, false},
+                    BeforeReplaceCase{"InPlaceAndRefused", kNoNewFiles, true, true},
+                    BeforeReplaceCase{"MountedOverAndRefused", kMountedOver, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file that holds the text already is left alone: same inode, same times, no temporary
+// file, no last word asked for. The comparison must catch a difference anywhere, also where
+// one text is the other's beginning, and across the reader's buffer.
+TEST(ReplaceFileKeepSameText, WritesOnlyWhereTheTextDiffers) {
+    std::string big(600000, 'x');
+    for (std::size_t i = 0; i < big.size(); i += 37)
+        big[i] = '\n';
+    struct Case {
+        const char* name;
+        std::string onDisk;
+        std::string text;
+    } const cases[] = {
+        {"the same", kOld, kOld},
+        {"both empty", "", ""},
+        {"the same, large", big, big},
+        {"the last byte differs", big, big.substr(0, big.size() - 1) + "y"},
+        {"the first byte differs", big, "y" + big.substr(1)},
+        {"the text is shorter", big, big.substr(0, big.size() - 1)},
+        {"the text is longer", big, big + "\n"},
+        {"the text is empty", kOld, ""},
+        {"the file is empty", "", kOld},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("hosts", c.onDisk);
+        struct stat before {};
+        ASSERT_EQ(::stat((dir / "hosts").c_str(), &before), 0);
+        ::usleep(10000); // a rewrite would show in the times
+        int calls = 0;
+        ReplaceOptions options;
+        options.keepSameText = true;
+        options.beforeReplace = [&](int) {
+            ++calls;
+            return FileResult::success();
+        };
+        // Pieces of an odd size, so that they straddle the comparison's reads.
+        const FileText text{[&](const auto& piece) {
+                                for (std::size_t at = 0; at < c.text.size(); at += 4099) {
+                                    if (!piece(std::string_view(c.text).substr(at, 4099)))
+                                        return false;
+                                }
+                                return true;
+                            },
+                            [&] { return c.text.size(); }};
+        ASSERT_TRUE(replaceFile(dir / "hosts", text, options).ok);
+        EXPECT_EQ(dir.read("hosts"), c.text);
+        struct stat after {};
+        ASSERT_EQ(::stat((dir / "hosts").c_str(), &after), 0);
+        const bool kept = c.onDisk == c.text;
+        EXPECT_EQ(calls, kept ? 0 : 1);
+        EXPECT_EQ(after.st_ino == before.st_ino, kept);
+        EXPECT_EQ(after.st_mtim.tv_nsec == before.st_mtim.tv_nsec &&
+                      after.st_mtim.tv_sec == before.st_mtim.tv_sec,
+                  kept);
+    }
 }
 
 // The attributes of a file that the writer creates, and of one it replaces.

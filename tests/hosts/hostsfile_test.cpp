@@ -6,11 +6,15 @@
 #include "support/tempdir.h"
 
 #include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <random>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -702,6 +706,169 @@ INSTANTIATE_TEST_SUITE_P(
         DiskChangeCase{"RewrittenWithTheSameText", kStockDebianHosts, kStockDebianHosts, false},
         DiskChangeCase{"RemovedByAnother", kStockDebianHosts, std::nullopt, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Another program that takes no lock (an editor, a VPN client) changes the file while this one
+// writes it: after the new text was produced, before it replaces the file. The comparison is
+// made at the last moment, so the change stays and the write is refused; nothing is left
+// behind. Where the file is written in place (mounted over), the same holds.
+struct LateChangeCase {
+    const char* name;
+    bool mountedOver;
+    bool otherProgramWrites;
+};
+
+class HostsFileLateChange : public testing::TestWithParam<LateChangeCase> {};
+
+TEST_P(HostsFileLateChange, IsNeverWrittenOver) {
+    const auto& c = GetParam();
+    TempDir dir;
+    const std::string theirs = "10.8.0.1\tvpn-gateway # added by the VPN client\n";
+    dir.write("hosts", kStockDebianHosts);
+    const std::string heard = inChild([&]() -> std::string {
+        if (c.mountedOver) {
+            if (::geteuid() != 0)
+                return "skip: mounting needs root";
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return "skip: no private mount namespace here";
+            dir.write("source", kStockDebianHosts);
+            if (::mount((dir / "source").c_str(), (dir / "hosts").c_str(), nullptr, MS_BIND,
+                        nullptr) != 0)
+                return "skip: cannot bind-mount a file";
+        }
+        HostsFile hosts(dir.path());
+        HostTable table;
+        hosts.readHostsFile(table, nullptr);
+        hosts.backupTaken(); // the in-place write relies on it
+        const std::string mine = "# mine\n" + kStockDebianHosts;
+        // The other program strikes once the whole text has been produced for a new file (the
+        // first production only compares, and stops at the first line), or, for a write in
+        // place, when the writer reserves room for it, just before it overwrites the file.
+        bool struck = !c.otherProgramWrites;
+        auto strike = [&] {
+            if (!std::exchange(struck, true))
+                std::ofstream(dir / "hosts", std::ios::app) << theirs;
+        };
+        const FileText text{[&](const auto& piece) {
+                                if (!piece(std::string_view(mine).substr(0, 7)) ||
+                                    !piece(std::string_view(mine).substr(7)))
+                                    return false;
+                                strike();
+                                return true;
+                            },
+                            [&] {
+                                strike();
+                                return mine.size();
+                            }};
+        const FileResult result =
+            hosts.replaceHostsText(text, false, ContentHash::of(kStockDebianHosts));
+        const std::string now = readWholeFile(dir / "hosts").value_or("unreadable");
+        if (result.ok)
+            return now == mine ? "written" : "written, but the file holds: " + now;
+        if (result.kind != FileResult::Kind::ChangedOnDisk)
+            return result.error;
+        return now == kStockDebianHosts + theirs ? "refused" : "refused, but the file holds " + now;
+    });
+    if (heard.starts_with("skip: "))
+        GTEST_SKIP() << heard.substr(6);
+    EXPECT_EQ(heard, c.otherProgramWrites ? "refused" : "written");
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "hosts" || name == "hosts.hkbak" || name == "source")
+            << "left behind: " << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, HostsFileLateChange,
+                         testing::Values(LateChangeCase{"Replaced", false, true},
+                                         LateChangeCase{"ReplacedUndisturbed", false, false},
+                                         LateChangeCase{"MountedOver", true, true},
+                                         LateChangeCase{"MountedOverUndisturbed", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A program that may not write the file hands each write to a replacer (the privileged
+// helper), with what the change is based on; the replacer's refusal of a changed file is a
+// refusal like this program's own, and a write that changes nothing is not handed over.
+TEST_F(HostsFileOnDisk, AReplacerGetsWhatTheChangeIsBasedOn) {
+    struct Call {
+        std::string text;
+        bool firstWrite;
+        std::optional<ContentHash> basedOn;
+    };
+    std::vector<Call> calls;
+    bool refuse = false;
+    hosts.setReplacer([&](const FileText& text, bool firstWrite,
+                          const std::optional<ContentHash>& basedOn) {
+        std::string whole;
+        text.produce([&](std::string_view piece) {
+            whole += piece;
+            return true;
+        });
+        calls.push_back({whole, firstWrite, basedOn});
+        if (refuse)
+            return FileResult::failure("refused by the replacer", FileResult::Kind::ChangedOnDisk);
+        dir.write("hosts", whole);
+        return FileResult::success();
+    });
+    // A file as the writer writes it, so that a write without a change writes the same text.
+    HostTable scratch;
+    HostsFile::parseInto(scratch, kStockDebianHosts, nullptr);
+    const std::string start = HostsFile::formatTable(scratch);
+    dir.write("hosts", start);
+    hosts.readHostsFile(table, nullptr);
+    ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
+    EXPECT_TRUE(calls.empty()) << "nothing changed, so nothing was handed over";
+
+    table.at(0)->setComments(" first");
+    ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
+    table.at(0)->setComments(" second");
+    ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_TRUE(calls[0].firstWrite);
+    EXPECT_EQ(calls[0].basedOn, ContentHash::of(start));
+    EXPECT_FALSE(calls[1].firstWrite);
+    EXPECT_EQ(calls[1].basedOn, ContentHash::of(calls[0].text)) << "what it wrote last";
+
+    // The replacer found the file changed (as the helper does after the password dialog).
+    refuse = true;
+    table.at(0)->setComments(" third");
+    const auto refused = hosts.writeHostsFile(table, mirrors);
+    EXPECT_TRUE(refused.changedOnDisk);
+    EXPECT_EQ(refused.hosts.kind, FileResult::Kind::ChangedOnDisk);
+    EXPECT_EQ(refused.hosts.error,
+              (dir / "hosts").string() + " was changed by another program since Hostkite read it");
+    EXPECT_TRUE(hosts.lastWriteRefused());
+}
+
+// A verification or a command that changes nothing writes nothing: not the file, not a mirror
+// that holds the text already.
+TEST_F(HostsFileOnDisk, AWriteOfTheTextOnDiskTouchesNoFile) {
+    dir.write("hosts", kStockDebianHosts);
+    mirrors = {(dir / "mirror").string()};
+    hosts.readHostsFile(table, nullptr);
+    table.append(std::make_unique<HostEntry>("a", "192.0.2.1", "", std::vector<std::string>{}));
+    ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
+    auto stamp = [&](const char* name) {
+        struct stat st {};
+        ::stat((dir / name).c_str(), &st);
+        return std::tuple(st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_nsec);
+    };
+    const auto hostsBefore = stamp("hosts"), mirrorBefore = stamp("mirror");
+    ::usleep(10000);
+    const auto again = hosts.writeHostsFile(table, mirrors);
+    ASSERT_TRUE(again.hosts.ok) << again.hosts.error;
+    EXPECT_TRUE(again.mirrorErrors.empty());
+    EXPECT_EQ(stamp("hosts"), hostsBefore);
+    EXPECT_EQ(stamp("mirror"), mirrorBefore);
+    EXPECT_FALSE(hosts.changedOnDisk());
+
+    // The next change is written as usual.
+    table.at(0)->setHostName("changed.test");
+    ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
+    EXPECT_NE(stamp("hosts"), hostsBefore);
+    EXPECT_EQ(hostsText(), HostsFile::formatTable(table));
+    EXPECT_EQ(dir.read("mirror"), hostsText());
+}
 
 TEST_F(HostsFileOnDisk, ItsOwnWritesAreNoChangeButTheUsersChoiceToOverwriteCounts) {
     dir.write("hosts", kStockDebianHosts);

@@ -2,6 +2,7 @@
 // PATH, tests/mainwin/data/fake-pkexec) and the test build of hostkite-apply, which writes
 // below $HOSTKITE_APPLY_TEST_ETC.
 
+#include "hosts/contenthash.h"
 #include "services/privilegedwrite.h"
 #include "support/windowfixture.h"
 
@@ -118,12 +119,38 @@ TEST(PrivilegedSave, TheFirstWriteThatGoesThroughKeepsTheBackup) {
     w.rename("gamma.test");
     ASSERT_TRUE(WindowFixture::waitFor(
         [&] { return w.f.dir.read("hosts").find("gamma.test") != std::string::npos; }));
+    const std::string gamma = w.f.dir.read("hosts");
     w.rename("delta.test");
     ASSERT_TRUE(WindowFixture::waitFor(
         [&] { return w.f.dir.read("hosts").find("delta.test") != std::string::npos; }));
+    // Each write also tells the helper what it is based on: the text last read or written.
     const std::string helper = HOSTKITE_APPLY_TEST_PROGRAM;
-    EXPECT_EQ(pkexec.calls(), helper + " --backup\n" + helper + " --backup\n" + helper + "\n");
+    const std::string onOld = " --based-on=" + ContentHash::of(kOld).toArgument() + "\n";
+    EXPECT_EQ(pkexec.calls(), helper + " --backup" + onOld + helper + " --backup" + onOld + helper +
+                                  " --based-on=" + ContentHash::of(gamma).toArgument() + "\n");
     EXPECT_EQ(w.f.dir.read("hosts.hkbak"), kOld);
+}
+
+// Another program adds a line while the password dialog is open: the helper finds the file
+// changed and leaves it alone, and the window asks, as after a direct write.
+TEST(PrivilegedSave, ALineAddedWhileThePasswordIsAskedIsNotWrittenOver) {
+    FakePkexec pkexec;
+    const fs::path gate = pkexec.bin / "gate";
+    qputenv("FAKE_PKEXEC_GATE", gate.c_str());
+    HelperWindow w(kOld);
+    w.f.prompter.answers = {false};
+    w.rename("beta.test");
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return !pkexec.calls().empty(); }));
+    const std::string theirs = "198.51.100.7\ttheirs.test # added meanwhile\n";
+    std::ofstream(w.f.dir / "hosts", std::ios::app) << theirs;
+    std::ofstream(gate).put('\n');
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return !w.f.prompter.asked.isEmpty(); }));
+    WindowFixture::process();
+    EXPECT_EQ(w.f.dir.read("hosts"), kOld + theirs);
+    EXPECT_TRUE(w.f.prompter.asked[0].contains(QStringLiteral("was changed by another program")))
+        << w.f.prompter.asked[0].toStdString();
+    EXPECT_TRUE(w.f.app->hostsFile.lastWriteRefused());
+    EXPECT_EQ(w.f.app->table.at(0)->hostName(), "beta.test") << "the window keeps the change";
 }
 
 TEST(PrivilegedSave, MirrorsAreWrittenByTheWindowItself) {

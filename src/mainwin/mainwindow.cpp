@@ -23,6 +23,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -497,6 +498,36 @@ void MainWindow::pushChange(const QString& label, std::vector<EntryChange> chang
             Q_EMIT saveHostsRequested();
         },
         std::move(ignores)));
+}
+
+void MainWindow::showNewRows(const std::vector<HostEntry*>& entries) {
+    std::vector<int> rows;
+    rows.reserve(entries.size());
+    for (const HostEntry* entry : entries) {
+        const int row = m_model->rowOf(entry);
+        if (row < 0)
+            continue;
+        if (const QModelIndex shown = m_filter->mapFromSource(m_model->index(row, 0));
+            shown.isValid())
+            rows.push_back(shown.row());
+    }
+    if (rows.empty())
+        return; // the find field hides them
+    std::sort(rows.begin(), rows.end());
+    // One range per run of neighbouring rows: an import adds its rows side by side.
+    QItemSelection selection;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t end = i + 1;
+        while (end < rows.size() && rows[end] == rows[end - 1] + 1)
+            ++end;
+        selection.select(m_filter->index(rows[i], 0), m_filter->index(rows[end - 1], 0));
+        i = end;
+    }
+    QItemSelectionModel* selected = m_hostList->selectionModel();
+    selected->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QModelIndex first = m_filter->index(rows.front(), 0);
+    selected->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    m_hostList->scrollTo(first);
 }
 
 void MainWindow::noteRunStart(const std::vector<HostEntry*>& entries) {

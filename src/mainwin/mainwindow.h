@@ -164,6 +164,9 @@ private:
     // Records a change already made as one undo step; the HOSTS file is written by the caller.
     void pushChange(const QString& label, std::vector<EntryChange> changes,
                     IgnoreAdditions ignores = {});
+    // Selects the rows of entries just added and scrolls the first into view, where the find
+    // field lets them through.
+    void showNewRows(const std::vector<HostEntry*>& entries);
     // Notes the states of the entries a run is about to verify, so that the whole run can be
     // undone; ignored while a run is going on (the new one will only beep).
     void noteRunStart(const std::vector<HostEntry*>& entries);

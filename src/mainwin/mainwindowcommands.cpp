@@ -268,10 +268,12 @@ void MainWindow::addEntry() {
             // the user may mean to change that one instead.
             if (!app.table.nameTakenInFamily(*entry) ||
                 app.prompter.askYesNo(this, text(Text::askAddDuplicate))) {
-                HostEntry* added = app.table.prepend(std::move(entry));
-                m_model->prependEntry(added);
+                // After the file's last line, as a line typed at the end of the file would be.
+                HostEntry* added = app.table.append(std::move(entry));
+                m_model->appendEntries({added});
                 pushChange(tr("Add"), {{added, asNotYetAdded(*added), EntryState::of(*added)}},
                            dialog.ignoreAdditions());
+                showNewRows({added});
                 Q_EMIT saveHostsRequested();
             } else {
                 // No entry after all, nor its address on the ignore list.
@@ -347,11 +349,15 @@ void MainWindow::importBookmarks() {
         if (dialog.hostsAdded()) {
             // The import appends its entries to the table.
             std::vector<EntryChange> added;
+            std::vector<HostEntry*> entries;
             for (std::size_t i = before; i < app.table.size(); ++i) {
                 HostEntry* entry = app.table.at(i);
                 added.push_back({entry, asNotYetAdded(*entry), EntryState::of(*entry)});
+                entries.push_back(entry);
             }
             pushChange(tr("Import"), std::move(added));
+            // After a long block list they would be out of sight.
+            showNewRows(entries);
             Q_EMIT verifyUnresolvedRequested();
         }
     }
@@ -451,9 +457,10 @@ void MainWindow::quickAdd() {
                                                  std::vector<std::string>{});
         entry->setStatusText(StatusText::unresolved);
         entry->setState(HostState::Unresolved);
-        HostEntry* added = app.table.prepend(std::move(entry));
-        m_model->prependEntry(added);
+        HostEntry* added = app.table.append(std::move(entry));
+        m_model->appendEntries({added});
         pushChange(tr("Add"), {{added, asNotYetAdded(*added), EntryState::of(*added)}});
+        showNewRows({added});
         Q_EMIT verifyUnresolvedRequested();
         setStatusLine(text(Text::hostAdded));
         field->clear();

@@ -14,6 +14,9 @@ class SilentPrompter final : public Prompter {
 public:
     void inform(QWidget*, const QString&) override {}
     bool askYesNo(QWidget*, const QString&) override { return false; }
+    SaveAnswer askSaveDiscardCancel(QWidget*, const QString&) override {
+        return SaveAnswer::Discard;
+    }
     QString chooseFileToOpen(QWidget*, const QString&, const QString&, const QString&) override {
         return {};
     }

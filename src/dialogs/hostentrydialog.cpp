@@ -78,7 +78,8 @@ struct HostEntryDialog::Lookup {
 HostEntryDialog::HostEntryDialog(Purpose purpose, QWidget* owner, HostEntry& entry, App& app)
     : QDialog(owner)
     , m_entry(entry)
-    , m_app(app) {
+    , m_app(app)
+    , m_ignoreAdditions{&app.ignores, {}} {
     setObjectName(QStringLiteral("hostEntryDialog"));
     setWindowTitle(text(purpose == Add ? Text::addEntryTitle : Text::changeEntryTitle));
     setFont(app.settings.font.toQFont());
@@ -250,8 +251,10 @@ bool HostEntryDialog::keepsTypedAddress(const Lookup& lookup) {
         const bool listed =
             std::any_of(patterns.begin(), patterns.end(),
                         [&](const IgnorePattern& p) { return p.text == pattern.text; });
-        if (!listed)
+        if (!listed) {
+            m_ignoreAdditions.patterns.push_back(pattern);
             m_app.ignores.append(std::move(pattern));
+        }
     }
     return true;
 }
@@ -274,6 +277,11 @@ void HostEntryDialog::tellFailure(const Lookup& lookup) {
 
 void HostEntryDialog::done(int result) {
     stopAsking();
+    if (result != Accepted) {
+        // The address was kept for an entry that is not made after all.
+        m_ignoreAdditions.takeOff();
+        m_ignoreAdditions.patterns.clear();
+    }
     QDialog::done(result);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/bytetext.h"
+#include "mainwin/entrychange.h"
 
 #include <QDialog>
 #include <QFutureWatcher>
@@ -17,7 +18,8 @@ class QPushButton;
 // looks the typed name (or, without one, the address) up in DNS, never in the HOSTS file, on a
 // thread of its own; when DNS has the name at another address than the one typed, the user
 // chooses which to keep. An edit of the host name or the address disables OK until Verify has
-// been pressed.
+// been pressed. A typed address kept that way goes on the ignore list; Cancel takes it off
+// again, and after OK it belongs to the change (its undo takes it off).
 class HostEntryDialog final : public QDialog {
     Q_OBJECT
 public:
@@ -33,6 +35,8 @@ public:
     QPushButton* cancelButton() const { return m_cancel; }
     // True while Verify waits for the name service.
     bool isAsking() const { return m_asking != nullptr; }
+    // The ignore-list patterns the dialog put on the list; none once it was cancelled.
+    const IgnoreAdditions& ignoreAdditions() const { return m_ignoreAdditions; }
 
     void done(int result) override;
     void reject() override;
@@ -68,6 +72,7 @@ private:
     QPushButton* m_verify = nullptr;
     QPushButton* m_cancel = nullptr;
     QFutureWatcher<Lookup>* m_asking = nullptr;
+    IgnoreAdditions m_ignoreAdditions;
     // Where the focus was when Verify was pressed; it goes back there with the answer.
     QPointer<QWidget> m_focusBeforeAsking;
 };

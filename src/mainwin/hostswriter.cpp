@@ -19,6 +19,8 @@ HostsWriter::~HostsWriter() {
 void HostsWriter::write(HostsSnapshot snapshot, MirrorList mirrors) {
     {
         std::lock_guard lock(m_mutex);
+        if (!m_waiting)
+            ++m_resultsToCome;
         m_waiting = Request{std::move(snapshot), std::move(mirrors)};
     }
     m_changed.notify_all();
@@ -42,7 +44,11 @@ void HostsWriter::work() {
         HostsWriteResult result = m_file.writeHostsFile(request.snapshot, request.mirrors);
         // Queued to this object's thread; dropped by Qt if the object is gone by then.
         QMetaObject::invokeMethod(
-            this, [this, result = std::move(result)] { Q_EMIT written(result); },
+            this,
+            [this, result = std::move(result)] {
+                --m_resultsToCome;
+                Q_EMIT written(result);
+            },
             Qt::QueuedConnection);
         lock.lock();
         m_busy = false;

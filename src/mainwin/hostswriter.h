@@ -24,6 +24,9 @@ public:
     void write(HostsSnapshot snapshot, MirrorList mirrors);
     // Blocks until nothing is being written or waiting. Results still arrive as signals.
     void waitUntilIdle();
+    // Whether a write asked for has not reported its result yet (a request replaced by a newer
+    // one reports none). On the thread that asks for the writes.
+    bool hasResultsToCome() const { return m_resultsToCome > 0; }
 
 Q_SIGNALS:
     void written(const HostsWriteResult& result);
@@ -41,5 +44,6 @@ private:
     std::optional<Request> m_waiting;
     bool m_busy = false;
     bool m_stopping = false;
-    std::thread m_thread; // last: it starts when everything else is ready
+    int m_resultsToCome = 0; // only on the asking thread
+    std::thread m_thread;    // last: it starts when everything else is ready
 };

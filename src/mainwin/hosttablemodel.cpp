@@ -201,17 +201,6 @@ void HostTableModel::appendEntries(const std::vector<HostEntry*>& entries) {
     showFlipped(flipped, first);
 }
 
-void HostTableModel::prependEntry(HostEntry* entry) {
-    beginInsertRows({}, 0, 0);
-    m_rows.prepend(entry);
-    m_rowKeys.prepend(DuplicateNames::keyOf(*entry));
-    m_rowIndexValid = false;
-    const bool flipped = m_duplicates.add(m_rowKeys.front());
-    endInsertRows();
-    if (flipped)
-        showFlipped({m_rowKeys.front()}, static_cast<int>(m_rows.size()));
-}
-
 void HostTableModel::recount(int row, std::vector<DuplicateNames::Key>& flipped) {
     const DuplicateNames::Key now = DuplicateNames::keyOf(*m_rows[row]);
     const DuplicateNames::Key before = m_rowKeys[row];

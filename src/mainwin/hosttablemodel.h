@@ -58,11 +58,9 @@ public:
     void refillQuietly();
     using QAbstractTableModel::changePersistentIndexList;
     using QAbstractTableModel::persistentIndexList;
-    // Rows for entries the table has just got at its end (the HOSTS reader, the import), in
-    // one insertion.
+    // Rows for entries the table has just got at its end (the HOSTS reader, the import, Add and
+    // quick add), in one insertion.
     void appendEntries(const std::vector<HostEntry*>& entries);
-    // A row for an entry the table has just got at its front (Add, quick add).
-    void prependEntry(HostEntry* entry);
 
     // From any thread.
     void entryChanged(HostEntry* entry) override;

@@ -23,6 +23,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -36,6 +37,7 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -93,6 +95,8 @@ MainWindow::MainWindow(App& app, QWidget* parent)
     runControls->push_back(m_runControl = new RunControl);
     m_writer = new HostsWriter(app.hostsFile, this);
     connect(m_writer, &HostsWriter::written, this, &MainWindow::writeFinished);
+    // After writeFinished: what waits for the writes sees their results.
+    connect(m_writer, &HostsWriter::written, this, &MainWindow::runAfterWrites);
     m_fileWatcher = new QFileSystemWatcher(this);
     m_diskCheckTimer = new QTimer(this);
     m_diskCheckTimer->setSingleShot(true);
@@ -149,6 +153,8 @@ QAction* MainWindow::makeAction(const char* name, const QString& label,
 void MainWindow::createActions() {
     m_reloadAction = makeAction("reloadAction", menuLabel(Text::reload), &MainWindow::reloadHosts);
     m_reloadAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_saveAction = makeAction("saveAction", menuLabel(Text::save), &MainWindow::save);
+    m_saveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     m_saveAsAction = makeAction("saveAsAction", menuLabel(Text::saveAs), &MainWindow::saveAs);
     m_importAction =
         makeAction("importAction", menuLabel(Text::import), &MainWindow::importBookmarks);
@@ -300,6 +306,7 @@ void MainWindow::createMenus() {
     QMenu* file = menuBar()->addMenu(menuLabel(Text::fileMenu));
     file->setObjectName(QStringLiteral("fileMenu"));
     file->addAction(m_reloadAction);
+    file->addAction(m_saveAction);
     file->addAction(m_saveAsAction);
     file->addAction(m_importAction);
     file->addSeparator();
@@ -481,12 +488,46 @@ void MainWindow::updateUndoActions() {
     m_redoAction->setEnabled(!m_runActive && m_undoStack->canRedo());
 }
 
-void MainWindow::pushChange(const QString& label, std::vector<EntryChange> changes) {
-    m_undoStack->push(new EntriesCommand(label, std::move(changes), [this](bool rowsChanged) {
-        if (rowsChanged)
-            refillHostList();
-        Q_EMIT saveHostsRequested();
-    }));
+void MainWindow::pushChange(const QString& label, std::vector<EntryChange> changes,
+                            IgnoreAdditions ignores) {
+    m_undoStack->push(new EntriesCommand(
+        label, std::move(changes),
+        [this](bool rowsChanged) {
+            if (rowsChanged)
+                refillHostList();
+            Q_EMIT saveHostsRequested();
+        },
+        std::move(ignores)));
+}
+
+void MainWindow::showNewRows(const std::vector<HostEntry*>& entries) {
+    std::vector<int> rows;
+    rows.reserve(entries.size());
+    for (const HostEntry* entry : entries) {
+        const int row = m_model->rowOf(entry);
+        if (row < 0)
+            continue;
+        if (const QModelIndex shown = m_filter->mapFromSource(m_model->index(row, 0));
+            shown.isValid())
+            rows.push_back(shown.row());
+    }
+    if (rows.empty())
+        return; // the find field hides them
+    std::sort(rows.begin(), rows.end());
+    // One range per run of neighbouring rows: an import adds its rows side by side.
+    QItemSelection selection;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t end = i + 1;
+        while (end < rows.size() && rows[end] == rows[end - 1] + 1)
+            ++end;
+        selection.select(m_filter->index(rows[i], 0), m_filter->index(rows[end - 1], 0));
+        i = end;
+    }
+    QItemSelectionModel* selected = m_hostList->selectionModel();
+    selected->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QModelIndex first = m_filter->index(rows.front(), 0);
+    selected->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    m_hostList->scrollTo(first);
 }
 
 void MainWindow::noteRunStart(const std::vector<HostEntry*>& entries) {
@@ -827,6 +868,7 @@ void MainWindow::saveHostsNow() {
 }
 
 void MainWindow::writeFinished(const HostsWriteResult& result) {
+    const bool asked = std::exchange(m_announceSave, false);
     if (result.changedOnDisk && !m_closing) {
         offerReload(QString::fromStdString(result.hosts.error));
         return;
@@ -835,10 +877,53 @@ void MainWindow::writeFinished(const HostsWriteResult& result) {
         reportWriteFailure(QString::fromStdString(result.hosts.error));
         return;
     }
-    if (!result.mirrorErrors.empty())
+    // The table was written as a whole: nothing the window holds is missing from the file now.
+    const bool wasUnsaved = std::exchange(m_app.hostsWriteFailed, false);
+    m_app.lastWriteError.clear();
+    m_writeFailureShown = false;
+    const auto file = m_app.hostsFile.path();
+    if (!result.mirrorErrors.empty()) {
         setStatusLine(tr("Hosts file saved; a mirror could not be updated: %1")
                           .arg(QString::fromStdString(result.mirrorErrors.front())));
-    m_cacheFlusher->afterWrite(m_app.hostsFile.path());
+    } else if (file && (wasUnsaved || asked)) {
+        // The status line said "Not saved", or the user asked for this write.
+        setStatusLine(tr("Saved %1").arg(QString::fromStdString(file->string())));
+    }
+    if (m_closing)
+        m_cacheFlusher->flushOnThisThread(); // the window closes after this write
+    m_cacheFlusher->afterWrite(file);
+}
+
+bool MainWindow::holdsUnsavedChange() const {
+    return m_app.hostsWriteFailed || m_app.hostsFile.lastWriteRefused();
+}
+
+QString MainWindow::unsavedChangeNote() const {
+    const auto file = m_app.hostsFile.path();
+    const QString why = m_app.lastWriteError.empty() ? tr("it was changed by another program")
+                                                     : QString::fromStdString(m_app.lastWriteError);
+    return tr("Your last change is not saved in %1:\n%2")
+        .arg(file ? QString::fromStdString(file->string()) : QString(), why);
+}
+
+void MainWindow::afterWritesReported(std::function<void()> then) {
+    // Queued, so that a save asked for just before (a queued request too) is out first.
+    QMetaObject::invokeMethod(
+        this,
+        [this, then = std::move(then)]() mutable {
+            if (m_writer->hasResultsToCome())
+                m_afterWrites.push_back(std::move(then));
+            else
+                then();
+        },
+        Qt::QueuedConnection);
+}
+
+void MainWindow::runAfterWrites() {
+    if (m_writer->hasResultsToCome() || m_afterWrites.empty())
+        return;
+    for (auto& then : std::exchange(m_afterWrites, {}))
+        then();
 }
 
 void MainWindow::showCacheFlush(const CacheFlushReport& report) {
@@ -866,7 +951,8 @@ void MainWindow::reportWriteFailure(const QString& why) {
         // The user was asked for the password (or said no to it): only the outcome is news.
         m_app.prompter.inform(this, tr("Hostkite could not save your Hosts file:\n%1\n\n"
                                        "Your changes are kept in the window but not in the "
-                                       "file. Your next change asks for the password again.")
+                                       "file. File > Save, or your next change, asks for the "
+                                       "password again.")
                                         .arg(why));
         return;
     }
@@ -886,6 +972,44 @@ void MainWindow::closeWithoutSaving() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A write still out may yet fail: the window closes once it has reported, and asks then.
+    if (m_writer->hasResultsToCome() || m_closePending) {
+        event->ignore();
+        if (!m_closePending) {
+            m_closePending = true;
+            afterWritesReported([this] {
+                m_closePending = false;
+                close();
+            });
+        }
+        return;
+    }
+    bool discarded = false;
+    if (holdsUnsavedChange()) {
+        switch (m_app.prompter.askSaveDiscardCancel(
+            this, unsavedChangeNote() +
+                      tr("\n\nSave writes it again and closes Hostkite once it is written. "
+                         "Discard closes Hostkite without it. Cancel keeps the window open."))) {
+        case SaveAnswer::Cancel:
+            event->ignore();
+            return;
+        case SaveAnswer::Save:
+            event->ignore();
+            // A refusal is only reported now, and a failure asks again at the next close.
+            m_closing = true;
+            saveHosts();
+            m_closePending = true;
+            afterWritesReported([this] {
+                m_closePending = false;
+                m_closing = false;
+                close();
+            });
+            return;
+        case SaveAnswer::Discard:
+            discarded = true;
+            break;
+        }
+    }
     if (!m_closeRequested) {
         Settings& s = m_app.settings;
         captureGeometry(this, s.mainGeometry);
@@ -895,9 +1019,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     if (!m_closeRequested) {
         // A run that holds runLock will not reach its own write before the process ends:
-        // write what it has verified so far now. A free runLock stays taken until
-        // exit, so that nothing starts during shutdown.
-        if (!m_app.table.runLock.tryLock()) {
+        // write what it has verified so far now, unless the user chose to drop what is
+        // unsaved. A free runLock stays taken until exit, so that nothing starts during
+        // shutdown.
+        if (!m_app.table.runLock.tryLock() && !discarded) {
             m_closing = true;
             saveHostsNow();
         }

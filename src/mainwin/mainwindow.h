@@ -3,6 +3,7 @@
 #include "mainwin/entrychange.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -108,13 +109,16 @@ public Q_SLOTS:
     void saveHosts();
     // Reads the HOSTS file again, as another program left it: the list shows the file as it
     // is now, and the undo history, which was about the old one, is gone. Beeps while a run or
-    // an Add or Remove holds the table.
+    // an Add or Remove holds the table. Asks first when the window holds a change that is not
+    // saved (its write failed or was refused).
     void reloadHosts();
     // Starts a run over the entries still waiting for their first lookup.
     void verifyUnresolved();
     void closeWithoutSaving();
 
     // The commands.
+    // Writes the HOSTS file again: a change whose write failed, or the same text once more.
+    void save();
     void saveAs();
     void importBookmarks();
     void mirrorTo();
@@ -158,7 +162,11 @@ private:
     void showHostListMenu(const QPoint& pos);
     void copyHostsFile(bool askToMirror);
     // Records a change already made as one undo step; the HOSTS file is written by the caller.
-    void pushChange(const QString& label, std::vector<EntryChange> changes);
+    void pushChange(const QString& label, std::vector<EntryChange> changes,
+                    IgnoreAdditions ignores = {});
+    // Selects the rows of entries just added and scrolls the first into view, where the find
+    // field lets them through.
+    void showNewRows(const std::vector<HostEntry*>& entries);
     // Notes the states of the entries a run is about to verify, so that the whole run can be
     // undone; ignored while a run is going on (the new one will only beep).
     void noteRunStart(const std::vector<HostEntry*>& entries);
@@ -170,12 +178,23 @@ private:
     // A click on a column heading sorts as Display > Sort By does.
     void sortByColumn(int column);
     void reportWriteFailure(const QString& why);
+    // The window holds a change that the file does not: its write failed or was refused.
+    // Known only once the writes asked for have reported (afterWritesReported).
+    bool holdsUnsavedChange() const;
+    // Where that change is not, and why: the start of the questions about it.
+    QString unsavedChangeNote() const;
+    // Runs `then` once every write asked for so far has reported its result: at once (queued)
+    // when none is out.
+    void afterWritesReported(std::function<void()> then);
+    void runAfterWrites();
     // Writes the HOSTS file on the window's thread, now (the close-time write).
     void saveHostsNow();
     void writeFinished(const HostsWriteResult& result);
-    // reloadHosts' work, once the saves asked for before it are written; by itself when
-    // `changedByAnother` (the status line says so).
-    void readAgain(bool changedByAnother);
+    // Reads the file again once the saves asked for before are written and reported; asks
+    // first, when `askFirst`, whether to drop a change that is not saved.
+    void reloadAfterWrites(bool askFirst);
+    // reloadHosts' work; by itself when `changedByAnother` (the status line says so).
+    void readAgain(bool changedByAnother, bool askFirst = false);
     // Watches the HOSTS file for changes by other programs; again after each, since a file
     // replaced by a rename is no longer the one watched.
     void watchHostsFile();
@@ -213,6 +232,7 @@ private:
 
     // Menu bar.
     QAction* m_reloadAction = nullptr;
+    QAction* m_saveAction = nullptr;
     QAction* m_saveAsAction = nullptr;
     QAction* m_importAction = nullptr;
     QAction* m_mirrorToAction = nullptr;
@@ -271,6 +291,14 @@ private:
     bool m_closing = false;
     // The question after a refused write is open: writes refused meanwhile ask nothing more.
     bool m_reloadOffered = false;
+    // A Reload waits for the writes asked for before it: it asks about what they leave unsaved.
+    bool m_reloadPending = false;
+    // A close waits for the writes' results, to ask about what they leave unsaved.
+    bool m_closePending = false;
+    // File > Save was chosen: its success is worth a word.
+    bool m_announceSave = false;
+    // What waits for the writes out to report.
+    std::vector<std::function<void()>> m_afterWrites;
     bool m_writeFailureShown = false;
     // Takes the HOSTS writes off the window's thread.
     HostsWriter* m_writer = nullptr;

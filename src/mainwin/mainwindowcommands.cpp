@@ -81,13 +81,22 @@ void MainWindow::showReadEntries(const std::vector<HostEntry*>& read) {
 }
 
 void MainWindow::reloadHosts() {
-    // After the saves already asked for: a change made just before is written (or refused)
-    // first, instead of being lost to the read.
-    QMetaObject::invokeMethod(
-        this, [this] { readAgain(false); }, Qt::QueuedConnection);
+    reloadAfterWrites(true);
 }
 
-void MainWindow::readAgain(bool changedByAnother) {
+void MainWindow::reloadAfterWrites(bool askFirst) {
+    // After the saves already asked for: a change made just before is written (or refused)
+    // first, instead of being lost to the read, and whether it is saved is known.
+    if (m_reloadPending)
+        return;
+    m_reloadPending = true;
+    afterWritesReported([this, askFirst] {
+        m_reloadPending = false;
+        readAgain(false, askFirst);
+    });
+}
+
+void MainWindow::readAgain(bool changedByAnother, bool askFirst) {
     if (!m_app.table.runLock.tryLock()) {
         m_app.beep();
         setStatusLine(tr("Not reloaded: wait until the verification or the open dialog ends"));
@@ -96,6 +105,15 @@ void MainWindow::readAgain(bool changedByAnother) {
     // A write still waiting would take the table's old entries; the writer is idle after this,
     // so its HostsFile is this thread's until the next write.
     m_writer->waitUntilIdle();
+    if (askFirst && holdsUnsavedChange() &&
+        !m_app.prompter.askYesNo(
+            this, unsavedChangeNote() +
+                      tr("\n\nReload anyway? Yes reads the file as it is on disk and drops "
+                         "that change. No keeps the window as it is; File > Save writes it "
+                         "again."))) {
+        m_app.table.runLock.unlock();
+        return;
+    }
     // The list stays where it was, with the cursor on the same host when the file still has it:
     // a tool that adds a line must not throw the reader of a long list back to the top.
     std::optional<std::pair<std::string, std::string>> currentHost;
@@ -160,7 +178,7 @@ void MainWindow::checkDiskChange() {
     const bool changed = m_app.hostsFile.changedOnDisk();
     // A change of the user's that the file does not hold is never dropped without a word: a
     // refused write asks (offerReload), an earlier failure keeps it until Reload.
-    const bool unsaved = m_app.hostsFile.lastWriteRefused() || m_app.hostsWriteFailed;
+    const bool unsaved = holdsUnsavedChange();
     if (changed && !unsaved)
         readAgain(true);
     m_app.table.runLock.unlock();
@@ -180,8 +198,10 @@ void MainWindow::offerReload(const QString& why) {
     m_app.hostsWriteFailed = true;
     m_app.lastWriteError = why.toStdString();
     setStatusLine(tr("Not saved: %1. File > Reload shows the file as it is now").arg(why));
-    if (m_reloadOffered)
-        return; // a write refused while the question is open asks nothing more
+    // A write refused while the question is open asks nothing more; a Reload the user asked
+    // for asks about the change itself.
+    if (m_reloadOffered || m_reloadPending)
+        return;
     m_reloadOffered = true;
     const bool reload = m_app.prompter.askYesNo(
         this, tr("%1, so your last change was not saved: saving it would undo the other "
@@ -193,7 +213,7 @@ void MainWindow::offerReload(const QString& why) {
                   .arg(why));
     m_reloadOffered = false;
     if (reload)
-        reloadHosts();
+        reloadAfterWrites(false); // the answer was the question's
 }
 
 namespace {
@@ -243,15 +263,22 @@ void MainWindow::addEntry() {
     {
         HostEntryDialog dialog(HostEntryDialog::Add, this, *entry, app);
         applyDialogGeometry(&dialog, app.settings.entryGeometry, this);
-        // A second entry for a host in the same address family only shadows the first: the
-        // user may mean to change that one instead.
-        if (dialog.exec() == QDialog::Accepted &&
-            (!app.table.nameTakenInFamily(*entry) ||
-             app.prompter.askYesNo(this, text(Text::askAddDuplicate)))) {
-            HostEntry* added = app.table.prepend(std::move(entry));
-            m_model->prependEntry(added);
-            pushChange(tr("Add"), {{added, asNotYetAdded(*added), EntryState::of(*added)}});
-            Q_EMIT saveHostsRequested();
+        if (dialog.exec() == QDialog::Accepted) {
+            // A second entry for a host in the same address family only shadows the first:
+            // the user may mean to change that one instead.
+            if (!app.table.nameTakenInFamily(*entry) ||
+                app.prompter.askYesNo(this, text(Text::askAddDuplicate))) {
+                // After the file's last line, as a line typed at the end of the file would be.
+                HostEntry* added = app.table.append(std::move(entry));
+                m_model->appendEntries({added});
+                pushChange(tr("Add"), {{added, asNotYetAdded(*added), EntryState::of(*added)}},
+                           dialog.ignoreAdditions());
+                showNewRows({added});
+                Q_EMIT saveHostsRequested();
+            } else {
+                // No entry after all, nor its address on the ignore list.
+                dialog.ignoreAdditions().takeOff();
+            }
         }
         captureGeometry(&dialog, app.settings.entryGeometry);
     }
@@ -279,8 +306,10 @@ void MainWindow::changeEntry() {
         HostEntryDialog dialog(HostEntryDialog::Change, this, *entry, app);
         applyDialogGeometry(&dialog, app.settings.entryGeometry, this);
         if (dialog.exec() == QDialog::Accepted) {
-            if (const EntryState after = EntryState::of(*entry); !(after == before))
-                pushChange(tr("Change"), {{entry, before, after}});
+            // Keeping the typed address may have changed only the ignore list: a step too.
+            const EntryState after = EntryState::of(*entry);
+            if (!(after == before) || !dialog.ignoreAdditions().empty())
+                pushChange(tr("Change"), {{entry, before, after}}, dialog.ignoreAdditions());
             Q_EMIT saveHostsRequested();
         }
         captureGeometry(&dialog, app.settings.entryGeometry);
@@ -320,11 +349,15 @@ void MainWindow::importBookmarks() {
         if (dialog.hostsAdded()) {
             // The import appends its entries to the table.
             std::vector<EntryChange> added;
+            std::vector<HostEntry*> entries;
             for (std::size_t i = before; i < app.table.size(); ++i) {
                 HostEntry* entry = app.table.at(i);
                 added.push_back({entry, asNotYetAdded(*entry), EntryState::of(*entry)});
+                entries.push_back(entry);
             }
             pushChange(tr("Import"), std::move(added));
+            // After a long block list they would be out of sight.
+            showNewRows(entries);
             Q_EMIT verifyUnresolvedRequested();
         }
     }
@@ -424,15 +457,21 @@ void MainWindow::quickAdd() {
                                                  std::vector<std::string>{});
         entry->setStatusText(StatusText::unresolved);
         entry->setState(HostState::Unresolved);
-        HostEntry* added = app.table.prepend(std::move(entry));
-        m_model->prependEntry(added);
+        HostEntry* added = app.table.append(std::move(entry));
+        m_model->appendEntries({added});
         pushChange(tr("Add"), {{added, asNotYetAdded(*added), EntryState::of(*added)}});
+        showNewRows({added});
         Q_EMIT verifyUnresolvedRequested();
         setStatusLine(text(Text::hostAdded));
         field->clear();
     }
     m_quickAddButton->setEnabled(true);
     field->setReadOnly(false);
+}
+
+void MainWindow::save() {
+    m_announceSave = true;
+    Q_EMIT saveHostsRequested();
 }
 
 void MainWindow::saveAs() {

@@ -140,6 +140,7 @@ constexpr std::array kStrings = std::to_array<StringEntry>({
     {Text::switchOff, "Switch Off"},
     {Text::chooseBrowser, "Choose Web ~Browser..."},
     {Text::reload, "~Reload"},
+    {Text::save, "~Save"},
 });
 
 // The pop-up menu's own wording, where it differs from the menu bar's.

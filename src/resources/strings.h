@@ -145,6 +145,7 @@ inline constexpr int switchOn = 3144;
 inline constexpr int switchOff = 3145;
 inline constexpr int chooseBrowser = 3020;
 inline constexpr int reload = 3021;
+inline constexpr int save = 3022;
 } // namespace Text
 
 // The text with that number, or an empty string for a number the table does not have.

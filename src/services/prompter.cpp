@@ -17,6 +17,19 @@ bool DialogPrompter::askYesNo(QWidget* owner, const QString& text) {
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
+SaveAnswer DialogPrompter::askSaveDiscardCancel(QWidget* owner, const QString& text) {
+    switch (QMessageBox::question(owner, kTitle, text,
+                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                  QMessageBox::Save)) {
+    case QMessageBox::Save:
+        return SaveAnswer::Save;
+    case QMessageBox::Discard:
+        return SaveAnswer::Discard;
+    default:
+        return SaveAnswer::Cancel;
+    }
+}
+
 QString DialogPrompter::chooseFileToOpen(QWidget* owner, const QString& title, const QString& start,
                                          const QString& filter) {
     return QFileDialog::getOpenFileName(owner, title, start, filter);
@@ -40,4 +53,9 @@ void ConsolePrompter::inform(QWidget*, const QString& text) {
 bool ConsolePrompter::askYesNo(QWidget* owner, const QString& text) {
     inform(owner, text);
     return false;
+}
+
+SaveAnswer ConsolePrompter::askSaveDiscardCancel(QWidget* owner, const QString& text) {
+    inform(owner, text);
+    return SaveAnswer::Discard;
 }

@@ -4,6 +4,9 @@
 
 class QWidget;
 
+// The answers to a question about a change that is not saved yet.
+enum class SaveAnswer { Save, Discard, Cancel };
+
 // Every question, message box and file choice the program puts to the user goes through this
 // service, so that tests answer from a script instead of waiting on a real modal box.
 // Message boxes are titled "Hostkite".
@@ -13,6 +16,8 @@ public:
     virtual void inform(QWidget* owner, const QString& text) = 0;
     // True only for Yes.
     virtual bool askYesNo(QWidget* owner, const QString& text) = 0;
+    // Save, Discard or Cancel; closing the box is Cancel.
+    virtual SaveAnswer askSaveDiscardCancel(QWidget* owner, const QString& text) = 0;
     // The chosen path, or an empty string when the user cancelled.
     virtual QString chooseFileToOpen(QWidget* owner, const QString& title, const QString& start,
                                      const QString& filter) = 0;
@@ -26,6 +31,7 @@ class DialogPrompter final : public Prompter {
 public:
     void inform(QWidget* owner, const QString& text) override;
     bool askYesNo(QWidget* owner, const QString& text) override;
+    SaveAnswer askSaveDiscardCancel(QWidget* owner, const QString& text) override;
     QString chooseFileToOpen(QWidget* owner, const QString& title, const QString& start,
                              const QString& filter) override;
     QString chooseFileToSave(QWidget* owner, const QString& title, const QString& start) override;
@@ -33,11 +39,13 @@ public:
 };
 
 // For batch mode without a display (cron, a service): nobody could close a message box, so
-// messages go to standard output and questions are answered No.
+// messages go to standard output and questions are answered No (Discard is the No of a
+// question about saving).
 class ConsolePrompter final : public Prompter {
 public:
     void inform(QWidget* owner, const QString& text) override;
     bool askYesNo(QWidget* owner, const QString& text) override;
+    SaveAnswer askSaveDiscardCancel(QWidget* owner, const QString& text) override;
     QString chooseFileToOpen(QWidget*, const QString&, const QString&, const QString&) override {
         return {};
     }

@@ -68,7 +68,7 @@ void holdOnAnotherThread(TryLock& lock) {
     std::thread([&] { ASSERT_TRUE(lock.tryLock()); }).join();
 }
 
-TEST(AddCommand, ConfirmedPutsTheEntryFirstAndWritesTheFile) {
+TEST(AddCommand, ConfirmedPutsTheEntryLastAndWritesTheFile) {
     WindowFixture f("192.0.2.1 alpha.test\n");
     f.start();
     f.dns.add("new.test", "192.0.2.50");
@@ -87,9 +87,9 @@ TEST(AddCommand, ConfirmedPutsTheEntryFirstAndWritesTheFile) {
     });
     f.trigger("addEntryAction");
     EXPECT_TRUE(script.finished());
-    EXPECT_EQ(rowNames(*f.window), (QStringList{"new.test", "alpha.test"}));
+    EXPECT_EQ(rowNames(*f.window), (QStringList{"alpha.test", "new.test"}));
     ASSERT_EQ(f.app->table.size(), 2u);
-    const HostEntry& added = *f.app->table.at(0);
+    const HostEntry& added = *f.app->table.at(1);
     EXPECT_EQ(added.address(), "192.0.2.50");
     EXPECT_EQ(added.statusText(), "OK");
     EXPECT_EQ(added.comments(), "# added by hand");
@@ -154,14 +154,14 @@ TEST(AddCommand, AsksBeforeAddingAHostThatIsAlreadyThere) {
     const QString duplicate = text(Text::askAddDuplicate);
     for (const Case& c : {
              Case{"ALPHA.test", "192.0.2.9", false, true, {"alpha.test", "off.test"}},
-             Case{"alpha.test", "192.0.2.9", true, true, {"alpha.test", "alpha.test", "off.test"}},
+             Case{"alpha.test", "192.0.2.9", true, true, {"alpha.test", "off.test", "alpha.test"}},
              Case{"alpha.test",
                   "2001:db8::9",
                   false,
                   false,
-                  {"alpha.test", "alpha.test", "off.test"}},
-             Case{"off.test", "192.0.2.9", false, false, {"off.test", "alpha.test", "off.test"}},
-             Case{"beta.test", "192.0.2.9", false, false, {"beta.test", "alpha.test", "off.test"}},
+                  {"alpha.test", "off.test", "alpha.test"}},
+             Case{"off.test", "192.0.2.9", false, false, {"alpha.test", "off.test", "off.test"}},
+             Case{"beta.test", "192.0.2.9", false, false, {"alpha.test", "off.test", "beta.test"}},
          }) {
         WindowFixture f("192.0.2.1 alpha.test\n# 192.0.2.2 off.test\n");
         f.start();

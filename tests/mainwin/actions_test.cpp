@@ -48,6 +48,7 @@ TEST(Actions, MenuBarHasEveryItemInOrder) {
     const std::vector<std::string> expected = {
         "&File>",
         "  &Reload\tCtrl+R",
+        "  &Save\tCtrl+S",
         "  Save &As",
         "  &Import",
         "  -",
@@ -157,7 +158,7 @@ TEST_P(Shortcut, ReachesItsCommand) {
     std::map<std::string, std::unique_ptr<QSignalSpy>> spies;
     for (const char* name :
          {"addEntryAction", "changeEntryAction", "removeEntryAction", "verifySelectedAction",
-          "verifyAllAction", "exitAction", "undoAction", "redoAction"})
+          "verifyAllAction", "exitAction", "undoAction", "redoAction", "saveAction"})
         spies[name] = std::make_unique<QSignalSpy>(f.action(name), &QAction::triggered);
     QTest::keySequence(target, c.keys);
     for (const auto& [name, spy] : spies)
@@ -175,6 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"F5", QKeySequence(Qt::Key_F5), "verifySelectedAction", false},
         KeyCase{"ShiftF5", QKeySequence(Qt::SHIFT | Qt::Key_F5), "verifyAllAction", false},
         KeyCase{"CtrlQ", QKeySequence(Qt::CTRL | Qt::Key_Q), "exitAction", false},
+        KeyCase{"CtrlS", QKeySequence(Qt::CTRL | Qt::Key_S), "saveAction", false},
+        KeyCase{"CtrlSInTheField", QKeySequence(Qt::CTRL | Qt::Key_S), "saveAction", true},
         KeyCase{"CtrlZ", QKeySequence(Qt::CTRL | Qt::Key_Z), "undoAction", false},
         KeyCase{"CtrlShiftZ", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), "redoAction", false},
         KeyCase{"CtrlNInTheField", QKeySequence(Qt::CTRL | Qt::Key_N), "addEntryAction", true},

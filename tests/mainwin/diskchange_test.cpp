@@ -76,7 +76,8 @@ TEST(DiskChange, AnsweringYesShowsTheirFileAndTheNextChangeGoesOnTopOfIt) {
 
 TEST(DiskChange, AnsweringNoLeavesTheFileAloneUntilReload) {
     WindowFixture f(kStart);
-    f.prompter.answers = {false};
+    // No to loading their file; then Yes to Reload's question whether to drop the change.
+    f.prompter.answers = {false, true};
     changeAfterTheOtherProgram(f);
 
     EXPECT_EQ(f.dir.read("hosts"), kTheirs);
@@ -86,8 +87,9 @@ TEST(DiskChange, AnsweringNoLeavesTheFileAloneUntilReload) {
         << f.window->statusLine()->text().toStdString();
 
     f.trigger("reloadAction");
-    WindowFixture::process();
-    EXPECT_TRUE(hostNames(f).contains("vpn-gateway"));
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return hostNames(f).contains("vpn-gateway"); }));
+    ASSERT_EQ(f.prompter.asked.size(), 2);
+    EXPECT_TRUE(f.prompter.asked[1].contains("not saved")) << f.prompter.asked[1].toStdString();
     EXPECT_FALSE(entryNamed(f, "build.test")->disabled());
     EXPECT_EQ(f.dir.read("hosts"), kTheirs) << "reading is no write";
     EXPECT_FALSE(f.app->table.at(0)->removed());
@@ -100,7 +102,8 @@ TEST(DiskChange, AChangeJustBeforeReloadIsSavedFirst) {
     // reading the file again shows what the window wrote.
     f.window->setEntryEnabled(entryNamed(f, "build.test"), false);
     f.trigger("reloadAction");
-    WindowFixture::process();
+    ASSERT_TRUE(WindowFixture::waitFor(
+        [&] { return f.window->statusLine()->text().startsWith("Reloaded "); }));
     EXPECT_TRUE(f.prompter.asked.isEmpty());
     EXPECT_TRUE(entryNamed(f, "build.test")->disabled());
     EXPECT_NE(f.dir.read("hosts").find("# 192.0.2.1"), std::string::npos);

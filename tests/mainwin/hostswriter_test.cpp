@@ -66,6 +66,32 @@ TEST(HostsWriter, TheNewestStateWinsAndIsOnDiskAtTheEnd) {
     EXPECT_LE(heard, 50) << "a newer request replaces one that waits";
 }
 
+// The window asks whether a change is saved only once every write it asked for has answered:
+// a write done but not yet heard of still counts, and the last answer says none is left.
+TEST(HostsWriter, SaysWhileAResultIsStillToCome) {
+    WriterBench bench;
+    HostsWriter writer(bench.file);
+    std::vector<bool> toComeWhenHeard;
+    QObject::connect(&writer, &HostsWriter::written, &writer, [&](const HostsWriteResult&) {
+        toComeWhenHeard.push_back(writer.hasResultsToCome());
+    });
+    EXPECT_FALSE(writer.hasResultsToCome());
+    for (int i = 0; i < 20; ++i) {
+        bench.table.at(0)->setHostName("n" + std::to_string(i) + ".test");
+        writer.write(HostsSnapshot::of(bench.table), {});
+        EXPECT_TRUE(writer.hasResultsToCome());
+    }
+    writer.waitUntilIdle();
+    EXPECT_TRUE(writer.hasResultsToCome()) << "written, but not heard of yet";
+    ASSERT_TRUE(processEventsUntil([&] { return !writer.hasResultsToCome(); }));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(toComeWhenHeard.empty());
+    EXPECT_FALSE(toComeWhenHeard.back());
+    toComeWhenHeard.pop_back();
+    for (bool toCome : toComeWhenHeard)
+        EXPECT_TRUE(toCome) << "only the last answer leaves none to come";
+}
+
 TEST(HostsWriter, AFailedWriteIsReportedWithItsReason) {
     WriterBench bench;
     std::filesystem::remove(bench.dir / "hosts");

@@ -145,9 +145,9 @@ TEST(RunBridge, QuickAddVerifiesTheNewHostAndWritesTheFile) {
     EXPECT_TRUE(w.quickAddField()->text().isEmpty());
     ASSERT_TRUE(WindowFixture::waitFor(
         [&] { return f.dir.read("hosts").find("new.test") != std::string::npos; }));
-    EXPECT_EQ(f.dir.read("hosts"), "198.51.100.9\tnew.test\n"
-                                   "192.0.2.1 a.test\n");
-    EXPECT_EQ(w.model()->index(0, 0).data().toString(), "new.test");
+    EXPECT_EQ(f.dir.read("hosts"), "192.0.2.1 a.test\n"
+                                   "198.51.100.9\tnew.test\n");
+    EXPECT_EQ(w.model()->index(1, 0).data().toString(), "new.test");
 }
 
 struct QuickAddCase {
@@ -168,9 +168,11 @@ TEST_P(QuickAdd, TakesTheHostOfAUrlAndRefusesDuplicates) {
     EXPECT_EQ(f.prompter.asked,
               c.duplicateMessage ? QStringList{text(Text::hostExists)} : QStringList{});
     if (c.added) {
-        EXPECT_EQ(f.app->table.at(0)->hostName(), c.added);
-        EXPECT_EQ(f.app->table.at(0)->state(), HostState::Unresolved);
-        EXPECT_EQ(f.app->table.at(0)->statusText(), "Unresolved");
+        ASSERT_EQ(f.app->table.size(), 2u);
+        const HostEntry* added = f.app->table.at(1); // after the file's last line
+        EXPECT_EQ(added->hostName(), c.added);
+        EXPECT_EQ(added->state(), HostState::Unresolved);
+        EXPECT_EQ(added->statusText(), "Unresolved");
     } else {
         EXPECT_EQ(f.app->table.size(), 1u);
         EXPECT_EQ(w.quickAddField()->text(), QString::fromUtf8(c.typed));

@@ -289,6 +289,9 @@ public:
 
     void inform(QWidget*, const QString&) override {}
     bool askYesNo(QWidget*, const QString&) override { return true; }
+    SaveAnswer askSaveDiscardCancel(QWidget*, const QString&) override {
+        return SaveAnswer::Cancel;
+    }
     QString chooseFileToOpen(QWidget*, const QString&, const QString& s,
                              const QString& f) override {
         start = s;

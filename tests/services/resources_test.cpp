@@ -140,6 +140,7 @@ const TextCase kTexts[] = {
     {Text::switchOff, "Switch Off"},
     {Text::chooseBrowser, "Choose Web ~Browser..."},
     {Text::reload, "~Reload"},
+    {Text::save, "~Save"},
 };
 
 TEST(StringTable, HoldsEveryTextByteForByte) {

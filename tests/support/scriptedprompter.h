@@ -9,7 +9,9 @@
 // each file dialog started and what it filtered.
 class ScriptedPrompter final : public Prompter {
 public:
-    std::deque<bool> answers;     // for askYesNo, in order; an empty script answers No
+    std::deque<bool> answers; // for askYesNo, in order; an empty script answers No
+    // For askSaveDiscardCancel, in order; an empty script answers Cancel.
+    std::deque<SaveAnswer> saveAnswers;
     std::deque<QString> files;    // for the three file choices, in order; empty = cancelled
     QStringList asked;            // every text shown or asked, in order
     QList<const QWidget*> owners; // the window each of them was shown over, in order
@@ -27,6 +29,15 @@ public:
             return false;
         const bool answer = answers.front();
         answers.pop_front();
+        return answer;
+    }
+    SaveAnswer askSaveDiscardCancel(QWidget* owner, const QString& text) override {
+        asked << text;
+        owners << owner;
+        if (saveAnswers.empty())
+            return SaveAnswer::Cancel;
+        const SaveAnswer answer = saveAnswers.front();
+        saveAnswers.pop_front();
         return answer;
     }
     QString chooseFileToOpen(QWidget* owner, const QString& title, const QString& start,

@@ -49,12 +49,12 @@ TEST(QuickAddInTheSandbox, TheNewHostIsVerifiedAndTheFileRewritten) {
     WindowFixture::waitFor([&] { return window->statusLine()->text() == "Done Verifying"; });
 
     EXPECT_EQ(readEtcHosts(), "# a workstation\n"
-                              "198.51.100.9\tnew.test\n"
-                              "192.0.2.1 old.test\n");
+                              "192.0.2.1 old.test\n"
+                              "198.51.100.9\tnew.test\n");
     EXPECT_FALSE(std::filesystem::exists("/etc/hosts.HKB"));
     const auto* model = window->model();
-    EXPECT_EQ(model->index(0, HostTableModel::StatusColumn).data().toString(), "OK");
-    EXPECT_EQ(model->index(0, HostTableModel::AddressColumn).data().toString(), "198.51.100.9");
+    EXPECT_EQ(model->index(1, HostTableModel::StatusColumn).data().toString(), "OK");
+    EXPECT_EQ(model->index(1, HostTableModel::AddressColumn).data().toString(), "198.51.100.9");
     EXPECT_TRUE(prompter.asked.isEmpty());
     delete window;
 }

@@ -9,9 +9,9 @@ if(HOSTKITE_BUILD_GUI)
   set_tests_properties(cli.sandbox.VerifyDryRunThenRun PROPERTIES
     SKIP_RETURN_CODE 77 TIMEOUT 120 ENVIRONMENT "RES_OPTIONS=timeout:1 attempts:1")
   # Writers that meet: two adds at once, and an add while another program appends a line
-  # without taking the lock, 30 rounds each. A lost line fails; a refusal to write over the
-  # other's change is counted (--strict fails on it too). bench/cli/run-race-bench runs more.
+  # without taking the lock, 30 rounds each. A lost line fails, and so does a refusal: every
+  # command must end with its change made. bench/cli/run-race-bench runs more.
   add_test(NAME cli.concurrent_writes
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/concurrent-writes.sh $<TARGET_FILE:hostkite> 30)
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/concurrent-writes.sh --strict $<TARGET_FILE:hostkite> 30)
   set_tests_properties(cli.concurrent_writes PROPERTIES TIMEOUT 600)
 endif()

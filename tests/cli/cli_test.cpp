@@ -2,10 +2,15 @@
 // directory: what each prints, its exit status and what it leaves in the files.
 #include "cli/importformats.h"
 #include "clifixture.h"
+#include "hosts/hostslock.h"
 #include "import/importsources.h"
 
+#include <atomic>
+#include <chrono>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -611,6 +616,43 @@ TEST(CliCommandLine, EachCommandHasHelp) {
             << parsed.exit.standardOutput;
         EXPECT_EQ(parsed.exit.standardError, "");
     }
+}
+
+// Another Hostkite process holds the file's lock (here the test, through a lock of its own on
+// the file) and writes meanwhile: the command waits for it, then makes its change on what the
+// other one wrote, so both are kept.
+TEST(CliLock, AnAddWaitsForTheHolderAndKeepsItsChange) {
+    CliFixture f(kHosts);
+    const std::filesystem::path hosts = f.dir / "etc/hosts";
+    HostsLock held;
+    ASSERT_TRUE(held.take(hosts).ok);
+    std::atomic<bool> done{false};
+    CliFixture::Run run;
+    std::thread command([&] {
+        run = f.run({"add", "192.0.2.60", "waiting.test"});
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_FALSE(done) << "the add did not wait for the lock";
+    { std::ofstream(hosts, std::ios::app) << "192.0.2.61\theld.test\n"; }
+    held.release();
+    command.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(f.dir.read("etc/hosts"),
+              kHosts + "192.0.2.61\theld.test\n192.0.2.60\twaiting.test\n");
+}
+
+TEST(CliLock, ALockHeldTooLongIsAClearErrorAndNoHang) {
+    CliFixture f(kHosts);
+    const std::string before = f.files();
+    HostsLock held;
+    ASSERT_TRUE(held.take(f.dir / "etc/hosts").ok);
+    const auto started = std::chrono::steady_clock::now();
+    const CliFixture::Run run = f.run({"remove", "alpha.test"});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "hostkite: @/etc/hosts is locked by another program; try again\n");
+    EXPECT_EQ(f.files(), before);
 }
 
 } // namespace

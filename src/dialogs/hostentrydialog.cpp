@@ -17,9 +17,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cctype>
-#include <cstring>
 
 namespace {
 
@@ -37,21 +35,6 @@ constexpr FieldRow kFieldRows[HostEntryDialog::FieldCount] = {
 
 QString askingText() {
     return HostEntryDialog::tr("Asking\u2026");
-}
-
-// The same address however it is written: "192.0.2.010" is 192.0.2.8, as the resolver and the
-// HOSTS file read it.
-bool sameAddress(const std::string& a, const std::string& b) {
-    if (a == b)
-        return true;
-    const auto a4 = parseDottedAddress(a);
-    const auto b4 = parseDottedAddress(b);
-    if (a4 && b4)
-        return *a4 == *b4;
-    in6_addr a6;
-    in6_addr b6;
-    return inet_pton(AF_INET6, a.c_str(), &a6) == 1 && inet_pton(AF_INET6, b.c_str(), &b6) == 1 &&
-           std::memcmp(&a6, &b6, sizeof a6) == 0;
 }
 
 // Verify All compares an entry's address with the patterns as text, part by part, so the

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -639,8 +640,13 @@ FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
     ReplaceOptions options;
     options.keepSameText = true;
     options.beforeInPlace = [&] { return readyForInPlace(current); };
+    // The file that the rename is about to replace, as it was compared: a program that takes no
+    // lock may have opened it just before and write into it just after the rename.
+    int replaced = -1;
+    std::optional<ContentHash> compared;
     options.beforeReplace = [&](int newFile) {
         if (basedOn) {
+            replaced = ::open(current.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
             std::string error;
             const auto now = hashFileAt(current, &error);
             if (!now)
@@ -648,6 +654,9 @@ FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
             // Gone: writing it again loses nothing.
             if (now->exists && *now != *basedOn)
                 return FileResult::failure(changedMessage(), FileResult::Kind::ChangedOnDisk);
+            compared = now;
+            if (m_afterComparison)
+                m_afterComparison();
         }
         // The new file is locked before it takes the old one's place, so that a holder of
         // the lock keeps the file locked after the rename.
@@ -655,6 +664,37 @@ FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
     };
     FileResult written = replaceFile(current, hasher.hashing(text), options);
     m_lock.finishMove(written.ok);
+    if (replaced >= 0) {
+        // A write that reached the old file after the comparison would be lost with it: its
+        // text goes back in the file's place, and the change is refused as one made over
+        // another program's, so that the caller makes it again on that program's text.
+        if (written.ok && compared && compared->exists) {
+            std::string theirs;
+            struct stat st {};
+            struct stat now {};
+            // Not after a write in place: that file is the one written.
+            const bool renamed = ::stat(current.c_str(), &now) == 0 &&
+                                 ::fstat(replaced, &st) == 0 &&
+                                 (now.st_ino != st.st_ino || now.st_dev != st.st_dev);
+            if (renamed && S_ISREG(st.st_mode)) {
+                theirs.resize(static_cast<std::size_t>(st.st_size));
+                theirs.resize(
+                    std::max<ssize_t>(0, ::pread(replaced, theirs.data(), theirs.size(), 0)));
+            }
+            if (renamed && ContentHash::of(theirs) != *compared) {
+                ReplaceOptions back;
+                back.beforeReplace = [&](int newFile) {
+                    return m_lockHeld ? m_lock.prepareMove(newFile) : FileResult::success();
+                };
+                const FileResult restored = replaceFile(current, theirs, back);
+                m_lock.finishMove(restored.ok);
+                if (restored.ok)
+                    written =
+                        FileResult::failure(changedMessage(), FileResult::Kind::ChangedOnDisk);
+            }
+        }
+        ::close(replaced);
+    }
     // What was just written (or found there already) is what the next write compares with.
     if (written.ok)
         m_known = hasher.result();

@@ -158,6 +158,9 @@ public:
     };
     [[nodiscard]] LockHold holdLock();
     void setLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
+    // Runs between the last comparison of the file and its replacement: where a program that
+    // takes no lock can still write. For tests.
+    void setAfterComparison(std::function<void()> hook) { m_afterComparison = std::move(hook); }
     std::chrono::milliseconds lockWait() const { return m_lockWait; }
 
     // Who replaces the file at a write: by default this process (replaceFile, after the
@@ -223,6 +226,7 @@ private:
     ContentHash m_backupHash;
     // The file's lock while a LockHold holds it.
     HostsLock m_lock;
+    std::function<void()> m_afterComparison;
     bool m_lockHeld = false;
     std::chrono::milliseconds m_lockWait = HostsLock::kDefaultWait;
     // The permission bits and owner of the file as read: the backup gets them.

@@ -3,7 +3,10 @@
 #include "hosts/hostsfile.h"
 #include "session/hostssession.h"
 #include "support/fakeresolver.h"
+#include "support/tempdir.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -225,5 +228,31 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    {"127.0.0.1 localhost |", "192.0.2.11 a.test |", "192.0.2.3 c.test |"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A program that takes no lock writes into the file in the last moment before it is replaced:
+// its line is not lost with the old file; the change is made again on its text.
+TEST(WriteChanges, ALateWriteOfAnotherProgramIsKept) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "etc");
+    dir.write("etc/hosts", kStock);
+    FakeResolver dns;
+    AppPaths paths;
+    paths.etcDir = dir / "etc";
+    paths.workDir = dir.path();
+    HostsSession session(paths, dns);
+    session.readHosts();
+    const ChangeSet added = session.addEntry({"192.0.2.7", "nas.test", {}, "", false});
+    session.apply(added);
+    int writes = 0;
+    session.hostsFile.setAfterComparison([&] {
+        if (writes++ == 0)
+            std::ofstream(dir / "etc/hosts", std::ios::app) << "10.8.0.1\tvpn.test\n";
+    });
+    const auto outcome = session.writeChanges(added);
+    EXPECT_TRUE(outcome.write.hosts.ok) << outcome.write.hosts.error;
+    EXPECT_TRUE(outcome.reread);
+    EXPECT_TRUE(outcome.passedOver.empty());
+    EXPECT_EQ(dir.read("etc/hosts"), kStock + "10.8.0.1\tvpn.test\n192.0.2.7\tnas.test\n");
+}
 
 } // namespace

@@ -536,6 +536,13 @@ FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
     options.keepSameText = true;
     options.beforeInPlace = [&] { return readyForInPlace(current); };
     options.beforeReplace = [&](int newFile) {
+        // The new file is locked before it takes the old one's place, so that a holder of
+        // the lock keeps the file locked after the rename; first, so that nothing but the
+        // rename itself comes after the comparison.
+        if (m_lockHeld) {
+            if (auto locked = m_lock.prepareMove(newFile); !locked.ok)
+                return locked;
+        }
         if (basedOn) {
             std::string error;
             const auto now = hashFileAt(current, &error);
@@ -545,9 +552,7 @@ FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
             if (now->exists && *now != *basedOn)
                 return FileResult::failure(changedMessage(), FileResult::Kind::ChangedOnDisk);
         }
-        // The new file is locked before it takes the old one's place, so that a holder of
-        // the lock keeps the file locked after the rename.
-        return m_lockHeld ? m_lock.prepareMove(newFile) : FileResult::success();
+        return FileResult::success();
     };
     FileResult written = replaceFile(current, hasher.hashing(text), options);
     m_lock.finishMove(written.ok);

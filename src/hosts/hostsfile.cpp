@@ -645,6 +645,13 @@ FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
     int replaced = -1;
     std::optional<ContentHash> compared;
     options.beforeReplace = [&](int newFile) {
+        // The new file is locked before it takes the old one's place, so that a holder of
+        // the lock keeps the file locked after the rename; first, so that nothing but the
+        // rename itself comes after the comparison.
+        if (m_lockHeld) {
+            if (auto locked = m_lock.prepareMove(newFile); !locked.ok)
+                return locked;
+        }
         if (basedOn) {
             replaced = ::open(current.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
             std::string error;
@@ -658,9 +665,7 @@ FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
             if (m_afterComparison)
                 m_afterComparison();
         }
-        // The new file is locked before it takes the old one's place, so that a holder of
-        // the lock keeps the file locked after the rename.
-        return m_lockHeld ? m_lock.prepareMove(newFile) : FileResult::success();
+        return FileResult::success();
     };
     FileResult written = replaceFile(current, hasher.hashing(text), options);
     m_lock.finishMove(written.ok);

@@ -5,11 +5,12 @@
 #   appender:  one `hostkite add` while a shell appends a line with `>>` (another program,
 #              taking no lock), at a random moment within the time an add takes.
 # After each round every line must be in the file. A command either succeeds (status 0) or
-# refuses to write over the other writer's change (status 1, "was changed by another
-# program"), which loses nothing; --strict counts a refusal as a failure too. A command that
-# says it succeeded while its line, or the other program's, is not in the file is a lost
-# change. Prints the rounds lost, refused and kept of each kind; fails on anything lost or any
-# other failure.
+# refuses, writing nothing, because the other writer was there first (status 1: the file "was
+# changed by another program", "changed while it was being read" or "is locked by another
+# program"); --strict counts a refusal as a failure too. A command that says it succeeded
+# while its line, or the other program's, is not in the file is a lost change. Prints the
+# rounds of each kind that lost a line, that had a refusal, that had another failure, and
+# that kept every line; fails on anything lost and on any other failure.
 #
 # Usage: concurrent-writes.sh [--strict] PROGRAM [ROUNDS]   (ROUNDS: 30)
 set -euo pipefail
@@ -37,12 +38,14 @@ fresh() {
 }
 # holds NAME: the file has a line with NAME as a whole field.
 holds() { grep -qE "(^|[[:space:]])$1([[:space:]]|$)" "$work/etc/hosts"; }
+# What a command says when it wrote nothing because another writer was there first.
+refusals='was changed by another program|changed while it was being read|is locked by another'
 # A command's outcome from its status and error output: ok, refused or failed.
 outcome() {
     local status=$1 err=$2
     if [ "$status" -eq 0 ]; then
         echo ok
-    elif [ "$status" -eq 1 ] && grep -q 'was changed by another program' "$err"; then
+    elif [ "$status" -eq 1 ] && grep -qE "$refusals" "$err"; then
         echo refused
     else
         echo failed
@@ -56,7 +59,7 @@ report() {
 }
 
 # judge KIND ROUND OUTCOME:NAME... OTHER-NAME...: counts the round and reports what went wrong.
-declare -A lost refused kept
+declare -A lost refused failed kept
 judge() {
     local kind=$1 round=$2
     shift 2
@@ -74,18 +77,20 @@ judge() {
             fi
             ;;
         refused)
-            [ "$verdict" = lost ] || verdict=refused
+            [ "$verdict" != kept ] || verdict=refused
             if [ "$strict" -eq 1 ]; then
                 report "$round" "$kind" "the add of $name was refused"
             fi
             ;;
         *)
+            [ "$verdict" = lost ] || verdict=failed
             report "$round" "$kind" "the add of $name failed: $(cat "$work/err-$name")"
             ;;
         esac
     done
     case "$verdict" in
     lost) lost[$kind]=$((${lost[$kind]:-0} + 1)) ;;
+    failed) failed[$kind]=$((${failed[$kind]:-0} + 1)) ;;
     refused) refused[$kind]=$((${refused[$kind]:-0} + 1)) ;;
     *) kept[$kind]=$((${kept[$kind]:-0} + 1)) ;;
     esac
@@ -141,8 +146,8 @@ for ((round = 1; round <= rounds; round++)); do
 done
 
 for kind in "two adds" "appender"; do
-    printf '%-9s %d rounds: %d lost, %d refused, %d kept\n' "$kind:" "$rounds" \
-        "${lost[$kind]:-0}" "${refused[$kind]:-0}" "${kept[$kind]:-0}"
+    printf '%-9s %d rounds: %d lost, %d refused, %d failed, %d kept\n' "$kind:" "$rounds" \
+        "${lost[$kind]:-0}" "${refused[$kind]:-0}" "${failed[$kind]:-0}" "${kept[$kind]:-0}"
 done
 if [ "$failures" -gt 0 ]; then
     echo "FAIL: $failures problems (above)" >&2

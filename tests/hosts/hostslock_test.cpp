@@ -279,6 +279,7 @@ TEST_F(HostsLockTest, AWriteWaitsForTheLockOfAnotherProcess) {
     HostsFile file(dir.path());
     HostTable table;
     file.readHostsFile(table, nullptr);
+    file.backupTaken(); // no thread of this process runs while the holder is forked
     table.at(0)->setHostName("mine.test");
     {
         LockingProcess holder(hosts(), 5000ms);

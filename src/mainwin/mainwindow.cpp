@@ -884,6 +884,7 @@ void MainWindow::saveHosts() {
     // table's order as it is now.
     const quint64 request = m_writer->write(HostsSnapshot::of(m_app.table), m_app.mirrors);
     m_writeCovers[request] = m_changesMade;
+    m_writeAskedFor = m_changesMade;
 }
 
 void MainWindow::saveHostsNow() {

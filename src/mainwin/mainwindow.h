@@ -334,6 +334,8 @@ private:
     std::uint64_t m_changesMade = 0;
     // For each write out, the number of the last change set its text holds.
     std::map<quint64, std::uint64_t> m_writeCovers;
+    // The number of the last change set a write was asked for.
+    std::uint64_t m_writeAskedFor = 0;
     // How often the file was read again: an edit that began before a reading finds its entry
     // again in the new table.
     int m_readings = 0;

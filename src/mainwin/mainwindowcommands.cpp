@@ -236,8 +236,13 @@ void MainWindow::checkDiskChange() {
         m_writer->waitUntilIdle();
         changed = m_app.hostsFile.changedOnDisk();
         // A change of the user's that the file does not hold is never dropped without a word:
-        // a refused write asks (offerReload), an earlier failure keeps it until Reload.
+        // a refused write asks (offerReload), an earlier failure keeps it until Reload. A
+        // change whose write is still to be asked for is about to be refused and asked about.
         unsaved = holdsUnsavedChange();
+        if (changed && !m_unsaved.empty() && m_unsaved.back().number > m_writeAskedFor) {
+            m_diskCheckTimer->start();
+            return;
+        }
         if (changed && !unsaved)
             readAgain(ReadAgain::FollowOther);
     }

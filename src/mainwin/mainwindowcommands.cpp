@@ -99,8 +99,16 @@ void MainWindow::reloadAfterWrites(ReadAgain how) {
 void MainWindow::readAgain(ReadAgain how) {
     ChangeSet passedOver;
     {
+        // Not under a run, nor under a dialog or question of this window that holds the table
+        // (Add, Remove): this may run in that dialog's own event loop, on the very thread that
+        // holds the lock, where a try would succeed.
+        const bool held = m_app.table.runLock.isHeld();
         const TryLockGuard running(m_app.table.runLock);
-        if (!running.ownsLock()) {
+        if (held || !running.ownsLock()) {
+            if (how == ReadAgain::FollowOther) {
+                m_diskCheckTimer->start(1000); // later, as the check itself would
+                return;
+            }
             m_app.beep();
             setStatusLine(tr("Not reloaded: wait until the verification or the open dialog ends"));
             return;
@@ -225,27 +233,24 @@ void MainWindow::checkDiskChange() {
     watchHostsFile();
     if (m_closing || m_reloadOffered)
         return;
-    bool changed = false;
-    bool unsaved = false;
-    {
-        const TryLockGuard running(m_app.table.runLock);
-        if (!running.ownsLock()) {
-            m_diskCheckTimer->start(1000); // a run or a dialog holds the table: later
-            return;
-        }
-        m_writer->waitUntilIdle();
-        changed = m_app.hostsFile.changedOnDisk();
-        // A change of the user's that the file does not hold is never dropped without a word:
-        // a refused write asks (offerReload), an earlier failure keeps it until Reload. A
-        // change whose write is still to be asked for is about to be refused and asked about.
-        unsaved = holdsUnsavedChange();
-        if (changed && !m_unsaved.empty() && m_unsaved.back().number > m_writeAskedFor) {
-            m_diskCheckTimer->start();
-            return;
-        }
-        if (changed && !unsaved)
-            readAgain(ReadAgain::FollowOther);
+    // A run or a dialog holds the table (a dialog of this window on this very thread, whose
+    // event loop this runs in): later.
+    if (m_app.table.runLock.isHeld()) {
+        m_diskCheckTimer->start(1000);
+        return;
     }
+    m_writer->waitUntilIdle();
+    const bool changed = m_app.hostsFile.changedOnDisk();
+    // A change of the user's that the file does not hold is never dropped without a word: a
+    // refused write asks (offerReload), an earlier failure keeps it until Reload. A change
+    // whose write is still to be asked for is about to be refused and asked about.
+    const bool unsaved = holdsUnsavedChange();
+    if (changed && !m_unsaved.empty() && m_unsaved.back().number > m_writeAskedFor) {
+        m_diskCheckTimer->start();
+        return;
+    }
+    if (changed && !unsaved)
+        readAgain(ReadAgain::FollowOther);
     if (changed && unsaved && !m_app.hostsFile.lastWriteRefused()) {
         const auto file = m_app.hostsFile.path();
         setStatusLine(tr("%1 was changed by another program; your changes are not saved. "

@@ -15,14 +15,14 @@ class QLineEdit;
 class QPushButton;
 
 // The modal dialog in which the user types or edits the four texts of one host entry, for
-// Add and for Change. It edits a copy of the entry's texts, never the entry: the entry may be
-// read again from the file while the dialog is open, and the caller makes the change through
-// the session once OK has given the texts back. Verify
-// looks the typed name (or, without one, the address) up in DNS, never in the HOSTS file, on a
-// thread of its own; when DNS has the name at another address than the one typed, the user
-// chooses which to keep. An edit of the host name or the address disables OK until Verify has
-// been pressed. A typed address kept that way goes on the ignore list; Cancel takes it off
-// again, and after OK it belongs to the change (its undo takes it off).
+// Add and for Change. It edits a copy of the entry's texts, never the entry: the file may be
+// read again while the dialog is open, and the caller makes the change through the session
+// once OK has given the texts back. Verify looks the typed name (or, without one, the address)
+// up in DNS, never in the HOSTS file, on a thread of its own; when DNS has the name at another
+// address than the one typed, the user chooses which to keep. An edit of the host name or the
+// address disables OK until Verify has been pressed. A typed address kept that way goes on the
+// ignore list; Cancel takes it off again, and after OK it belongs to the change (its undo
+// takes it off).
 class HostEntryDialog final : public QDialog {
     Q_OBJECT
 public:

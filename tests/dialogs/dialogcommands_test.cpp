@@ -237,7 +237,7 @@ TEST(ChangeCommand, WithoutASelectionEditsTheCursorRowAndStoresOnlyWhatChanged) 
     EXPECT_EQ(f.app->table.at(0)->comments(), firstComments);
     WindowFixture::process();
     EXPECT_EQ(saves.count(), 1);
-    // Written as the window runs: the run that holds runLock has no part in the write.
+    // The write does not wait for the run either.
     const std::string expected =
         "192.0.2.1 alpha.test a1 # first\n192.0.2.2\tbeta.test b1 # edited\n";
     EXPECT_TRUE(WindowFixture::waitFor([&] { return f.dir.read("hosts") == expected; }))

@@ -5,6 +5,7 @@
 #include "hosts/address.h"
 #include "hosts/hostentry.h"
 #include "hosts/lists.h"
+#include "hosts/splitfields.h"
 #include "resources/strings.h"
 #include "services/prompter.h"
 #include "verify/verifyentry.h"
@@ -62,6 +63,8 @@ HostEntryDialog::HostEntryDialog(Purpose purpose, QWidget* owner, HostEntry& ent
     : QDialog(owner)
     , m_entry(entry)
     , m_app(app)
+    , m_texts(entry.texts())
+    , m_disabled(entry.disabled())
     , m_ignoreAdditions{&app.ignores, {}} {
     setObjectName(QStringLiteral("hostEntryDialog"));
     setWindowTitle(text(purpose == Add ? Text::addEntryTitle : Text::changeEntryTitle));
@@ -101,7 +104,7 @@ HostEntryDialog::HostEntryDialog(Purpose purpose, QWidget* owner, HostEntry& ent
     m_fields[HostName]->installEventFilter(this);
     m_fields[Address]->installEventFilter(this);
 
-    const HostEntry::Texts texts = entry.texts();
+    const HostEntry::Texts& texts = m_texts;
     m_bytes[HostName].show(m_fields[HostName], texts.hostName);
     m_bytes[Address].show(m_fields[Address], texts.address);
     m_bytes[Aliases].show(m_fields[Aliases], texts.aliasesText);
@@ -147,19 +150,21 @@ void HostEntryDialog::confirm() {
     if (nameChanged || addressChanged)
         return;
 
-    auto store = [this](Field which, std::string current, auto setter) {
-        std::string text = m_bytes[which].bytes(m_fields[which]);
-        if (text != current)
-            (m_entry.*setter)(std::move(text));
-    };
-    const HostEntry::Texts texts = m_entry.texts();
-    store(HostName, texts.hostName, &HostEntry::setHostName);
-    store(Address, texts.address, &HostEntry::setAddress);
-    const std::string aliases = m_bytes[Aliases].bytes(m_fields[Aliases]);
-    if (aliases != texts.aliasesText)
-        m_entry.setAliasesText(aliases);
-    store(Comments, texts.comments, &HostEntry::setComments);
+    m_texts.hostName = m_bytes[HostName].bytes(m_fields[HostName]);
+    m_texts.address = m_bytes[Address].bytes(m_fields[Address]);
+    m_texts.aliasesText = m_bytes[Aliases].bytes(m_fields[Aliases]);
+    m_texts.comments = m_bytes[Comments].bytes(m_fields[Comments]);
     done(Accepted);
+}
+
+EntryFields HostEntryDialog::fields() const {
+    EntryFields fields{m_texts.address, m_texts.hostName, {}, m_texts.comments, m_disabled};
+    // Any run of spaces separates two aliases, as in the entry's own alias text.
+    for (const auto& alias : splitFields(m_texts.aliasesText, ' ', true).fields) {
+        if (alias)
+            fields.aliases.emplace_back(*alias);
+    }
+    return fields;
 }
 
 void HostEntryDialog::verify() {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "dialogs/bytetext.h"
+#include "hosts/hostentry.h"
 #include "mainwin/entrychange.h"
+#include "session/hostssession.h"
 
 #include <QDialog>
 #include <QFutureWatcher>
@@ -9,24 +11,26 @@
 #include <array>
 
 struct App;
-class HostEntry;
 class QLineEdit;
 class QPushButton;
 
 // The modal dialog in which the user types or edits the four texts of one host entry, for
-// Add and for Change. OK stores the fields that differ from the entry; Verify
-// looks the typed name (or, without one, the address) up in DNS, never in the HOSTS file, on a
-// thread of its own; when DNS has the name at another address than the one typed, the user
-// chooses which to keep. An edit of the host name or the address disables OK until Verify has
-// been pressed. A typed address kept that way goes on the ignore list; Cancel takes it off
-// again, and after OK it belongs to the change (its undo takes it off).
+// Add and for Change. It edits a copy of the entry's texts, never the entry: the file may be
+// read again while the dialog is open, and the caller makes the change through the session
+// once OK has given the texts back. Verify looks the typed name (or, without one, the address)
+// up in DNS, never in the HOSTS file, on a thread of its own; when DNS has the name at another
+// address than the one typed, the user chooses which to keep. An edit of the host name or the
+// address disables OK until Verify has been pressed. A typed address kept that way goes on the
+// ignore list; Cancel takes it off again, and after OK it belongs to the change (its undo
+// takes it off).
 class HostEntryDialog final : public QDialog {
     Q_OBJECT
 public:
     enum Purpose { Add, Change };
     enum Field { HostName, Address, Aliases, Comments, FieldCount };
 
-    // The dialog does not own `entry`. exec() returns Accepted when OK stored the fields.
+    // The dialog shows `entry`'s texts and does not own it; only a successful Verify touches
+    // it, giving it the status text "OK". exec() returns Accepted when OK took the fields.
     HostEntryDialog(Purpose purpose, QWidget* owner, HostEntry& entry, App& app);
 
     QLineEdit* field(Field which) const { return m_fields[which]; }
@@ -37,6 +41,12 @@ public:
     bool isAsking() const { return m_asking != nullptr; }
     // The ignore-list patterns the dialog put on the list; none once it was cancelled.
     const IgnoreAdditions& ignoreAdditions() const { return m_ignoreAdditions; }
+    // The entry's texts as the dialog opened with them, and after OK as the user left them:
+    // a field not edited keeps its very bytes.
+    const HostEntry::Texts& texts() const { return m_texts; }
+    // The same as the session's entry operations take them; the entry's on/off state as it was
+    // when the dialog opened.
+    EntryFields fields() const;
 
     void done(int result) override;
     void reject() override;
@@ -64,6 +74,8 @@ private:
 
     HostEntry& m_entry;
     App& m_app;
+    HostEntry::Texts m_texts;
+    bool m_disabled = false;
     std::array<QLineEdit*, FieldCount> m_fields{};
     std::array<FieldBytes, FieldCount> m_bytes;
     // The host name and address as last left or verified.

@@ -5,7 +5,6 @@
 #include "dialogs/favoritespathdialog.h"
 #include "hosts/hosttable.h"
 #include "import/importsources.h"
-#include "mainwin/hosttablemodel.h"
 #include "resources/strings.h"
 #include "services/browser.h"
 #include "services/prompter.h"
@@ -18,12 +17,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <unordered_set>
+#include <algorithm>
 
-ImportDialog::ImportDialog(App& app, HostTableModel& rows, QWidget* owner)
+ImportDialog::ImportDialog(App& app, QWidget* owner)
     : QDialog(owner)
-    , m_app(app)
-    , m_rows(rows) {
+    , m_app(app) {
     setObjectName(QStringLiteral("importDialog"));
     setWindowTitle(text(Text::importTitle));
     setFont(app.settings.font.toQFont());
@@ -242,40 +240,27 @@ void ImportDialog::takeRead(std::vector<ImportedSite> sites, const ReadOutcome& 
 }
 
 void ImportDialog::addSelections() {
-    HostTable& table = m_app.table;
-    // The table may not change under a verification run that walks it.
-    if (!table.runLock.tryLock()) {
-        m_app.beep();
-        return;
-    }
-    // Keyed by the folded name: "Alpha.test" is already there when "alpha.test" is, whether in
-    // the table or earlier in this selection.
-    std::unordered_set<std::string> present;
-    for (const auto& entry : table) {
-        if (!entry->removed())
-            present.insert(foldHostName(entry->hostName()));
-    }
     bool duplicates = false;
-    std::vector<HostEntry*> added;
-    for (int i = 0; i < m_list->count(); ++i) {
-        if (!m_list->item(i)->isSelected())
-            continue;
-        const ImportedSite& site = m_importList[static_cast<std::size_t>(i)];
-        std::string key = foldHostName(site.hostName);
-        if (present.contains(key)) {
-            duplicates = true;
-            continue;
+    {
+        // The table may not change under a verification run that walks it.
+        const TryLockGuard running(m_app.table.runLock);
+        if (!running.ownsLock()) {
+            m_app.beep();
+            return;
         }
-        auto entry =
-            std::make_unique<HostEntry>(site.hostName, site.address, site.comments, site.aliases);
-        entry->setStatusText(StatusText::unresolved);
-        entry->setState(HostState::Unresolved);
-        added.push_back(table.append(std::move(entry)));
-        present.insert(std::move(key));
-        m_hostsAdded = true;
+        std::vector<ImportedSite> chosen;
+        for (int i = 0; i < m_list->count(); ++i) {
+            if (m_list->item(i)->isSelected())
+                chosen.push_back(m_importList[static_cast<std::size_t>(i)]);
+        }
+        std::vector<bool> added;
+        ChangeSet changes = m_app.mergeImported(chosen, &added);
+        duplicates = std::find(added.begin(), added.end(), false) != added.end();
+        if (!changes.empty()) {
+            m_hostsAdded = true;
+            Q_EMIT hostsChosen(changes);
+        }
     }
-    m_rows.appendEntries(added);
-    table.runLock.unlock();
     if (duplicates)
         m_app.prompter.inform(this, text(Text::someHostsExist));
 }

@@ -2,6 +2,7 @@
 
 #include "import/browserbookmarks.h"
 #include "import/importedsite.h"
+#include "session/entrychanges.h"
 
 #include <QDialog>
 #include <array>
@@ -9,7 +10,6 @@
 #include <vector>
 
 struct App;
-class HostTableModel;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -18,16 +18,17 @@ class QPushButton;
 
 // File > Import: the user picks a source of the import-source table, names its file, reads it
 // into a list of host names and adds the chosen ones to the host table as Unresolved entries.
-// The caller reads hostsAdded() afterwards to start their verification.
+// Which of them are new is the session's rule (mergeImported): the dialog plans the change and
+// hands it over through hostsChosen, and whoever keeps the undo steps makes it. The caller
+// reads hostsAdded() afterwards to start their verification.
 class ImportDialog final : public QDialog {
     Q_OBJECT
 public:
-    // New entries go to the end of the table and, as rows, to the end of `rows`.
-    ImportDialog(App& app, HostTableModel& rows, QWidget* owner);
+    ImportDialog(App& app, QWidget* owner);
     // Waits for a file that is still being read.
     ~ImportDialog() override;
 
-    // Set once Add Selections Now has made an entry.
+    // Set once Add Selections Now has handed over new entries.
     bool hostsAdded() const { return m_hostsAdded; }
     // The records read so far; item i of the list box shows record i.
     const std::vector<ImportedSite>& importList() const { return m_importList; }
@@ -58,6 +59,9 @@ public:
 Q_SIGNALS:
     // A file was read (whether or not it could be opened) and its hosts listed.
     void fileRead();
+    // Add Selections Now planned new entries, after the table's last one: the change is to be
+    // made now (the next press checks the table as it left it), as one undo step.
+    void hostsChosen(const ChangeSet& changes);
 
 private:
     QPushButton* makeButton(Button which, int textId, const char* name);
@@ -69,7 +73,6 @@ private:
     void clearList();
 
     App& m_app;
-    HostTableModel& m_rows;
     QComboBox* m_sources = nullptr;
     QLineEdit* m_path = nullptr;
     QLabel* m_profileLabel = nullptr;

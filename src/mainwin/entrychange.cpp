@@ -1,5 +1,7 @@
 #include "mainwin/entrychange.h"
 
+#include "resources/strings.h"
+
 #include <algorithm>
 
 namespace {
@@ -7,6 +9,21 @@ namespace {
 bool listed(const std::vector<IgnorePattern>& patterns, const IgnorePattern& pattern) {
     return std::any_of(patterns.begin(), patterns.end(),
                        [&](const IgnorePattern& p) { return p.text == pattern.text; });
+}
+
+// The entry as its line reads: address, host name, aliases and "# comment".
+QString lineOf(const EntryState& state) {
+    const HostEntry::Texts& t = state.texts;
+    QString line = QString::fromUtf8(t.address);
+    for (const std::string* part : {&t.hostName, &t.aliasesText}) {
+        const QString text = QString::fromUtf8(*part).trimmed();
+        if (!text.isEmpty())
+            line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + text;
+    }
+    const QString comment = QString::fromUtf8(t.comments).trimmed();
+    if (!comment.isEmpty())
+        line += QStringLiteral(" # ") + comment;
+    return line;
 }
 
 } // namespace
@@ -33,8 +50,51 @@ void IgnoreAdditions::takeOff() const {
     list->replace(std::move(now));
 }
 
-EntriesCommand::EntriesCommand(const QString& text, std::vector<EntryChange> changes,
-                               std::function<void(bool)> applied, IgnoreAdditions ignores)
+ChangeSet reversed(const ChangeSet& changes) {
+    ChangeSet back;
+    back.reserve(changes.size());
+    for (auto it = changes.rbegin(); it != changes.rend(); ++it)
+        back.push_back({it->entry, it->after, it->before});
+    return back;
+}
+
+bool takesBack(const ChangeSet& earlier, const ChangeSet& later) {
+    if (earlier.size() != later.size() || earlier.empty())
+        return false;
+    for (std::size_t i = 0, n = earlier.size(); i < n; ++i) {
+        const EntryChange& done = earlier[n - 1 - i];
+        const EntryChange& back = later[i];
+        if (back.entry != done.entry || !(back.before == done.after) ||
+            !(back.after == done.before))
+            return false;
+    }
+    return true;
+}
+
+QString describeChange(const EntryChange& change) {
+    const EntryState& before = change.before;
+    const EntryState& after = change.after;
+    QString what;
+    if (change.adds()) {
+        what = text(Text::changeAdded).arg(lineOf(after));
+    } else if (change.removes()) {
+        what = text(Text::changeRemoved);
+    } else if (before.sameInFile(after)) {
+        what = text(Text::changeStatus).arg(QString::fromUtf8(after.texts.statusText));
+    } else {
+        EntryState switched = before;
+        switched.disabled = after.disabled;
+        if (switched.sameInFile(after))
+            what = text(after.disabled ? Text::changeSwitchedOff : Text::changeSwitchedOn);
+        else
+            what = text(Text::changeEdited).arg(lineOf(after));
+    }
+    const std::string& host = (change.adds() ? after : before).texts.hostName;
+    return QStringLiteral("%1: %2").arg(QString::fromUtf8(host), what);
+}
+
+EntriesCommand::EntriesCommand(const QString& text, ChangeSet changes, Applied applied,
+                               IgnoreAdditions ignores)
     : QUndoCommand(text)
     , m_changes(std::move(changes))
     , m_applied(std::move(applied))
@@ -45,10 +105,6 @@ void EntriesCommand::undo() {
 }
 
 void EntriesCommand::redo() {
-    if (m_firstRedo) {
-        m_firstRedo = false;
-        return;
-    }
     apply(true);
 }
 
@@ -58,5 +114,6 @@ void EntriesCommand::apply(bool forward) {
         m_ignores.putOn();
     else
         m_ignores.takeOff();
-    m_applied(rowsChanged);
+    if (m_applied)
+        m_applied(forward ? m_changes : reversed(m_changes), rowsChanged);
 }

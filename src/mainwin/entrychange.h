@@ -21,23 +21,32 @@ struct IgnoreAdditions {
     void takeOff() const;
 };
 
-// One undo step over entries. It is pushed after the change is made, so its first redo does
-// nothing; afterwards undo and redo set the states and call `applied` with whether an entry
-// was removed or brought back (the list must then be refilled). Ignore-list patterns the change
-// added come and go with it.
+// The same change the other way round: what an undo of `changes` does, as a change of its own.
+ChangeSet reversed(const ChangeSet& changes);
+// Whether `later` takes `earlier` back exactly (an undo right after the change).
+bool takesBack(const ChangeSet& earlier, const ChangeSet& later);
+// One line for the user about one entry's change: "HOST: what happened to it".
+QString describeChange(const EntryChange& change);
+
+// One undo step over entries, planned by the session and not yet made: pushing it makes the
+// change (redo), undo takes it back. After each it calls `applied` with the change as it was
+// made (reversed for an undo) and whether an entry was added or removed by it. Ignore-list
+// patterns the change added come and go with it.
 class EntriesCommand final : public QUndoCommand {
 public:
-    EntriesCommand(const QString& text, std::vector<EntryChange> changes,
-                   std::function<void(bool rowsChanged)> applied, IgnoreAdditions ignores = {});
+    using Applied = std::function<void(const ChangeSet& made, bool rowsChanged)>;
+    EntriesCommand(const QString& text, ChangeSet changes, Applied applied,
+                   IgnoreAdditions ignores = {});
 
     void undo() override;
     void redo() override;
 
+    const ChangeSet& changes() const { return m_changes; }
+
 private:
     void apply(bool forward);
 
-    std::vector<EntryChange> m_changes;
-    std::function<void(bool)> m_applied;
+    ChangeSet m_changes;
+    Applied m_applied;
     IgnoreAdditions m_ignores;
-    bool m_firstRedo = true;
 };

@@ -16,14 +16,16 @@ HostsWriter::~HostsWriter() {
     m_thread.join();
 }
 
-void HostsWriter::write(HostsSnapshot snapshot, MirrorList mirrors) {
+quint64 HostsWriter::write(HostsSnapshot snapshot, MirrorList mirrors) {
+    const quint64 number = ++m_requests;
     {
         std::lock_guard lock(m_mutex);
         if (!m_waiting)
             ++m_resultsToCome;
-        m_waiting = Request{std::move(snapshot), std::move(mirrors)};
+        m_waiting = Request{std::move(snapshot), std::move(mirrors), number};
     }
     m_changed.notify_all();
+    return number;
 }
 
 void HostsWriter::waitUntilIdle() {
@@ -45,9 +47,9 @@ void HostsWriter::work() {
         // Queued to this object's thread; dropped by Qt if the object is gone by then.
         QMetaObject::invokeMethod(
             this,
-            [this, result = std::move(result)] {
+            [this, result = std::move(result), number = request.number] {
                 --m_resultsToCome;
-                Q_EMIT written(result);
+                Q_EMIT written(result, number);
             },
             Qt::QueuedConnection);
         lock.lock();

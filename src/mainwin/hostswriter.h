@@ -21,7 +21,9 @@ public:
     ~HostsWriter() override;
 
     // Takes the table's state now (on the thread that changes the table) and writes it soon.
-    void write(HostsSnapshot snapshot, MirrorList mirrors);
+    // Returns the request's number, which its result carries: the numbers grow with each
+    // request, so a result tells which changes the file holds.
+    quint64 write(HostsSnapshot snapshot, MirrorList mirrors);
     // Blocks until nothing is being written or waiting. Results still arrive as signals.
     void waitUntilIdle();
     // Whether a write asked for has not reported its result yet (a request replaced by a newer
@@ -29,12 +31,13 @@ public:
     bool hasResultsToCome() const { return m_resultsToCome > 0; }
 
 Q_SIGNALS:
-    void written(const HostsWriteResult& result);
+    void written(const HostsWriteResult& result, quint64 request);
 
 private:
     struct Request {
         HostsSnapshot snapshot;
         MirrorList mirrors;
+        quint64 number = 0;
     };
     void work();
 
@@ -45,5 +48,6 @@ private:
     bool m_busy = false;
     bool m_stopping = false;
     int m_resultsToCome = 0; // only on the asking thread
+    quint64 m_requests = 0;  // only on the asking thread
     std::thread m_thread;    // last: it starts when everything else is ready
 };

@@ -435,8 +435,13 @@ void MainWindow::setRunActionsEnabled(bool enabled) {
                           .arg(changes.size())
                           .arg(invalid));
         m_runBefore.reset();
-        if (!changes.empty())
+        if (!changes.empty()) {
+            // The run made its changes on its own threads. As a step of its own, the change is
+            // made by the step: the entries go back to where the run found them and the push
+            // makes the run's results again, both in this one turn of the event loop.
+            m_app.apply(changes, false);
             pushChange(tr("Verify"), std::move(changes));
+        }
     }
     updateUndoActions();
 }
@@ -488,16 +493,35 @@ void MainWindow::updateUndoActions() {
     m_redoAction->setEnabled(!m_runActive && m_undoStack->canRedo());
 }
 
-void MainWindow::pushChange(const QString& label, std::vector<EntryChange> changes,
-                            IgnoreAdditions ignores) {
+void MainWindow::pushChange(const QString& label, ChangeSet changes, IgnoreAdditions ignores) {
     m_undoStack->push(new EntriesCommand(
         label, std::move(changes),
-        [this](bool rowsChanged) {
-            if (rowsChanged)
-                refillHostList();
-            Q_EMIT saveHostsRequested();
-        },
+        [this](const ChangeSet& made, bool rowsChanged) { changesApplied(made, rowsChanged); },
         std::move(ignores)));
+}
+
+void MainWindow::changesApplied(const ChangeSet& made, bool rowsChanged) {
+    m_unsaved.push_back({++m_changesMade, made});
+    if (rowsChanged)
+        followRows(made);
+    Q_EMIT saveHostsRequested();
+}
+
+void MainWindow::followRows(const ChangeSet& made) {
+    const HostTable& table = m_app.table;
+    const std::size_t count = made.size();
+    bool appended = count <= table.size();
+    for (std::size_t i = 0; appended && i < count; ++i)
+        appended = made[i].adds() && table.at(table.size() - count + i) == made[i].entry;
+    if (!appended) {
+        refillHostList();
+        return;
+    }
+    std::vector<HostEntry*> entries;
+    entries.reserve(count);
+    for (const EntryChange& change : made)
+        entries.push_back(change.entry);
+    m_model->appendEntries(entries);
 }
 
 void MainWindow::showNewRows(const std::vector<HostEntry*>& entries) {
@@ -541,21 +565,21 @@ void MainWindow::noteRunStart(const std::vector<HostEntry*>& entries) {
 
 void MainWindow::undo() {
     // The same rule as for the commands that change the set of entries.
-    if (!m_app.table.runLock.tryLock()) {
+    const TryLockGuard running(m_app.table.runLock);
+    if (!running.ownsLock()) {
         m_app.beep();
         return;
     }
     m_undoStack->undo();
-    m_app.table.runLock.unlock();
 }
 
 void MainWindow::redo() {
-    if (!m_app.table.runLock.tryLock()) {
+    const TryLockGuard running(m_app.table.runLock);
+    if (!running.ownsLock()) {
         m_app.beep();
         return;
     }
     m_undoStack->redo();
-    m_app.table.runLock.unlock();
 }
 
 void MainWindow::setToolbarShown(bool shown) {
@@ -858,16 +882,28 @@ void MainWindow::sortHosts(SortKey key) {
 void MainWindow::saveHosts() {
     // A large file takes tens of milliseconds to write: the writer thread does it, from the
     // table's order as it is now.
-    m_writer->write(HostsSnapshot::of(m_app.table), m_app.mirrors);
+    const quint64 request = m_writer->write(HostsSnapshot::of(m_app.table), m_app.mirrors);
+    m_writeCovers[request] = m_changesMade;
+    m_writeAskedFor = m_changesMade;
 }
 
 void MainWindow::saveHostsNow() {
     m_writer->waitUntilIdle();           // the writer's HostsFile is this thread's again
     m_cacheFlusher->flushOnThisThread(); // the program ends after this write
-    writeFinished(m_app.hostsFile.writeHostsFile(m_app.table, m_app.mirrors));
+    writeFinished(m_app.hostsFile.writeHostsFile(m_app.table, m_app.mirrors), 0);
 }
 
-void MainWindow::writeFinished(const HostsWriteResult& result) {
+void MainWindow::writeFinished(const HostsWriteResult& result, quint64 request) {
+    // The change sets this write's text holds; a write replaced by a newer one reports nothing.
+    std::uint64_t covers = m_changesMade;
+    if (request != 0) {
+        const auto found = m_writeCovers.find(request);
+        covers = found != m_writeCovers.end() ? found->second : 0;
+        m_writeCovers.erase(m_writeCovers.begin(), m_writeCovers.upper_bound(request));
+    }
+    if (result.hosts.ok) {
+        std::erase_if(m_unsaved, [covers](const UnsavedChange& u) { return u.number <= covers; });
+    }
     const bool asked = std::exchange(m_announceSave, false);
     if (result.changedOnDisk && !m_closing) {
         offerReload(QString::fromStdString(result.hosts.error));

@@ -3,11 +3,14 @@
 #include "mainwin/entrychange.h"
 
 #include <QMainWindow>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
 struct App;
+struct EntryFields;
 class HostEntry;
 class HostFilterModel;
 class HostTableModel;
@@ -161,9 +164,15 @@ private:
     void showFileInTitle();
     void showHostListMenu(const QPoint& pos);
     void copyHostsFile(bool askToMirror);
-    // Records a change already made as one undo step; the HOSTS file is written by the caller.
-    void pushChange(const QString& label, std::vector<EntryChange> changes,
-                    IgnoreAdditions ignores = {});
+    // Pushes a change the session planned as one undo step, which makes it (and each undo and
+    // redo of it) and has the HOSTS file written.
+    void pushChange(const QString& label, ChangeSet changes, IgnoreAdditions ignores = {});
+    // After a step made or took back its change (`made`, as it was made): the change is
+    // unsaved until a write holds it, the list follows, and the file is written.
+    void changesApplied(const ChangeSet& made, bool rowsChanged);
+    // New entries at the table's end become rows at the list's end, where the list keeps its
+    // place; any other change of rows refills the list.
+    void followRows(const ChangeSet& made);
     // Selects the rows of entries just added and scrolls the first into view, where the find
     // field lets them through.
     void showNewRows(const std::vector<HostEntry*>& entries);
@@ -189,20 +198,38 @@ private:
     void runAfterWrites();
     // Writes the HOSTS file on the window's thread, now (the close-time write).
     void saveHostsNow();
-    void writeFinished(const HostsWriteResult& result);
-    // Reads the file again once the saves asked for before are written and reported; asks
-    // first, when `askFirst`, whether to drop a change that is not saved.
-    void reloadAfterWrites(bool askFirst);
-    // reloadHosts' work; by itself when `changedByAnother` (the status line says so).
-    void readAgain(bool changedByAnother, bool askFirst = false);
+    // `request`: the writer's number of the write, 0 for the close-time write on this thread.
+    void writeFinished(const HostsWriteResult& result, quint64 request);
+    // Why the file is read again, and what becomes of the changes it does not hold.
+    enum class ReadAgain {
+        AskFirst,    // File > Reload: asks before it drops a change that is not saved
+        DropUnsaved, // the user chose the file as it is, without those changes
+        FollowOther, // another program changed the file; the window holds nothing unsaved
+        KeepUnsaved, // the user's unsaved changes are made again on the file as it is
+    };
+    // Reads the file again once the saves asked for before are written and reported.
+    void reloadAfterWrites(ReadAgain how);
+    // reloadHosts' work.
+    void readAgain(ReadAgain how);
+    // Makes the unsaved change sets again on the table just read, as one undo step; returns
+    // those that no longer apply there.
+    ChangeSet replayUnsaved(std::vector<ChangeSet> sets);
+    // Tells the user which of their changes no longer applied.
+    void tellPassedOver(const ChangeSet& passedOver);
     // Watches the HOSTS file for changes by other programs; again after each, since a file
     // replaced by a rename is no longer the one watched.
     void watchHostsFile();
     // After a change on disk has settled: reads the file again when the window holds nothing
     // unsaved; otherwise says so. Looks again later while a run, a dialog or a save is busy.
     void checkDiskChange();
-    // A write found the file changed by another program: offers to read it again.
+    // A write found the file changed by another program: offers to make the unsaved changes
+    // again on the file as it is now, to load it without them, or to leave it alone.
     void offerReload(const QString& why);
+    // OK of a Change dialog that was open while the file was read again: the edit goes to the
+    // entry as the file has it now when that is still the line the dialog opened with, and the
+    // user decides what becomes of it when another program changed or removed that line.
+    void changeEntryReadAgain(const EntryState& opened, const EntryFields& fields,
+                              const IgnoreAdditions& ignores);
     // Shows entries just read and looks up those whose address is a name, off this thread.
     void showReadEntries(const std::vector<HostEntry*>& read);
     // Adds what the flush of the resolver caches did to the status line.
@@ -297,6 +324,21 @@ private:
     bool m_closePending = false;
     // File > Save was chosen: its success is worth a word.
     bool m_announceSave = false;
+    // The change sets made (or taken back, as the reversed set) since the file was last read
+    // or written, numbered in the order they were made.
+    struct UnsavedChange {
+        std::uint64_t number;
+        ChangeSet changes;
+    };
+    std::vector<UnsavedChange> m_unsaved;
+    std::uint64_t m_changesMade = 0;
+    // For each write out, the number of the last change set its text holds.
+    std::map<quint64, std::uint64_t> m_writeCovers;
+    // The number of the last change set a write was asked for.
+    std::uint64_t m_writeAskedFor = 0;
+    // How often the file was read again: an edit that began before a reading finds its entry
+    // again in the new table.
+    int m_readings = 0;
     // What waits for the writes out to report.
     std::vector<std::function<void()>> m_afterWrites;
     bool m_writeFailureShown = false;

@@ -81,76 +81,139 @@ void MainWindow::showReadEntries(const std::vector<HostEntry*>& read) {
 }
 
 void MainWindow::reloadHosts() {
-    reloadAfterWrites(true);
+    reloadAfterWrites(ReadAgain::AskFirst);
 }
 
-void MainWindow::reloadAfterWrites(bool askFirst) {
+void MainWindow::reloadAfterWrites(ReadAgain how) {
     // After the saves already asked for: a change made just before is written (or refused)
     // first, instead of being lost to the read, and whether it is saved is known.
     if (m_reloadPending)
         return;
     m_reloadPending = true;
-    afterWritesReported([this, askFirst] {
+    afterWritesReported([this, how] {
         m_reloadPending = false;
-        readAgain(false, askFirst);
+        readAgain(how);
     });
 }
 
-void MainWindow::readAgain(bool changedByAnother, bool askFirst) {
-    if (!m_app.table.runLock.tryLock()) {
-        m_app.beep();
-        setStatusLine(tr("Not reloaded: wait until the verification or the open dialog ends"));
-        return;
-    }
-    // A write still waiting would take the table's old entries; the writer is idle after this,
-    // so its HostsFile is this thread's until the next write.
-    m_writer->waitUntilIdle();
-    if (askFirst && holdsUnsavedChange() &&
-        !m_app.prompter.askYesNo(
-            this, unsavedChangeNote() +
-                      tr("\n\nReload anyway? Yes reads the file as it is on disk and drops "
-                         "that change. No keeps the window as it is; File > Save writes it "
-                         "again."))) {
-        m_app.table.runLock.unlock();
-        return;
-    }
-    // The list stays where it was, with the cursor on the same host when the file still has it:
-    // a tool that adds a line must not throw the reader of a long list back to the top.
-    std::optional<std::pair<std::string, std::string>> currentHost;
-    bool currentSelected = false;
-    if (const QModelIndex index = m_hostList->currentIndex(); index.isValid()) {
-        if (const HostEntry* entry = m_model->entryAt(m_filter->mapToSource(index).row()))
-            currentHost.emplace(entry->hostName(), entry->address());
-        currentSelected = m_hostList->selectionModel()->isSelected(index);
-    }
-    const int scrolled = m_hostList->verticalScrollBar()->value();
-    const auto read = m_app.rereadHosts();
-    m_model->refill();
-    showReadEntries(read);
-    if (currentHost) {
-        const auto same = std::find_if(read.begin(), read.end(), [&](const HostEntry* entry) {
-            return entry->hostName() == currentHost->first &&
-                   entry->address() == currentHost->second;
-        });
-        if (same != read.end()) {
-            m_hostList->selectionModel()->setCurrentIndex(
-                m_filter->mapFromSource(m_model->index(m_model->rowOf(*same), 0)),
-                currentSelected ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
-                                : QItemSelectionModel::NoUpdate);
+void MainWindow::readAgain(ReadAgain how) {
+    ChangeSet passedOver;
+    {
+        // Not under a run, nor under a dialog or question of this window that holds the table
+        // (Add, Remove): this may run in that dialog's own event loop, on the very thread that
+        // holds the lock, where a try would succeed.
+        const bool held = m_app.table.runLock.isHeld();
+        const TryLockGuard running(m_app.table.runLock);
+        if (held || !running.ownsLock()) {
+            if (how == ReadAgain::FollowOther) {
+                m_diskCheckTimer->start(1000); // later, as the check itself would
+                return;
+            }
+            m_app.beep();
+            setStatusLine(tr("Not reloaded: wait until the verification or the open dialog ends"));
+            return;
         }
+        // A write still waiting would take the table's old entries; the writer is idle after
+        // this, so its HostsFile is this thread's until the next write.
+        m_writer->waitUntilIdle();
+        if (how == ReadAgain::AskFirst && holdsUnsavedChange() &&
+            !m_app.prompter.askYesNo(
+                this, unsavedChangeNote() +
+                          tr("\n\nReload anyway? Yes reads the file as it is on disk and drops "
+                             "that change. No keeps the window as it is; File > Save writes it "
+                             "again.")))
+            return;
+        // The list stays where it was, with the cursor on the same host when the file still
+        // has it: a tool that adds a line must not throw the reader of a long list back to
+        // the top.
+        std::optional<std::pair<std::string, std::string>> currentHost;
+        bool currentSelected = false;
+        if (const QModelIndex index = m_hostList->currentIndex(); index.isValid()) {
+            if (const HostEntry* entry = m_model->entryAt(m_filter->mapToSource(index).row()))
+                currentHost.emplace(entry->hostName(), entry->address());
+            currentSelected = m_hostList->selectionModel()->isSelected(index);
+        }
+        const int scrolled = m_hostList->verticalScrollBar()->value();
+        std::vector<ChangeSet> unsaved;
+        if (how == ReadAgain::KeepUnsaved) {
+            for (UnsavedChange& change : m_unsaved)
+                unsaved.push_back(std::move(change.changes));
+        }
+        m_unsaved.clear();
+        const auto read = m_app.rereadHosts();
+        ++m_readings;
+        m_model->refill();
+        showReadEntries(read);
+        m_undoStack->clear();
+        m_app.hostsWriteFailed = false;
+        m_app.lastWriteError.clear();
+        m_writeFailureShown = false;
+        passedOver = replayUnsaved(std::move(unsaved));
+        if (currentHost) {
+            const auto same = std::find_if(read.begin(), read.end(), [&](const HostEntry* entry) {
+                return !entry->removed() && entry->hostName() == currentHost->first &&
+                       entry->address() == currentHost->second;
+            });
+            if (same != read.end()) {
+                m_hostList->selectionModel()->setCurrentIndex(
+                    m_filter->mapFromSource(m_model->index(m_model->rowOf(*same), 0)),
+                    currentSelected
+                        ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                        : QItemSelectionModel::NoUpdate);
+            }
+        }
+        m_hostList->verticalScrollBar()->setValue(scrolled);
     }
-    m_hostList->verticalScrollBar()->setValue(scrolled);
-    m_undoStack->clear();
-    m_app.hostsWriteFailed = false;
-    m_app.lastWriteError.clear();
-    m_writeFailureShown = false;
-    m_app.table.runLock.unlock();
     const auto file = m_app.hostsFile.path();
     const QString name = file ? QString::fromStdString(file->string()) : QString();
-    if (changedByAnother)
+    if (how == ReadAgain::KeepUnsaved)
+        setStatusLine(text(Text::replayedStatus).arg(name));
+    else if (how == ReadAgain::FollowOther)
         setStatusLine(tr("Reloaded %1: another program changed it").arg(name));
     else
         setStatusLine(tr("Reloaded %1: %2 entries").arg(name).arg(m_model->rowCount()));
+    tellPassedOver(passedOver);
+}
+
+ChangeSet MainWindow::replayUnsaved(std::vector<ChangeSet> sets) {
+    // A change taken back before any write held it is no change at all; replayed, an entry
+    // removed and brought back would come back as a new line at the end.
+    std::vector<ChangeSet> net;
+    for (ChangeSet& set : sets) {
+        if (!net.empty() && takesBack(net.back(), set))
+            net.pop_back();
+        else
+            net.push_back(std::move(set));
+    }
+    ChangeSet made;
+    ChangeSet passedOver;
+    for (const ChangeSet& set : net) {
+        ReplayOutcome outcome = m_app.replay(set);
+        made.insert(made.end(), std::make_move_iterator(outcome.applied.begin()),
+                    std::make_move_iterator(outcome.applied.end()));
+        passedOver.insert(passedOver.end(), std::make_move_iterator(outcome.passedOver.begin()),
+                          std::make_move_iterator(outcome.passedOver.end()));
+    }
+    if (!made.empty()) {
+        // One step that Undo takes back, making its change as every step does: back to the
+        // file as read, then pushed.
+        m_app.apply(made, false);
+        pushChange(text(Text::replayedStep), std::move(made));
+    }
+    return passedOver;
+}
+
+void MainWindow::tellPassedOver(const ChangeSet& passedOver) {
+    if (passedOver.empty())
+        return;
+    // A run that verified thousands of entries must not fill the screen.
+    constexpr std::size_t kListed = 20;
+    QStringList lines;
+    for (std::size_t i = 0; i < passedOver.size() && i < kListed; ++i)
+        lines << describeChange(passedOver[i]);
+    if (passedOver.size() > kListed)
+        lines << text(Text::changesMore).arg(passedOver.size() - kListed);
+    m_app.prompter.inform(this, text(Text::replayPassedOver).arg(lines.join(u'\n')));
 }
 
 void MainWindow::watchHostsFile() {
@@ -170,18 +233,24 @@ void MainWindow::checkDiskChange() {
     watchHostsFile();
     if (m_closing || m_reloadOffered)
         return;
-    if (!m_app.table.runLock.tryLock()) {
-        m_diskCheckTimer->start(1000); // a run or a dialog holds the table: later
+    // A run or a dialog holds the table (a dialog of this window on this very thread, whose
+    // event loop this runs in): later.
+    if (m_app.table.runLock.isHeld()) {
+        m_diskCheckTimer->start(1000);
         return;
     }
     m_writer->waitUntilIdle();
     const bool changed = m_app.hostsFile.changedOnDisk();
     // A change of the user's that the file does not hold is never dropped without a word: a
-    // refused write asks (offerReload), an earlier failure keeps it until Reload.
+    // refused write asks (offerReload), an earlier failure keeps it until Reload. A change
+    // whose write is still to be asked for is about to be refused and asked about.
     const bool unsaved = holdsUnsavedChange();
+    if (changed && !m_unsaved.empty() && m_unsaved.back().number > m_writeAskedFor) {
+        m_diskCheckTimer->start();
+        return;
+    }
     if (changed && !unsaved)
-        readAgain(true);
-    m_app.table.runLock.unlock();
+        readAgain(ReadAgain::FollowOther);
     if (changed && unsaved && !m_app.hostsFile.lastWriteRefused()) {
         const auto file = m_app.hostsFile.path();
         setStatusLine(tr("%1 was changed by another program; your changes are not saved. "
@@ -203,17 +272,20 @@ void MainWindow::offerReload(const QString& why) {
     if (m_reloadOffered || m_reloadPending)
         return;
     m_reloadOffered = true;
-    const bool reload = m_app.prompter.askYesNo(
-        this, tr("%1, so your last change was not saved: saving it would undo the other "
-                 "program's change.\n\n"
-                 "Load the file as it is now? Your changes since then are not in it; make them "
-                 "again if you still want them.\n\n"
-                 "No keeps the window as it is and leaves the file alone. File > Reload loads "
-                 "it later.")
-                  .arg(why));
+    const SaveAnswer answer =
+        m_app.prompter.askSaveDiscardCancel(this, text(Text::offerReplay).arg(why));
     m_reloadOffered = false;
-    if (reload)
-        reloadAfterWrites(false); // the answer was the question's
+    // The answer was the question's: reading again asks nothing more.
+    switch (answer) {
+    case SaveAnswer::Save:
+        reloadAfterWrites(ReadAgain::KeepUnsaved);
+        break;
+    case SaveAnswer::Discard:
+        reloadAfterWrites(ReadAgain::DropUnsaved);
+        break;
+    case SaveAnswer::Cancel:
+        break;
+    }
 }
 
 namespace {
@@ -226,13 +298,6 @@ std::vector<HostEntry*> entriesOf(const HostTable& table, bool unresolvedOnly) {
             entries.push_back(entry);
     }
     return entries;
-}
-
-// An entry as it was before it was added: the same, removed.
-EntryState asNotYetAdded(const HostEntry& entry) {
-    EntryState state = EntryState::of(entry);
-    state.removed = true;
-    return state;
 }
 
 } // namespace
@@ -254,35 +319,35 @@ void MainWindow::verifyAll() {
 
 void MainWindow::addEntry() {
     App& app = m_app;
-    if (!app.table.runLock.tryLock()) {
+    // Held while the dialog is open: the table the entry is typed for is not read again
+    // meanwhile (a change by another program waits), nor walked by a run.
+    const TryLockGuard running(app.table.runLock);
+    if (!running.ownsLock()) {
         app.beep();
         return;
     }
-    auto entry = std::make_unique<HostEntry>(std::string(), std::string(), std::string(),
-                                             std::vector<std::string>{});
-    {
-        HostEntryDialog dialog(HostEntryDialog::Add, this, *entry, app);
-        applyDialogGeometry(&dialog, app.settings.entryGeometry, this);
-        if (dialog.exec() == QDialog::Accepted) {
-            // A second entry for a host in the same address family only shadows the first:
-            // the user may mean to change that one instead.
-            if (!app.table.nameTakenInFamily(*entry) ||
-                app.prompter.askYesNo(this, text(Text::askAddDuplicate))) {
-                // After the file's last line, as a line typed at the end of the file would be.
-                HostEntry* added = app.table.append(std::move(entry));
-                m_model->appendEntries({added});
-                pushChange(tr("Add"), {{added, asNotYetAdded(*added), EntryState::of(*added)}},
-                           dialog.ignoreAdditions());
-                showNewRows({added});
-                Q_EMIT saveHostsRequested();
-            } else {
-                // No entry after all, nor its address on the ignore list.
-                dialog.ignoreAdditions().takeOff();
-            }
-        }
-        captureGeometry(&dialog, app.settings.entryGeometry);
+    // Only Verify's status note lands on it; the entry itself is the session's to make.
+    HostEntry typed(std::string(), std::string(), std::string(), std::vector<std::string>{});
+    HostEntryDialog dialog(HostEntryDialog::Add, this, typed, app);
+    applyDialogGeometry(&dialog, app.settings.entryGeometry, this);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    captureGeometry(&dialog, app.settings.entryGeometry);
+    if (!accepted)
+        return;
+    const EntryFields fields = dialog.fields();
+    // A second entry for a host in the same address family only shadows the first: the user
+    // may mean to change that one instead.
+    const HostEntry wanted(fields.hostName, fields.address, std::string(), fields.aliases);
+    if (app.table.nameTakenInFamily(wanted) &&
+        !app.prompter.askYesNo(this, text(Text::askAddDuplicate))) {
+        // No entry after all, nor its address on the ignore list.
+        dialog.ignoreAdditions().takeOff();
+        return;
     }
-    app.table.runLock.unlock();
+    ChangeSet changes = app.addEntry(fields);
+    HostEntry* added = changes.front().entry;
+    pushChange(tr("Add"), std::move(changes), dialog.ignoreAdditions());
+    showNewRows({added});
 }
 
 void MainWindow::changeEntry() {
@@ -296,70 +361,107 @@ void MainWindow::changeEntry() {
         current.isValid() ? m_model->entryAt(m_filter->mapToSource(current).row()) : nullptr;
     if (entry == nullptr)
         return;
-    // Held while a run verifies this entry; a run that reaches it meanwhile passes it by.
-    if (!entry->entryLock.tryLock()) {
+    // Held while a run verifies this entry; a run that reaches it meanwhile passes it by. A
+    // change of the file by another program does not wait for it: the window reads the file
+    // again, and the edit goes to the entry as the file has it then.
+    const TryLockGuard editing(entry->entryLock);
+    if (!editing.ownsLock()) {
         app.beep();
         return;
     }
-    {
-        const EntryState before = EntryState::of(*entry);
-        HostEntryDialog dialog(HostEntryDialog::Change, this, *entry, app);
-        applyDialogGeometry(&dialog, app.settings.entryGeometry, this);
-        if (dialog.exec() == QDialog::Accepted) {
-            // Keeping the typed address may have changed only the ignore list: a step too.
-            const EntryState after = EntryState::of(*entry);
-            if (!(after == before) || !dialog.ignoreAdditions().empty())
-                pushChange(tr("Change"), {{entry, before, after}}, dialog.ignoreAdditions());
-            Q_EMIT saveHostsRequested();
-        }
-        captureGeometry(&dialog, app.settings.entryGeometry);
+    const EntryState opened = EntryState::of(*entry);
+    const int readings = m_readings;
+    HostEntryDialog dialog(HostEntryDialog::Change, this, *entry, app);
+    applyDialogGeometry(&dialog, app.settings.entryGeometry, this);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    captureGeometry(&dialog, app.settings.entryGeometry);
+    if (!accepted)
+        return;
+    if (m_readings != readings) {
+        changeEntryReadAgain(opened, dialog.fields(), dialog.ignoreAdditions());
+        return;
     }
-    entry->entryLock.unlock();
+    ChangeSet changes = app.changeEntry(*entry, dialog.fields());
+    // Keeping the typed address may have changed only the ignore list: a step too.
+    if (!changes.empty() || !dialog.ignoreAdditions().empty())
+        pushChange(tr("Change"), std::move(changes), dialog.ignoreAdditions());
+    else
+        Q_EMIT saveHostsRequested();
+}
+
+void MainWindow::changeEntryReadAgain(const EntryState& opened, const EntryFields& fields,
+                                      const IgnoreAdditions& ignores) {
+    App& app = m_app;
+    // Found as a replay finds an entry: by its host name and address, as it was when the
+    // dialog opened.
+    HostEntry* entry = app.findEntry(opened);
+    if (entry == nullptr) {
+        // Another program changed or removed that line: the edit is neither made over its
+        // change nor dropped without a word.
+        if (!app.prompter.askYesNo(
+                this,
+                text(Text::askAddEditedEntry).arg(QString::fromUtf8(opened.texts.hostName)))) {
+            ignores.takeOff();
+            return;
+        }
+        ChangeSet changes = app.addEntry(fields);
+        HostEntry* added = changes.front().entry;
+        pushChange(tr("Add"), std::move(changes), ignores);
+        showNewRows({added});
+        return;
+    }
+    // Not under a run that verifies this very entry now.
+    const TryLockGuard editing(entry->entryLock);
+    if (!editing.ownsLock()) {
+        app.beep();
+        ignores.takeOff();
+        setStatusLine(tr("Not changed: %1 is being verified; change it again afterwards")
+                          .arg(QString::fromUtf8(opened.texts.hostName)));
+        return;
+    }
+    ChangeSet changes = app.changeEntry(*entry, fields);
+    if (!changes.empty() || !ignores.empty())
+        pushChange(tr("Change"), std::move(changes), ignores);
 }
 
 void MainWindow::setEntryEnabled(HostEntry* entry, bool on) {
     App& app = m_app;
     // Not while a run walks the table: its undo step is taken from the states at its start.
-    if (entry->disabled() != on || !app.table.runLock.tryLock()) {
+    const TryLockGuard running(app.table.runLock);
+    if (entry->disabled() != on || !running.ownsLock()) {
         app.beep();
         return;
     }
-    if (!entry->entryLock.tryLock()) {
-        app.table.runLock.unlock();
+    const TryLockGuard editing(entry->entryLock);
+    if (!editing.ownsLock()) {
         app.beep();
         return;
     }
-    const EntryState before = EntryState::of(*entry);
-    entry->setDisabled(!on);
-    pushChange(text(on ? Text::switchOn : Text::switchOff),
-               {{entry, before, EntryState::of(*entry)}});
-    entry->entryLock.unlock();
-    app.table.runLock.unlock();
-    Q_EMIT saveHostsRequested();
+    ChangeSet changes = app.switchEntries({entry}, on);
+    if (!changes.empty())
+        pushChange(text(on ? Text::switchOn : Text::switchOff), std::move(changes));
 }
 
 void MainWindow::importBookmarks() {
     App& app = m_app;
-    const std::size_t before = app.table.size();
+    std::vector<HostEntry*> added;
     {
-        ImportDialog dialog(app, *m_model, this);
+        ImportDialog dialog(app, this);
+        // Each press of Add Selections Now is a step of its own, made at once: the next press
+        // finds the hosts it added already there.
+        connect(&dialog, &ImportDialog::hostsChosen, this, [&](const ChangeSet& changes) {
+            for (const EntryChange& change : changes)
+                added.push_back(change.entry);
+            pushChange(tr("Import"), changes);
+        });
         applyDialogGeometry(&dialog, app.settings.importGeometry, this);
         dialog.exec();
         captureGeometry(&dialog, app.settings.importGeometry);
-        if (dialog.hostsAdded()) {
-            // The import appends its entries to the table.
-            std::vector<EntryChange> added;
-            std::vector<HostEntry*> entries;
-            for (std::size_t i = before; i < app.table.size(); ++i) {
-                HostEntry* entry = app.table.at(i);
-                added.push_back({entry, asNotYetAdded(*entry), EntryState::of(*entry)});
-                entries.push_back(entry);
-            }
-            pushChange(tr("Import"), std::move(added));
-            // After a long block list they would be out of sight.
-            showNewRows(entries);
-            Q_EMIT verifyUnresolvedRequested();
-        }
+    }
+    if (!added.empty()) {
+        // After a long block list they would be out of sight.
+        showNewRows(added);
+        Q_EMIT verifyUnresolvedRequested();
     }
     if (m_model->rowCount() > 0)
         m_hostList->viewport()->update();
@@ -413,23 +515,16 @@ void MainWindow::chooseWebBrowser() {
 
 void MainWindow::removeSelected() {
     App& app = m_app;
-    if (!app.table.runLock.tryLock()) {
+    const TryLockGuard running(app.table.runLock);
+    if (!running.ownsLock()) {
         app.beep();
         return;
     }
-    if (app.prompter.askYesNo(this, text(Text::confirmRemove))) {
-        std::vector<EntryChange> removed;
-        for (HostEntry* entry : selectedEntries()) {
-            const EntryState before = EntryState::of(*entry);
-            entry->setRemoved(true);
-            removed.push_back({entry, before, EntryState::of(*entry)});
-        }
-        if (!removed.empty())
-            pushChange(tr("Remove"), std::move(removed));
-        refillHostList();
-        Q_EMIT saveHostsRequested();
-    }
-    app.table.runLock.unlock();
+    if (!app.prompter.askYesNo(this, text(Text::confirmRemove)))
+        return;
+    ChangeSet changes = app.removeEntries(selectedEntries());
+    if (!changes.empty())
+        pushChange(tr("Remove"), std::move(changes));
 }
 
 void MainWindow::quickAdd() {
@@ -437,6 +532,13 @@ void MainWindow::quickAdd() {
     if (field->text().isEmpty())
         return;
     App& app = m_app;
+    // Not while a run walks the table (it greys the button out, but its word may still be on
+    // its way).
+    const TryLockGuard running(app.table.runLock);
+    if (!running.ownsLock()) {
+        app.beep();
+        return;
+    }
     m_quickAddButton->setEnabled(false);
     field->setReadOnly(true);
 
@@ -453,13 +555,10 @@ void MainWindow::quickAdd() {
     if (app.table.hostExists(host)) {
         app.prompter.inform(this, text(Text::hostExists));
     } else {
-        auto entry = std::make_unique<HostEntry>(host, std::string(), std::string(),
-                                                 std::vector<std::string>{});
-        entry->setStatusText(StatusText::unresolved);
-        entry->setState(HostState::Unresolved);
-        HostEntry* added = app.table.append(std::move(entry));
-        m_model->appendEntries({added});
-        pushChange(tr("Add"), {{added, asNotYetAdded(*added), EntryState::of(*added)}});
+        // Without an address, the session makes it wait, Unresolved, for the run that follows.
+        ChangeSet changes = app.addEntry({std::string(), host, {}, std::string(), false});
+        HostEntry* added = changes.front().entry;
+        pushChange(tr("Add"), std::move(changes));
         showNewRows({added});
         Q_EMIT verifyUnresolvedRequested();
         setStatusLine(text(Text::hostAdded));

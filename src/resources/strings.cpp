@@ -141,6 +141,32 @@ constexpr std::array kStrings = std::to_array<StringEntry>({
     {Text::chooseBrowser, "Choose Web ~Browser..."},
     {Text::reload, "~Reload"},
     {Text::save, "~Save"},
+    {Text::offerReplay,
+     "%1, so your changes were not saved: writing the window as it is would undo the other "
+     "program's change.\n\n"
+     "Save makes your changes since the last save again on the file as it is now and writes "
+     "it. A change whose entry the other program changed or removed is left out, and you are "
+     "told which. Undo takes your changes back off the file again.\n\n"
+     "Discard loads the file as it is now, without your changes.\n\n"
+     "Cancel keeps the window as it is and leaves the file alone. File > Reload loads it "
+     "later."},
+    {Text::replayedStep, "Your changes on the file as another program left it"},
+    {Text::replayedStatus, "Reloaded %1: your changes are made again on another program's version"},
+    {Text::replayPassedOver,
+     "Your changes are made again on the file as the other program left it, except these, "
+     "which no longer apply: that program changed or removed their entries, or made the same "
+     "change itself.\n\n%1"},
+    {Text::changeAdded, "added as %1"},
+    {Text::changeRemoved, "removed"},
+    {Text::changeSwitchedOn, "switched on"},
+    {Text::changeSwitchedOff, "switched off"},
+    {Text::changeEdited, "changed to %1"},
+    {Text::changeStatus, "status set to %1"},
+    {Text::changesMore, "\u2026 and %1 more"},
+    {Text::askAddEditedEntry,
+     "While you edited %1, another program changed or removed its line in the Hosts file, and "
+     "the window now shows the file as that program left it.\n\n"
+     "Add your version as a new entry after the last line? No discards your edit."},
 });
 
 // The pop-up menu's own wording, where it differs from the menu bar's.

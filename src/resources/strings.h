@@ -146,6 +146,20 @@ inline constexpr int switchOff = 3145;
 inline constexpr int chooseBrowser = 3020;
 inline constexpr int reload = 3021;
 inline constexpr int save = 3022;
+// Another program changed the HOSTS file under the window's unsaved changes.
+inline constexpr int offerReplay = 3160;
+inline constexpr int replayedStep = 3161;
+inline constexpr int replayedStatus = 3162;
+inline constexpr int replayPassedOver = 3163;
+inline constexpr int changeAdded = 3164;
+inline constexpr int changeRemoved = 3165;
+inline constexpr int changeSwitchedOn = 3166;
+inline constexpr int changeSwitchedOff = 3167;
+inline constexpr int changeEdited = 3168;
+inline constexpr int changeStatus = 3169;
+inline constexpr int changesMore = 3171;
+// The entry a Change dialog edits was changed or removed by another program meanwhile.
+inline constexpr int askAddEditedEntry = 3170;
 } // namespace Text
 
 // The text with that number, or an empty string for a number the table does not have.

@@ -158,6 +158,18 @@ ChangeSet HostsSession::mergeImported(const std::vector<ImportedSite>& sites,
     return changes;
 }
 
+HostEntry* HostsSession::findEntry(const EntryState& state) const {
+    if (state.removed)
+        return nullptr;
+    const std::string key = keyOf(state.texts);
+    for (const auto& entry : table) {
+        if (!entry->removed() && keyOf(entry->texts()) == key &&
+            EntryState::of(*entry).sameInFile(state))
+            return entry.get();
+    }
+    return nullptr;
+}
+
 ReplayOutcome HostsSession::replay(const ChangeSet& changes) {
     ReplayOutcome outcome;
     std::unordered_multimap<std::string, HostEntry*> byKey;

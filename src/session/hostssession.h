@@ -123,6 +123,10 @@ public:
     // fields before the change, and a change is made only where that entry is still as it was.
     // An entry another program changed or removed meanwhile keeps that program's change.
     ReplayOutcome replay(const ChangeSet& changes);
+    // The entry that is still the line `state` describes, found as replay() finds one (by its
+    // host name and address, then the same in the file); null when another program changed or
+    // removed it. For an edit that began on an earlier reading of the file.
+    HostEntry* findEntry(const EntryState& state) const;
 
     AppPaths paths;
     MirrorList mirrors;

@@ -81,7 +81,7 @@ TEST(AddCommand, ConfirmedPutsTheEntryLastAndWritesTheFile) {
             EXPECT_TRUE(d->field(Field(i))->text().isEmpty());
         EXPECT_FALSE(d->okButton()->isEnabled());
         d->field(Field::HostName)->setText("new.test");
-        d->field(Field::Comments)->setText("# added by hand");
+        d->field(Field::Comments)->setText("added by hand");
         verify(d);
         d->okButton()->click();
     });
@@ -92,11 +92,12 @@ TEST(AddCommand, ConfirmedPutsTheEntryLastAndWritesTheFile) {
     const HostEntry& added = *f.app->table.at(1);
     EXPECT_EQ(added.address(), "192.0.2.50");
     EXPECT_EQ(added.statusText(), "OK");
-    EXPECT_EQ(added.comments(), "# added by hand");
     WindowFixture::process();
     EXPECT_EQ(saves.count(), 1);
-    EXPECT_TRUE(WindowFixture::waitFor(
-        [&] { return f.dir.read("hosts").find("new.test") != std::string::npos; }));
+    EXPECT_TRUE(WindowFixture::waitFor([&] {
+        return f.dir.read("hosts") ==
+               "192.0.2.1 alpha.test\n192.0.2.50\tnew.test # added by hand\n";
+    })) << f.dir.read("hosts");
     EXPECT_FALSE(f.app->table.runLock.isHeld()) << "released after the dialog";
     EXPECT_GT(f.app->settings.entryGeometry.width, 0) << "the geometry is captured";
 }
@@ -224,19 +225,23 @@ TEST(ChangeCommand, WithoutASelectionEditsTheCursorRowAndStoresOnlyWhatChanged) 
         EXPECT_EQ(d->field(Field::HostName)->text(), "beta.test");
         EXPECT_TRUE(d->okButton()->isEnabled());
         std::thread([&] { lockedWhileOpen = !beta.entryLock.tryLock(); }).join();
-        d->field(Field::Comments)->setText("# edited");
+        d->field(Field::Comments)->setText("edited");
         d->okButton()->click();
     });
     f.trigger("changeEntryAction");
     EXPECT_TRUE(script.finished());
     EXPECT_TRUE(lockedWhileOpen);
     EXPECT_FALSE(beta.entryLock.isHeld());
-    EXPECT_EQ(beta.comments(), "# edited");
     EXPECT_EQ(beta.hostName(), "beta.test");
     EXPECT_EQ(beta.aliasesText(), "b1 ");
     EXPECT_EQ(f.app->table.at(0)->comments(), firstComments);
     WindowFixture::process();
     EXPECT_EQ(saves.count(), 1);
+    // The write does not wait for the run either.
+    const std::string expected =
+        "192.0.2.1 alpha.test a1 # first\n192.0.2.2\tbeta.test b1 # edited\n";
+    EXPECT_TRUE(WindowFixture::waitFor([&] { return f.dir.read("hosts") == expected; }))
+        << f.dir.read("hosts");
 }
 
 TEST(ChangeCommand, CancelledWritesNothing) {

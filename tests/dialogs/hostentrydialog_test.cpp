@@ -189,11 +189,11 @@ TEST(HostEntryDialog, ATextLongerThanTheLimitIsShownWholeAndNotCutOnOk) {
     dialog.okButton()->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(changes.count, 0);
-    EXPECT_EQ(entry.hostName(), longName);
-    EXPECT_EQ(entry.comments(), longComment);
+    EXPECT_EQ(dialog.texts().hostName, longName);
+    EXPECT_EQ(dialog.texts().comments, longComment);
 }
 
-TEST(HostEntryDialog, OkWithoutAnyChangeCallsNoSetter) {
+TEST(HostEntryDialog, OkWithoutAnyChangeGivesTheVeryBytesBack) {
     DialogFixture f;
     // Bytes that are not UTF-8 are shown with replacement characters but never written back
     // unless the user edits that field.
@@ -204,24 +204,39 @@ TEST(HostEntryDialog, OkWithoutAnyChangeCallsNoSetter) {
     dialog.okButton()->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(changes.count, 0);
-    EXPECT_EQ(entry.hostName(), "caf\xe9.test");
-    EXPECT_EQ(entry.comments(), "# \xff\xfe raw");
+    const HostEntry::Texts texts = entry.texts();
+    for (const auto field : {&HostEntry::Texts::hostName, &HostEntry::Texts::address,
+                             &HostEntry::Texts::aliasesText, &HostEntry::Texts::comments})
+        EXPECT_EQ(dialog.texts().*field, texts.*field);
+    const EntryFields fields = dialog.fields();
+    EXPECT_EQ(fields.aliases, (std::vector<std::string>{"a\xe0", "b"}));
+    EXPECT_EQ(fields.comment, "# \xff\xfe raw");
 }
 
-TEST(HostEntryDialog, OkStoresOnlyTheEditedFieldsExactlyAsTyped) {
+// The dialog edits a copy: OK gives the texts back as typed, and the entry keeps its own until
+// the window makes the change through the session.
+TEST(HostEntryDialog, OkGivesBackTheEditedFieldsAsTypedAndLeavesTheEntryAlone) {
     DialogFixture f;
     HostEntry& entry = f.addEntry("caf\xe9.test", "192.0.2.1", "# \xff old");
+    entry.setDisabled(true);
     HostEntryDialog dialog(HostEntryDialog::Change, nullptr, entry, *f.app);
     ChangeCounter changes;
     type(dialog, Field::Comments, "# new  ");
     type(dialog, Field::Aliases, "  b1   b2");
     dialog.okButton()->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(changes.count, 2);
-    EXPECT_EQ(entry.comments(), "# new  ");
-    EXPECT_EQ(entry.aliasesText(), "b1 b2 ");
-    EXPECT_EQ(entry.hostName(), "caf\xe9.test") << "the field not edited keeps its bytes";
-    EXPECT_EQ(entry.address(), "192.0.2.1");
+    EXPECT_EQ(changes.count, 0) << "no setter of the entry is called";
+    EXPECT_EQ(entry.comments(), "# \xff old");
+    EXPECT_EQ(entry.aliasesText(), "");
+    EXPECT_EQ(dialog.texts().comments, "# new  ");
+    EXPECT_EQ(dialog.texts().aliasesText, "  b1   b2");
+    EXPECT_EQ(dialog.texts().hostName, "caf\xe9.test") << "the field not edited keeps its bytes";
+    const EntryFields fields = dialog.fields();
+    EXPECT_EQ(fields.hostName, "caf\xe9.test");
+    EXPECT_EQ(fields.address, "192.0.2.1");
+    EXPECT_EQ(fields.aliases, (std::vector<std::string>{"b1", "b2"}));
+    EXPECT_EQ(fields.comment, "# new  ");
+    EXPECT_TRUE(fields.disabled) << "an edit keeps the entry switched off";
 }
 
 TEST(HostEntryDialog, EnterAfterEditingTheNameAsksForVerifyInsteadOfConfirming) {
@@ -244,8 +259,8 @@ TEST(HostEntryDialog, EnterAfterEditingTheNameAsksForVerifyInsteadOfConfirming) 
     QTest::keyClick(dialog.field(Field::HostName), Qt::Key_Return); // OK
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(entry.hostName(), "beta.test");
-    EXPECT_EQ(entry.address(), "192.0.2.20");
+    EXPECT_EQ(dialog.texts().hostName, "beta.test");
+    EXPECT_EQ(dialog.texts().address, "192.0.2.20");
 }
 
 TEST(HostEntryDialog, CancelAndEscapeEndWithTwoAndStoreNothing) {
@@ -295,8 +310,8 @@ TEST(HostEntryDialog, VerifyWithOnlyAnAddressFillsInTheNameFound) {
     EXPECT_EQ(dialog.field(Field::HostName)->text(), "seven.test");
     EXPECT_TRUE(f.prompter.asked.isEmpty());
     dialog.okButton()->click();
-    EXPECT_EQ(fresh.hostName(), "seven.test");
-    EXPECT_EQ(fresh.address(), "192.0.2.7");
+    EXPECT_EQ(dialog.texts().hostName, "seven.test");
+    EXPECT_EQ(dialog.texts().address, "192.0.2.7");
 }
 
 // alpha.test typed with an address; the name service has it at `found`.
@@ -350,7 +365,7 @@ TEST_P(AddressChoice, AsksOnlyWhenTheAddressesDifferAndKeepsWhatTheUserChose) {
 
     dialog.okButton()->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(fresh.address(), c.stored.toStdString());
+    EXPECT_EQ(dialog.texts().address, c.stored.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(

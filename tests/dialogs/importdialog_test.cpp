@@ -47,6 +47,17 @@ protected:
         dialog.button(ImportDialog::ImportFile)->click();
         ASSERT_TRUE(DialogFixture::waitFor([&] { return read.count() == 1; }));
     }
+    // What the window does with the change the dialog hands over: makes it, and the rows follow.
+    void makeChosen(ImportDialog& dialog) {
+        QObject::connect(&dialog, &ImportDialog::hostsChosen, &dialog,
+                         [this](const ChangeSet& changes) {
+                             f.app->apply(changes);
+                             std::vector<HostEntry*> entries;
+                             for (const EntryChange& change : changes)
+                                 entries.push_back(change.entry);
+                             f.model->appendEntries(entries);
+                         });
+    }
     static QStringList rowNames(const DialogFixture& f) {
         QStringList names;
         for (int row = 0; row < f.model->rowCount(); ++row)
@@ -61,7 +72,7 @@ private:
 };
 
 TEST_F(ImportDialogTest, OpensWithTheFirstSourceAnEmptyPathAndTheFourteenSourcesThenBrowsers) {
-    ImportDialog dialog(*f.app, *f.model, nullptr);
+    ImportDialog dialog(*f.app, nullptr);
     EXPECT_EQ(dialog.windowTitle(), "Import");
     ASSERT_EQ(dialog.sourceList()->count(), 20);
     EXPECT_EQ(dialog.sourceList()->itemText(14), "Firefox");
@@ -86,7 +97,7 @@ TEST_F(ImportDialogTest, OpensWithTheFirstSourceAnEmptyPathAndTheFourteenSources
 }
 
 TEST_F(ImportDialogTest, ImportListsTheHostsInOrderAndTwiceWhenReadTwice) {
-    ImportDialog dialog(*f.app, *f.model, nullptr);
+    ImportDialog dialog(*f.app, nullptr);
     readFile(dialog, kNetscape, kBookmarks);
     const QStringList once{"alpha.test", "beta.test", "alpha.test", "gamma.test"};
     EXPECT_EQ(listed(dialog), once);
@@ -102,7 +113,8 @@ TEST_F(ImportDialogTest, ImportListsTheHostsInOrderAndTwiceWhenReadTwice) {
 
 TEST_F(ImportDialogTest, AddsTheSelectedHostsAsUnresolvedAndTellsOfDuplicatesOnce) {
     f.addEntry("beta.test", "192.0.2.2");
-    ImportDialog dialog(*f.app, *f.model, nullptr);
+    ImportDialog dialog(*f.app, nullptr);
+    makeChosen(dialog);
     readFile(dialog, kNetscape, kBookmarks);
     dialog.button(ImportDialog::SelectAll)->click(); // Select All
     dialog.button(ImportDialog::AddSelections)->click();
@@ -125,10 +137,36 @@ TEST_F(ImportDialogTest, AddsTheSelectedHostsAsUnresolvedAndTellsOfDuplicatesOnc
     EXPECT_EQ(f.app->table.size(), 3u);
 }
 
+// The dialog only plans: the entries it hands over are in no row and no file until whoever
+// keeps the undo steps makes the change.
+TEST_F(ImportDialogTest, HandsThePlannedChangeOverWithoutMakingIt) {
+    f.addEntry("beta.test", "192.0.2.2");
+    ImportDialog dialog(*f.app, nullptr);
+    std::vector<ChangeSet> handed;
+    QObject::connect(&dialog, &ImportDialog::hostsChosen, &dialog,
+                     [&](const ChangeSet& changes) { handed.push_back(changes); });
+    readFile(dialog, kNetscape, kBookmarks);
+    dialog.button(ImportDialog::SelectAll)->click();
+    dialog.button(ImportDialog::AddSelections)->click();
+    ASSERT_EQ(handed.size(), 1u);
+    ASSERT_EQ(handed[0].size(), 2u);
+    QStringList names;
+    for (const EntryChange& change : handed[0]) {
+        EXPECT_TRUE(change.adds());
+        EXPECT_TRUE(change.entry->removed()) << "not made yet";
+        EXPECT_EQ(change.after.state, HostState::Unresolved);
+        names << QString::fromStdString(change.after.texts.hostName);
+    }
+    EXPECT_EQ(names, (QStringList{"alpha.test", "gamma.test"}));
+    EXPECT_EQ(rowNames(f), QStringList{"beta.test"});
+    EXPECT_TRUE(dialog.hostsAdded());
+}
+
 TEST_F(ImportDialogTest, OnlyDuplicatesAddNothingAndLeaveHostsAddedClear) {
     f.addEntry("alpha.test", "192.0.2.1");
     f.addEntry("beta.test", "192.0.2.2");
-    ImportDialog dialog(*f.app, *f.model, nullptr);
+    ImportDialog dialog(*f.app, nullptr);
+    makeChosen(dialog);
     readFile(dialog, kNetscape, kBookmarks);
     for (int row : {0, 1, 2})
         dialog.listBox()->item(row)->setSelected(true);
@@ -140,7 +178,8 @@ TEST_F(ImportDialogTest, OnlyDuplicatesAddNothingAndLeaveHostsAddedClear) {
 
 TEST_F(ImportDialogTest, NamesDifferingOnlyInLetterCaseAreDuplicates) {
     f.addEntry("alpha.test", "192.0.2.1");
-    ImportDialog dialog(*f.app, *f.model, nullptr);
+    ImportDialog dialog(*f.app, nullptr);
+    makeChosen(dialog);
     readFile(dialog, kNetscape, QStringLiteral(HOSTKITE_TEST_DATA "/mixedcase.htm"));
     dialog.button(ImportDialog::SelectAll)->click(); // Select All
     dialog.button(ImportDialog::AddSelections)->click();
@@ -151,7 +190,8 @@ TEST_F(ImportDialogTest, NamesDifferingOnlyInLetterCaseAreDuplicates) {
 
 TEST_F(ImportDialogTest, ARemovedEntryIsNoDuplicate) {
     f.addEntry("gamma.test", "192.0.2.3").setRemoved(true);
-    ImportDialog dialog(*f.app, *f.model, nullptr);
+    ImportDialog dialog(*f.app, nullptr);
+    makeChosen(dialog);
     readFile(dialog, kNetscape, kBookmarks);
     dialog.listBox()->item(3)->setSelected(true);
     dialog.button(ImportDialog::AddSelections)->click();
@@ -161,7 +201,8 @@ TEST_F(ImportDialogTest, ARemovedEntryIsNoDuplicate) {
 }
 
 TEST_F(ImportDialogTest, SelectAllDeselectAllAndNothingSelected) {
-    ImportDialog dialog(*f.app, *f.model, nullptr);
+    ImportDialog dialog(*f.app, nullptr);
+    makeChosen(dialog);
     dialog.button(ImportDialog::SelectAll)->click(); // empty list: nothing to select
     readFile(dialog, kNetscape, kBookmarks);
     dialog.button(ImportDialog::SelectAll)->click();
@@ -174,7 +215,8 @@ TEST_F(ImportDialogTest, SelectAllDeselectAllAndNothingSelected) {
 }
 
 TEST_F(ImportDialogTest, AddingWhileARunHoldsTheTableBeepsAndAddsNothing) {
-    ImportDialog dialog(*f.app, *f.model, nullptr);
+    ImportDialog dialog(*f.app, nullptr);
+    makeChosen(dialog);
     readFile(dialog, kNetscape, kBookmarks);
     dialog.button(ImportDialog::SelectAll)->click();
     std::thread([&] { f.app->table.runLock.tryLock(); }).join();
@@ -185,7 +227,7 @@ TEST_F(ImportDialogTest, AddingWhileARunHoldsTheTableBeepsAndAddsNothing) {
 }
 
 TEST_F(ImportDialogTest, BrowseRemembersTheLastFileOfEachSource) {
-    ImportDialog dialog(*f.app, *f.model, nullptr);
+    ImportDialog dialog(*f.app, nullptr);
     dialog.sourceList()->setCurrentIndex(kNetscape);
     f.prompter.files = {"/home/user/bookmark.htm", QString()};
     dialog.button(ImportDialog::Browse)->click();
@@ -209,7 +251,7 @@ TEST_F(ImportDialogTest, BrowseRemembersTheLastFileOfEachSource) {
         << f.prompter.filters.back().toStdString();
 
     // The next dialog of the same run still offers the chosen file.
-    ImportDialog next(*f.app, *f.model, nullptr);
+    ImportDialog next(*f.app, nullptr);
     next.sourceList()->setCurrentIndex(kNetscape);
     next.button(ImportDialog::Browse)->click();
     EXPECT_EQ(f.prompter.starts.back(), "/home/user/bookmark.htm");
@@ -218,7 +260,8 @@ TEST_F(ImportDialogTest, BrowseRemembersTheLastFileOfEachSource) {
 
 TEST_F(ImportDialogTest, ChoosingAnotherSourceReadsThePathWithThatSourcesReader) {
     f.dir.write("other-hosts", "192.0.2.5 five.test f5 # from elsewhere\n");
-    ImportDialog dialog(*f.app, *f.model, nullptr);
+    ImportDialog dialog(*f.app, nullptr);
+    makeChosen(dialog);
     dialog.sourceList()->setCurrentIndex(kNetscape);
     dialog.pathField()->setText(QString::fromStdString((f.dir / "other-hosts").string()));
     readFile(dialog, kHostsFile, dialog.pathField()->text());
@@ -233,7 +276,7 @@ TEST_F(ImportDialogTest, ChoosingAnotherSourceReadsThePathWithThatSourcesReader)
 }
 
 TEST_F(ImportDialogTest, BrowseForFavoritesAsksForTheDirectoryWithThePathPrompt) {
-    ImportDialog dialog(*f.app, *f.model, nullptr);
+    ImportDialog dialog(*f.app, nullptr);
     dialog.sourceList()->setCurrentIndex(kFavoritesSource);
     QStringList shown;
     ModalScript script;
@@ -270,7 +313,8 @@ TEST_F(ImportDialogTest, BrowseForFavoritesAsksForTheDirectoryWithThePathPrompt)
 }
 
 TEST_F(ImportDialogTest, ClosingEmptiesTheListHoweverItCloses) {
-    ImportDialog dialog(*f.app, *f.model, nullptr);
+    ImportDialog dialog(*f.app, nullptr);
+    makeChosen(dialog);
     readFile(dialog, kNetscape, kBookmarks);
     dialog.listBox()->item(1)->setSelected(true);
     dialog.button(ImportDialog::AddSelections)->click();
@@ -280,14 +324,14 @@ TEST_F(ImportDialogTest, ClosingEmptiesTheListHoweverItCloses) {
     EXPECT_EQ(dialog.listBox()->count(), 0);
     EXPECT_TRUE(dialog.hostsAdded());
 
-    ImportDialog other(*f.app, *f.model, nullptr);
+    ImportDialog other(*f.app, nullptr);
     readFile(other, kNetscape, kBookmarks);
     other.reject(); // the frame's close control
     EXPECT_TRUE(other.importList().empty());
 }
 
 TEST_F(ImportDialogTest, AFileStillBeingReadWhenTheDialogEndsIsDropped) {
-    auto dialog = std::make_unique<ImportDialog>(*f.app, *f.model, nullptr);
+    auto dialog = std::make_unique<ImportDialog>(*f.app, nullptr);
     dialog->sourceList()->setCurrentIndex(kNetscape);
     dialog->pathField()->setText(kBookmarks);
     dialog->button(ImportDialog::ImportFile)->click();
@@ -301,7 +345,7 @@ TEST_F(ImportDialogTest, AFileStillBeingReadWhenTheDialogEndsIsDropped) {
     EXPECT_TRUE(dialog->button(ImportDialog::ImportFile)->isEnabled());
 
     // Destroyed while reading: it waits for the reader, and nothing arrives afterwards.
-    auto second = std::make_unique<ImportDialog>(*f.app, *f.model, nullptr);
+    auto second = std::make_unique<ImportDialog>(*f.app, nullptr);
     second->pathField()->setText(kBookmarks);
     second->sourceList()->setCurrentIndex(kNetscape);
     second->button(ImportDialog::ImportFile)->click();
@@ -310,7 +354,7 @@ TEST_F(ImportDialogTest, AFileStillBeingReadWhenTheDialogEndsIsDropped) {
 }
 
 TEST_F(ImportDialogTest, HelpOpensTheBrowserAtTheImportSection) {
-    ImportDialog dialog(*f.app, *f.model, nullptr);
+    ImportDialog dialog(*f.app, nullptr);
     dialog.button(ImportDialog::Help)->click();
     // Without a browser of its own the desktop's opens the page, and nothing is asked.
     ASSERT_EQ(f.opened.size(), 1);
@@ -342,7 +386,7 @@ TEST_F(ImportDialogTest, HelpOpensTheBrowserAtTheImportSection) {
 }
 
 TEST_F(ImportDialogTest, TheInstructionAndThePathLabelAreShown) {
-    ImportDialog dialog(*f.app, *f.model, nullptr);
+    ImportDialog dialog(*f.app, nullptr);
     EXPECT_EQ(dialog.findChild<QLabel*>("instructionLabel")->text(), text(Text::importInstruction));
     EXPECT_EQ(dialog.findChild<QLabel*>("pathLabel")->text(), "Select path to the bookmark file");
     EXPECT_TRUE(dialog.button(ImportDialog::ImportFile)->isDefault())
@@ -400,7 +444,7 @@ TEST_F(BrowserImportTest, ABrowsersProfilesAreListedAndTheFirstOneIsRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
-        ImportDialog dialog(*f.app, *f.model, nullptr);
+        ImportDialog dialog(*f.app, nullptr);
         dialog.sourceList()->setCurrentIndex(c.source);
         QComboBox* profiles = dialog.profileList();
         EXPECT_FALSE(profiles->isHidden());
@@ -423,7 +467,7 @@ TEST_F(BrowserImportTest, PickingAnotherProfileFillsThePath) {
     const auto root = home / ".config/BraveSoftware/Brave-Browser";
     browserfixtures::writeText(root / "Default/Bookmarks", "{}");
     browserfixtures::writeText(root / "Profile 3/Bookmarks", "{}");
-    ImportDialog dialog(*f.app, *f.model, nullptr);
+    ImportDialog dialog(*f.app, nullptr);
     dialog.sourceList()->setCurrentIndex(dialog.sourceList()->findText("Brave"));
     ASSERT_EQ(dialog.profileList()->count(), 2);
     dialog.profileList()->setCurrentIndex(1);
@@ -436,7 +480,7 @@ TEST_F(BrowserImportTest, PickingAnotherProfileFillsThePath) {
 }
 
 TEST_F(BrowserImportTest, NoProfileFoundLeavesThePathAndSaysSo) {
-    ImportDialog dialog(*f.app, *f.model, nullptr);
+    ImportDialog dialog(*f.app, nullptr);
     dialog.pathField()->setText(QStringLiteral("/somewhere/Bookmarks"));
     dialog.sourceList()->setCurrentIndex(dialog.sourceList()->findText("Vivaldi"));
     EXPECT_FALSE(dialog.profileList()->isHidden());
@@ -463,7 +507,7 @@ TEST_F(BrowserImportTest, AFileThatCannotBeReadIsExplainedAndAddsNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.string());
         f.prompter.asked.clear();
-        ImportDialog dialog(*f.app, *f.model, nullptr);
+        ImportDialog dialog(*f.app, nullptr);
         readFile(dialog, c.source, QString::fromStdString(c.file.string()));
         ASSERT_EQ(f.prompter.asked.size(), 1);
         EXPECT_TRUE(
@@ -474,7 +518,7 @@ TEST_F(BrowserImportTest, AFileThatCannotBeReadIsExplainedAndAddsNothing) {
     }
     // An older source's missing file stays silent, as it always was.
     f.prompter.asked.clear();
-    ImportDialog dialog(*f.app, *f.model, nullptr);
+    ImportDialog dialog(*f.app, nullptr);
     readFile(dialog, kNetscape, QString::fromStdString((home / "missing").string()));
     EXPECT_TRUE(f.prompter.asked.isEmpty());
 }

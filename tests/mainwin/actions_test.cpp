@@ -141,7 +141,7 @@ TEST_P(Shortcut, ReachesItsCommand) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.window));
     f.start();
     // A step to undo (or, for the redo key, one undone already).
-    f.window->undoStack()->push(new EntriesCommand(QString(), {}, [](bool) {}));
+    f.window->undoStack()->push(new EntriesCommand(QString(), {}, nullptr));
     if (c.action && std::string(c.action) == "redoAction")
         f.window->undoStack()->undo();
     // With runLock and the entry's lock held elsewhere, every command ends in a beep rather

@@ -50,9 +50,9 @@ void changeAfterTheOtherProgram(WindowFixture& f) {
     WindowFixture::process();
 }
 
-TEST(DiskChange, AnsweringYesShowsTheirFileAndTheNextChangeGoesOnTopOfIt) {
+TEST(DiskChange, AnsweringDiscardShowsTheirFileAndTheNextChangeGoesOnTopOfIt) {
     WindowFixture f(kStart);
-    f.prompter.answers = {true};
+    f.prompter.saveAnswers = {SaveAnswer::Discard};
     changeAfterTheOtherProgram(f);
 
     ASSERT_EQ(f.prompter.asked.size(), 1);
@@ -74,10 +74,11 @@ TEST(DiskChange, AnsweringYesShowsTheirFileAndTheNextChangeGoesOnTopOfIt) {
     EXPECT_EQ(f.prompter.asked.size(), 1) << "a change on top of the file read again is saved";
 }
 
-TEST(DiskChange, AnsweringNoLeavesTheFileAloneUntilReload) {
+TEST(DiskChange, AnsweringCancelLeavesTheFileAloneUntilReload) {
     WindowFixture f(kStart);
-    // No to loading their file; then Yes to Reload's question whether to drop the change.
-    f.prompter.answers = {false, true};
+    // Cancel: the file is left alone; then Yes to Reload's question whether to drop the change.
+    f.prompter.saveAnswers = {SaveAnswer::Cancel};
+    f.prompter.answers = {true};
     changeAfterTheOtherProgram(f);
 
     EXPECT_EQ(f.dir.read("hosts"), kTheirs);

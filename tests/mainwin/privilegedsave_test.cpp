@@ -89,7 +89,7 @@ TEST(PrivilegedSave, ALineAddedWhileThePasswordIsAskedIsNotWrittenOver) {
     const fs::path gate = pkexec.bin / "gate";
     qputenv("FAKE_PKEXEC_GATE", gate.c_str());
     HelperWindow w(kOld);
-    w.f.prompter.answers = {false};
+    w.f.prompter.saveAnswers = {SaveAnswer::Cancel};
     w.rename("beta.test");
     ASSERT_TRUE(WindowFixture::waitFor([&] { return !pkexec.calls().empty(); }));
     const std::string theirs = "198.51.100.7\ttheirs.test # added meanwhile\n";

@@ -1,36 +1,20 @@
-// Every change of entries is one undo step, and undo and redo rewrite the HOSTS file.
+// Every change of entries is one undo step that makes its change: undo and redo rewrite the
+// HOSTS file, and undo gives back the very bytes the file had.
 #include "dialogs/hostentrydialog.h"
 #include "dialogs/importdialog.h"
 #include "dialogs/modalscript.h"
 #include "hosts/hosttable.h"
-#include "import/importsources.h"
+#include "mainwin/debianhosts.h"
 #include "mainwin/hosttablemodel.h"
-#include "support/windowfixture.h"
 
-#include <QComboBox>
-#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTreeView>
 #include <QUndoStack>
 #include <functional>
 #include <gtest/gtest.h>
 
 namespace {
-
-const char* const kHosts = "192.0.2.1 alpha.test a1\n"
-                           "192.0.2.2 beta.test\n"
-                           "198.51.100.3 moved.test\n";
-
-// What the program writes for the table as it is now, written to a file of its own.
-std::string rendered(WindowFixture& f) {
-    const auto etc = f.dir / "rendered";
-    std::filesystem::create_directories(etc);
-    HostsFile file(etc);
-    file.writeHostsFile(f.app->table, MirrorList{});
-    return f.dir.read("rendered/hosts");
-}
 
 bool runLockFree(WindowFixture& f) {
     bool free = false;
@@ -42,53 +26,53 @@ bool runLockFree(WindowFixture& f) {
     return free;
 }
 
-void selectRow(WindowFixture& f, int row) {
-    f.window->hostList()->selectionModel()->setCurrentIndex(
-        f.window->hostList()->model()->index(row, 0),
-        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
-
 struct RoundTrip {
     const char* name;
     std::function<void(WindowFixture&)> change;
-    int steps; // undo steps the change makes
+    int steps;         // undo steps the change makes
+    int blocked;       // lines of a block list below the file's own
+    std::string after; // a line the file has after the change
 };
+
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Undo : public testing::TestWithParam<RoundTrip> {};
 
-TEST_P(Undo, PutsTheFileBackAndRedoDoesItAgain) {
+TEST_P(Undo, GivesBackTheFilesBytesAndRedoDoesItAgain) {
     const RoundTrip& c = GetParam();
-    WindowFixture f(kHosts);
-    f.dns.add("moved.test", "203.0.113.7");
+    const std::string original = withBlockList(c.blocked);
+    WindowFixture f(original);
+    f.dns.add("nas.test", "203.0.113.7");
     f.dns.add("new.test", "203.0.113.8");
     f.start();
     ASSERT_TRUE(WindowFixture::waitFor([&] { return runLockFree(f); }));
     QUndoStack* stack = f.window->undoStack();
     ASSERT_EQ(stack->count(), 0);
-    const std::string before = rendered(f);
 
     c.change(f);
     ASSERT_TRUE(WindowFixture::waitFor([&] {
         return stack->count() == c.steps && runLockFree(f) && f.action("undoAction")->isEnabled();
     })) << stack->count();
-    const std::string after = rendered(f);
-    ASSERT_NE(after, before);
-    ASSERT_TRUE(WindowFixture::waitFor([&] { return f.dir.read("hosts") == after; }))
-        << f.dir.read("hosts");
+    ASSERT_TRUE(WindowFixture::waitFor([&] {
+        return f.dir.read("hosts").find(c.after) != std::string::npos;
+    })) << f.dir.read("hosts");
+    const std::string after = f.dir.read("hosts");
+    const int rows = f.window->model()->rowCount();
 
     for (int i = 0; i < c.steps; ++i)
         f.trigger("undoAction");
-    EXPECT_EQ(rendered(f), before);
-    EXPECT_TRUE(WindowFixture::waitFor([&] { return f.dir.read("hosts") == before; }))
-        << f.dir.read("hosts");
+    EXPECT_TRUE(WindowFixture::waitFor([&] { return f.dir.read("hosts") == original; }))
+        << f.dir.read("hosts").substr(0, 800);
     EXPECT_FALSE(f.action("undoAction")->isEnabled());
 
     for (int i = 0; i < c.steps; ++i)
         f.trigger("redoAction");
-    EXPECT_EQ(rendered(f), after);
     EXPECT_TRUE(WindowFixture::waitFor([&] { return f.dir.read("hosts") == after; }))
-        << f.dir.read("hosts");
+        << f.dir.read("hosts").substr(0, 800);
     EXPECT_FALSE(f.action("redoAction")->isEnabled());
+    EXPECT_EQ(f.window->model()->rowCount(), rows) << "the list follows";
 }
 
 void typeInto(HostEntryDialog* d, const char* name, const char* address) {
@@ -100,74 +84,90 @@ void typeInto(HostEntryDialog* d, const char* name, const char* address) {
     d->okButton()->click();
 }
 
+void addWithTheDialog(WindowFixture& f) {
+    ModalScript script;
+    script.then<HostEntryDialog>(
+        [](HostEntryDialog* d) { typeInto(d, "new.test", "203.0.113.8"); });
+    f.trigger("addEntryAction");
+    EXPECT_TRUE(script.finished());
+}
+
+void changeWithTheDialog(WindowFixture& f) {
+    selectHost(f, "build.test");
+    ModalScript script;
+    script.then<HostEntryDialog>([](HostEntryDialog* d) {
+        d->field(HostEntryDialog::Comments)->setText("the new build server");
+        d->field(HostEntryDialog::Aliases)->setText("build ci  cd");
+        d->okButton()->click();
+    });
+    f.trigger("changeEntryAction");
+    EXPECT_TRUE(script.finished());
+}
+
+void removeFromTheBlockList(WindowFixture& f) {
+    selectHost(f, "ads1500.example");
+    f.prompter.answers = {true};
+    f.trigger("removeEntryAction");
+}
+
+// Clears the row's check box, as a click on it does.
+void switchOff(WindowFixture& f, const std::string& name) {
+    HostTableModel* model = f.window->model();
+    model->setData(model->index(model->rowOf(entryNamed(f, name)), HostTableModel::HostColumn),
+                   Qt::Unchecked, Qt::CheckStateRole);
+}
+
+void quickAdd(WindowFixture& f) {
+    f.window->quickAddField()->setText("new.test");
+    f.window->quickAddButton()->click();
+}
+
+void import(WindowFixture& f) {
+    f.dir.write("more", "203.0.113.9 imported.test\n");
+    ModalScript script;
+    script.then<ImportDialog>([&](ImportDialog* d) {
+        d->pathField()->setText(QString::fromStdString((f.dir / "more").string()));
+        d->button(ImportDialog::ImportFile)->click();
+        WindowFixture::waitFor([d] { return d->listBox()->count() > 0; });
+        d->button(ImportDialog::SelectAll)->click();
+        d->button(ImportDialog::AddSelections)->click();
+        d->button(ImportDialog::Close)->click();
+    });
+    f.trigger("importAction");
+    EXPECT_TRUE(script.finished());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Changes, Undo,
-    testing::Values(RoundTrip{"Add",
-                              [](WindowFixture& f) {
-                                  ModalScript script;
-                                  script.then<HostEntryDialog>([](HostEntryDialog* d) {
-                                      typeInto(d, "new.test", "203.0.113.8");
-                                  });
-                                  f.trigger("addEntryAction");
-                              },
-                              1},
-                    RoundTrip{"Change",
-                              [](WindowFixture& f) {
-                                  selectRow(f, 0);
-                                  ModalScript script;
-                                  script.then<HostEntryDialog>([](HostEntryDialog* d) {
-                                      d->field(HostEntryDialog::Comments)->setText("# edited");
-                                      d->field(HostEntryDialog::Aliases)->setText("a2 a3");
-                                      d->okButton()->click();
-                                  });
-                                  f.trigger("changeEntryAction");
-                              },
-                              1},
-                    RoundTrip{"Remove",
-                              [](WindowFixture& f) {
-                                  selectRow(f, 1);
-                                  f.prompter.answers = {true};
-                                  f.trigger("removeEntryAction");
-                              },
-                              1},
-                    // The new host is one step, the run that looks it up another.
-                    RoundTrip{"QuickAdd",
-                              [](WindowFixture& f) {
-                                  f.window->quickAddField()->setText("new.test");
-                                  f.window->quickAddButton()->click();
-                              },
-                              2},
-                    RoundTrip{"Import",
-                              [](WindowFixture& f) {
-                                  f.dir.write("more", "203.0.113.9 imported.test\n");
-                                  ModalScript script;
-                                  script.then<ImportDialog>([&](ImportDialog* d) {
-                                      d->pathField()->setText(
-                                          QString::fromStdString((f.dir / "more").string()));
-                                      d->button(ImportDialog::ImportFile)->click();
-                                      WindowFixture::waitFor(
-                                          [d] { return d->listBox()->count() > 0; });
-                                      d->button(ImportDialog::SelectAll)->click();
-                                      d->button(ImportDialog::AddSelections)->click();
-                                      d->button(ImportDialog::Close)->click();
-                                  });
-                                  f.trigger("importAction");
-                              },
-                              2},
-                    RoundTrip{"VerifyAll", [](WindowFixture& f) { f.trigger("verifyAllAction"); },
-                              1},
-                    RoundTrip{"VerifySelected",
-                              [](WindowFixture& f) {
-                                  selectRow(f, 2);
-                                  f.trigger("verifySelectedAction");
-                              },
-                              1}),
+    testing::Values(
+        RoundTrip{"Add", addWithTheDialog, 1, 0, "\n203.0.113.8\tnew.test\n"},
+        RoundTrip{"AddBelowABlockList", addWithTheDialog, 1, 3000, "\n203.0.113.8\tnew.test\n"},
+        RoundTrip{"Change", changeWithTheDialog, 1, 0,
+                  "\n192.0.2.10\tbuild.test build ci cd # the new build server\n"},
+        RoundTrip{"RemoveFromABlockList", removeFromTheBlockList, 1, 3000,
+                  "ads1499.example\n0.0.0.0 ads1501.example\n"},
+        RoundTrip{"SwitchOff", [](WindowFixture& f) { switchOff(f, "nas.test"); }, 1, 0,
+                  "\n# 198.51.100.20   nas.test  nas\n"},
+        RoundTrip{"SwitchOffInABlockList",
+                  [](WindowFixture& f) { switchOff(f, "ads2999.example"); }, 1, 3000,
+                  "\n# 0.0.0.0 ads2999.example\n"},
+        // The new host is one step, the run that looks it up another.
+        RoundTrip{"QuickAdd", quickAdd, 2, 0, "\n203.0.113.8\tnew.test\n"},
+        RoundTrip{"ImportBelowABlockList", import, 2, 3000, "\n203.0.113.9\timported.test\n"},
+        RoundTrip{"VerifyAll", [](WindowFixture& f) { f.trigger("verifyAllAction"); }, 1, 0,
+                  "\n203.0.113.7\tnas.test nas\n"},
+        RoundTrip{"VerifySelected",
+                  [](WindowFixture& f) {
+                      selectHost(f, "nas.test");
+                      f.trigger("verifySelectedAction");
+                  },
+                  1, 0, "\n203.0.113.7\tnas.test nas\n"}),
     [](const testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
 
 TEST(Undo, IsGreyedWhileARunGoesOn) {
-    WindowFixture f(kHosts);
+    WindowFixture f(kDebianHosts);
     f.start();
-    selectRow(f, 1);
+    selectHost(f, "nas.test");
     f.prompter.answers = {true};
     f.trigger("removeEntryAction");
     ASSERT_TRUE(f.action("undoAction")->isEnabled());

@@ -255,4 +255,36 @@ TEST(WriteChanges, ALateWriteOfAnotherProgramIsKept) {
     EXPECT_EQ(dir.read("etc/hosts"), kStock + "10.8.0.1\tvpn.test\n192.0.2.7\tnas.test\n");
 }
 
+// An edit that began on an earlier reading finds its entry again only where that line is still
+// as it was: by host name and address, then every field written in the file.
+TEST(EntryOperations, FindEntryFindsTheLineAsItWasOnAnotherReading) {
+    TableSession t(kStock);
+    const EntryState debian = EntryState::of(*t.session.entriesNamed("debian.example").front());
+    const EntryState off = EntryState::of(*t.session.entriesNamed("off.test").front());
+    struct Case {
+        std::string theirs;
+        bool debianFound;
+    };
+    for (const Case& c : {
+             Case{"10.8.0.1\tvpn.test\n" + kStock, true},
+             Case{"127.0.1.1\tdebian.example\tdebian other\n", false},
+             Case{"# 127.0.1.1\tdebian.example\tdebian\n", false},
+             Case{"127.0.1.2\tdebian.example\tdebian\n", false},
+             Case{"127.0.0.1\tlocalhost\n", false},
+         }) {
+        SCOPED_TRACE(c.theirs);
+        t.read(c.theirs);
+        HostEntry* found = t.session.findEntry(debian);
+        ASSERT_EQ(found != nullptr, c.debianFound);
+        if (found) {
+            EXPECT_EQ(found->hostName(), "debian.example");
+            EXPECT_FALSE(found->removed());
+        }
+    }
+    t.read(kStock);
+    HostEntry* again = t.session.findEntry(off);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->disabled()) << "a switched-off line is found as switched off";
+}
+
 } // namespace

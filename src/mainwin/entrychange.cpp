@@ -114,6 +114,10 @@ void EntriesCommand::apply(bool forward) {
         m_ignores.putOn();
     else
         m_ignores.takeOff();
-    if (m_applied)
-        m_applied(forward ? m_changes : reversed(m_changes), rowsChanged);
+    if (!m_applied)
+        return;
+    if (forward)
+        m_applied(m_changes, m_ignores, rowsChanged);
+    else
+        m_applied(reversed(m_changes), IgnoreAdditions{}, rowsChanged);
 }

@@ -30,11 +30,13 @@ QString describeChange(const EntryChange& change);
 
 // One undo step over entries, planned by the session and not yet made: pushing it makes the
 // change (redo), undo takes it back. After each it calls `applied` with the change as it was
-// made (reversed for an undo) and whether an entry was added or removed by it. Ignore-list
-// patterns the change added come and go with it.
+// made (reversed for an undo), the ignore-list patterns that went on the list with it (none
+// for an undo) and whether an entry was added or removed by it. Ignore-list patterns the change
+// added come and go with it.
 class EntriesCommand final : public QUndoCommand {
 public:
-    using Applied = std::function<void(const ChangeSet& made, bool rowsChanged)>;
+    using Applied =
+        std::function<void(const ChangeSet& made, const IgnoreAdditions& listed, bool rowsChanged)>;
     EntriesCommand(const QString& text, ChangeSet changes, Applied applied,
                    IgnoreAdditions ignores = {});
 

@@ -496,12 +496,15 @@ void MainWindow::updateUndoActions() {
 void MainWindow::pushChange(const QString& label, ChangeSet changes, IgnoreAdditions ignores) {
     m_undoStack->push(new EntriesCommand(
         label, std::move(changes),
-        [this](const ChangeSet& made, bool rowsChanged) { changesApplied(made, rowsChanged); },
+        [this](const ChangeSet& made, const IgnoreAdditions& listed, bool rowsChanged) {
+            changesApplied(made, listed, rowsChanged);
+        },
         std::move(ignores)));
 }
 
-void MainWindow::changesApplied(const ChangeSet& made, bool rowsChanged) {
-    m_unsaved.push_back({++m_changesMade, made});
+void MainWindow::changesApplied(const ChangeSet& made, const IgnoreAdditions& listed,
+                                bool rowsChanged) {
+    m_unsaved.push_back({++m_changesMade, made, listed.patterns});
     if (rowsChanged)
         followRows(made);
     Q_EMIT saveHostsRequested();

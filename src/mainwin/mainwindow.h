@@ -169,7 +169,7 @@ private:
     void pushChange(const QString& label, ChangeSet changes, IgnoreAdditions ignores = {});
     // After a step made or took back its change (`made`, as it was made): the change is
     // unsaved until a write holds it, the list follows, and the file is written.
-    void changesApplied(const ChangeSet& made, bool rowsChanged);
+    void changesApplied(const ChangeSet& made, const IgnoreAdditions& listed, bool rowsChanged);
     // New entries at the table's end become rows at the list's end, where the list keeps its
     // place; any other change of rows refills the list.
     void followRows(const ChangeSet& made);
@@ -211,9 +211,17 @@ private:
     void reloadAfterWrites(ReadAgain how);
     // reloadHosts' work.
     void readAgain(ReadAgain how);
+    // The change sets made (or taken back, as the reversed set) since the file was last read
+    // or written, numbered in the order they were made, each with the ignore-list patterns that
+    // went on the list with it.
+    struct UnsavedChange {
+        std::uint64_t number;
+        ChangeSet changes;
+        std::vector<IgnorePattern> listed;
+    };
     // Makes the unsaved change sets again on the table just read, as one undo step; returns
     // those that no longer apply there.
-    ChangeSet replayUnsaved(std::vector<ChangeSet> sets);
+    ChangeSet replayUnsaved(std::vector<UnsavedChange> sets);
     // Tells the user which of their changes no longer applied.
     void tellPassedOver(const ChangeSet& passedOver);
     // Watches the HOSTS file for changes by other programs; again after each, since a file
@@ -324,12 +332,6 @@ private:
     bool m_closePending = false;
     // File > Save was chosen: its success is worth a word.
     bool m_announceSave = false;
-    // The change sets made (or taken back, as the reversed set) since the file was last read
-    // or written, numbered in the order they were made.
-    struct UnsavedChange {
-        std::uint64_t number;
-        ChangeSet changes;
-    };
     std::vector<UnsavedChange> m_unsaved;
     std::uint64_t m_changesMade = 0;
     // For each write out, the number of the last change set its text holds.

@@ -134,11 +134,9 @@ void MainWindow::readAgain(ReadAgain how) {
             currentSelected = m_hostList->selectionModel()->isSelected(index);
         }
         const int scrolled = m_hostList->verticalScrollBar()->value();
-        std::vector<ChangeSet> unsaved;
-        if (how == ReadAgain::KeepUnsaved) {
-            for (UnsavedChange& change : m_unsaved)
-                unsaved.push_back(std::move(change.changes));
-        }
+        std::vector<UnsavedChange> unsaved;
+        if (how == ReadAgain::KeepUnsaved)
+            unsaved = std::move(m_unsaved);
         m_unsaved.clear();
         const auto read = m_app.rereadHosts();
         ++m_readings;
@@ -175,20 +173,24 @@ void MainWindow::readAgain(ReadAgain how) {
     tellPassedOver(passedOver);
 }
 
-ChangeSet MainWindow::replayUnsaved(std::vector<ChangeSet> sets) {
+ChangeSet MainWindow::replayUnsaved(std::vector<UnsavedChange> sets) {
     // A change taken back before any write held it is no change at all; replayed, an entry
     // removed and brought back would come back as a new line at the end.
-    std::vector<ChangeSet> net;
-    for (ChangeSet& set : sets) {
-        if (!net.empty() && takesBack(net.back(), set))
+    std::vector<UnsavedChange> net;
+    for (UnsavedChange& set : sets) {
+        if (!net.empty() && takesBack(net.back().changes, set.changes))
             net.pop_back();
         else
             net.push_back(std::move(set));
     }
     ChangeSet made;
     ChangeSet passedOver;
-    for (const ChangeSet& set : net) {
-        ReplayOutcome outcome = m_app.replay(set);
+    // The addresses the entry dialog put on the ignore list go with what is made again.
+    IgnoreAdditions listed{&m_app.ignores, {}};
+    for (const UnsavedChange& set : net) {
+        ReplayOutcome outcome = m_app.replay(set.changes);
+        if (!outcome.applied.empty())
+            listed.patterns.insert(listed.patterns.end(), set.listed.begin(), set.listed.end());
         made.insert(made.end(), std::make_move_iterator(outcome.applied.begin()),
                     std::make_move_iterator(outcome.applied.end()));
         passedOver.insert(passedOver.end(), std::make_move_iterator(outcome.passedOver.begin()),
@@ -198,7 +200,7 @@ ChangeSet MainWindow::replayUnsaved(std::vector<ChangeSet> sets) {
         // One step that Undo takes back, making its change as every step does: back to the
         // file as read, then pushed.
         m_app.apply(made, false);
-        pushChange(text(Text::replayedStep), std::move(made));
+        pushChange(text(Text::replayedStep), std::move(made), std::move(listed));
     }
     return passedOver;
 }

@@ -199,6 +199,34 @@ INSTANTIATE_TEST_SUITE_P(
                    {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An address the Add dialog put on the ignore list goes with the change made again: Undo of
+// that step takes it off, Redo puts it back.
+TEST(Replay, AKeptAddressGoesWithTheChangeMadeAgain) {
+    WindowFixture f(kDebianHosts);
+    f.dns.add("new.test", "192.0.2.200");
+    f.start();
+    f.dir.write("hosts", kDebianHosts + kVpnLine);
+    f.prompter.answers = {false}; // No: keep the typed address, not the name service's
+    f.prompter.saveAnswers = {SaveAnswer::Save};
+    addNew(f);
+    const std::string want = kDebianHosts + kVpnLine + "203.0.113.8\tnew.test\n";
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return f.dir.read("hosts") == want; }))
+        << f.dir.read("hosts");
+    auto listed = [&] {
+        std::vector<std::string> texts;
+        for (const IgnorePattern& pattern : f.app->ignores.patterns())
+            texts.push_back(pattern.text);
+        return texts;
+    };
+    EXPECT_EQ(listed(), std::vector<std::string>{"203.0.113.8"});
+    f.trigger("undoAction");
+    EXPECT_TRUE(listed().empty());
+    EXPECT_TRUE(
+        WindowFixture::waitFor([&] { return f.dir.read("hosts") == kDebianHosts + kVpnLine; }));
+    f.trigger("redoAction");
+    EXPECT_EQ(listed(), std::vector<std::string>{"203.0.113.8"});
+}
+
 // The other answers stay as they were: Discard loads their file without the user's change,
 // Cancel leaves both alone (diskchange_test.cpp).
 

@@ -77,8 +77,10 @@ std::string commandHelp(const CommandForm& form) {
         break;
     case CliCommand::Add:
     case CliCommand::Set:
-        help += "  --comment TEXT  the comment written after the entry's \"#\"\n";
-        [[fallthrough]];
+        help += "  --comment TEXT  the comment written after the entry's \"#\"\n"
+                "  --dry-run       print the lines that would change and change nothing\n"
+                "  --json          one JSON object: {\"changed\": true|false, ...}\n";
+        break;
     case CliCommand::Remove:
     case CliCommand::Disable:
     case CliCommand::Enable:

@@ -220,8 +220,13 @@ private:
                 m_session->table.answeringEntry(m_request.hostName, m_request.address);
             if (there == nullptr)
                 return m_session->addEntry(requestedEntry());
-            // Idempotent: a second run of the same add, from a script, changes nothing.
-            if (!sameAddress(there->address(), m_request.address)) {
+            // Idempotent: a second run of the same add, from a script, changes nothing, also
+            // where the name has a second line with that address.
+            const auto named = m_session->entriesNamed(m_request.hostName);
+            const bool hasIt = std::any_of(named.begin(), named.end(), [&](const HostEntry* e) {
+                return !e->disabled() && sameAddress(e->address(), m_request.address);
+            });
+            if (!hasIt) {
                 error("add: " + m_request.hostName + " is already in " + hostsPath() +
                       " with the address " + there->address() +
                       "; remove it first, or use set to change it");

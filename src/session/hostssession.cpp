@@ -74,8 +74,9 @@ HostsSession::ChangesWritten HostsSession::writeChanges(const ChangeSet& changes
         return outcome;
     }
     // A program that takes no lock may write between the comparison and the replacement; each
-    // round narrows that to the time of a rename, so a few rounds are plenty.
-    constexpr int kRounds = 3;
+    // round makes the change again on what it wrote. One that writes every few milliseconds
+    // needs several rounds.
+    constexpr int kRounds = 10;
     for (int round = 0; round < kRounds; ++round) {
         if (round > 0 || hostsFile.changedOnDisk()) {
             rereadHosts();

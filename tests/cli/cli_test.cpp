@@ -655,4 +655,13 @@ TEST(CliLock, ALockHeldTooLongIsAClearErrorAndNoHang) {
     EXPECT_EQ(f.files(), before);
 }
 
+// A name with two lines in a family: an add of the second line's address is as good as done.
+TEST(CliIdempotence, AddOfANamesSecondLineChangesNothing) {
+    CliFixture f("192.0.2.1 dup.test\n192.0.2.2 dup.test\n");
+    const std::string before = f.files();
+    const CliFixture::Run run = f.run({"add", "192.0.2.2", "dup.test"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(f.files(), before);
+}
+
 } // namespace

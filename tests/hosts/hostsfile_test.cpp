@@ -487,15 +487,18 @@ TEST(HostsFileWriteProblem, AUserWhoMayNotWriteIsToldSo) {
             ::_exit(3);
         if (::access((dir / "hosts").c_str(), W_OK) == 0)
             ::_exit(4); // this user may write it after all: nothing to show
-        HostsFile hosts(dir.path());
-        HostTable table;
-        hosts.readHostsFile(table, nullptr);
-        table.at(0)->setHostName("b");
-        const auto result = hosts.writeHostsFile(table, {});
-        ::_exit(!result.hosts.ok &&
-                        result.hosts.error == "no permission to write " + (dir / "hosts").string()
-                    ? 0
-                    : 1);
+        bool toldSo = false;
+        {
+            // Scoped so the backup writer's thread is joined before _exit.
+            HostsFile hosts(dir.path());
+            HostTable table;
+            hosts.readHostsFile(table, nullptr);
+            table.at(0)->setHostName("b");
+            const auto result = hosts.writeHostsFile(table, {});
+            toldSo = !result.hosts.ok &&
+                     result.hosts.error == "no permission to write " + (dir / "hosts").string();
+        }
+        ::_exit(toldSo ? 0 : 1);
     }
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -1,11 +1,15 @@
 #include "cli/clioutput.h"
 
+#include "hosts/address.h"
+#include "hosts/duplicatenames.h"
 #include "hosts/hosttable.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -90,7 +94,50 @@ std::string listText(const HostTable& table) {
     return out;
 }
 
+namespace {
+
+const char* stateWord(HostState state) {
+    switch (state) {
+    case HostState::Ok:
+        return "ok";
+    case HostState::InvalidHost:
+        return "invalid host";
+    case HostState::InvalidAddress:
+        return "invalid address";
+    case HostState::Unresolved:
+        return "unresolved";
+    case HostState::NotRead:
+        return "not read";
+    }
+    return "";
+}
+
+// The number of the file's line each entry was read from (from 1), for entries read from it.
+std::unordered_map<const HostEntry*, qint64> lineNumbers(const HostTable& table) {
+    std::unordered_map<const HostEntry*, qint64> numbers;
+    auto feeds = [](std::string_view text) {
+        return static_cast<qint64>(std::count(text.begin(), text.end(), '\n'));
+    };
+    qint64 line = 1 + feeds(table.headLines);
+    for (const auto& entry : table) {
+        line += feeds(entry->keptLines());
+        if (!entry->line().empty()) {
+            numbers[entry.get()] = line;
+            line += feeds(entry->line());
+        }
+    }
+    return numbers;
+}
+
+} // namespace
+
 std::string listJson(const HostTable& table, const std::string& hostsFile) {
+    const auto numbers = lineNumbers(table);
+    const auto duplicates = findDuplicates(table);
+    auto lineOfEntry = [&](const HostEntry* entry) {
+        const auto found = numbers.find(entry);
+        return found == numbers.end() ? QJsonValue(QJsonValue::Null) : QJsonValue(found->second);
+    };
     QJsonArray entries;
     for (const auto& entry : table) {
         if (entry->removed())
@@ -99,14 +146,31 @@ std::string listJson(const HostTable& table, const std::string& hostsFile) {
         for (const auto& alias : entry->aliases())
             aliases.append(fromBytes(alias));
         const HostEntry::Texts texts = entry->texts();
-        entries.append(QJsonObject{
+        QJsonObject object{
             {QStringLiteral("address"), fromBytes(texts.address)},
             {QStringLiteral("aliases"), aliases},
             {QStringLiteral("comment"), fromBytes(trimmed(texts.comments))},
             {QStringLiteral("enabled"), !entry->disabled()},
+            {QStringLiteral("line"), lineOfEntry(entry.get())},
             {QStringLiteral("name"), fromBytes(texts.hostName)},
+            {QStringLiteral("state"), QString::fromLatin1(stateWord(entry->state()))},
             {QStringLiteral("status"), fromBytes(texts.statusText)},
-        });
+        };
+        // Why the machine ignores the line.
+        if (entry->state() == HostState::NotRead)
+            object.insert(QStringLiteral("reason"),
+                          fromBytes(whyResolverRefuses(texts.address)));
+        // The other lines that share a name with this one in its address family: programs may
+        // get the address of any of them.
+        QJsonArray others;
+        if (const auto found = duplicates.find(entry.get()); found != duplicates.end()) {
+            for (const HostEntry* other : found->second)
+                others.append(QJsonObject{{QStringLiteral("address"), fromBytes(other->address())},
+                                          {QStringLiteral("line"), lineOfEntry(other)},
+                                          {QStringLiteral("name"), fromBytes(other->hostName())}});
+        }
+        object.insert(QStringLiteral("duplicates"), others);
+        entries.append(object);
     }
     return jsonLine(QJsonObject{{QStringLiteral("entries"), entries},
                                 {QStringLiteral("hostsFile"), fromBytes(hostsFile)}});

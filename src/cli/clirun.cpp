@@ -240,21 +240,19 @@ private:
         return change([this](int&) { return m_session->setHost(requestedEntry()); });
     }
 
+    // A name is taken off its lines: a line that has other names keeps them.
     int remove() {
         return change([this](int&) {
-            ChangeSet changes;
             for (const auto& name : m_request.names) {
-                const auto entries = m_session->entriesNamed(name);
-                if (entries.empty())
+                if (m_session->entriesNamed(name).empty())
                     error(notInFile(name));
-                for (auto& one : m_session->removeEntries(entries))
-                    changes.push_back(std::move(one));
             }
-            return changes;
+            return m_session->removeNames(m_request.names);
         });
     }
 
-    // Idempotent like add: entries already as asked change nothing.
+    // Idempotent like add: entries already as asked change nothing. A line is switched as a
+    // whole: its other names go with it, and the user is told which.
     int switchEntries(bool on) {
         return change([this, on](int&) {
             ChangeSet changes;
@@ -262,11 +260,24 @@ private:
                 const auto entries = m_session->entriesNamed(name);
                 if (entries.empty())
                     error(notInFile(name));
-                for (auto& one : m_session->switchEntries(entries, on))
+                for (auto& one : m_session->switchEntries(entries, on)) {
+                    const auto others = otherNamesOf(*one.entry, name);
+                    if (!others.empty())
+                        error(commandWord() + ": " + name + " shares its line with " +
+                              joinedNames(others) + "; they are switched " +
+                              (on ? "on" : "off") + " with it");
                     changes.push_back(std::move(one));
+                }
             }
             return changes;
         });
+    }
+
+    static std::string joinedNames(const std::vector<std::string>& names) {
+        std::string text;
+        for (const auto& name : names)
+            text += (text.empty() ? "" : ", ") + name;
+        return text;
     }
 
     // The run works on what load() read and holds no lock while it looks names up: only when an
@@ -286,10 +297,23 @@ private:
                 status = 1;
                 continue;
             }
-            // Switched-off entries are never verified.
-            std::erase_if(entries, [](const HostEntry* e) { return e->disabled(); });
+            // Switched-off entries are never verified, nor lines the resolver does not read
+            // (but for one whose address is a name, which the run looks up).
+            const bool anyOn = std::any_of(entries.begin(), entries.end(),
+                                           [](const HostEntry* e) { return !e->disabled(); });
+            for (const HostEntry* entry : entries) {
+                if (entry->state() == HostState::NotRead && !addressIsAName(entry->address()))
+                    error(commandWord() + ": " + name + " is on a line that the resolver does "
+                          "not read (" + entry->address() + "): " +
+                          whyResolverRefuses(entry->address()));
+            }
+            std::erase_if(entries, [](const HostEntry* e) {
+                return e->disabled() ||
+                       (e->state() == HostState::NotRead && !addressIsAName(e->address()));
+            });
             if (entries.empty()) {
-                error(commandWord() + ": " + name + " is switched off");
+                error(commandWord() + ": " + name +
+                      (anyOn ? " is on no line that can be verified" : " is switched off"));
                 status = 1;
             }
             for (HostEntry* entry : entries) {
@@ -304,7 +328,10 @@ private:
         // as changed when the run gives it a number.
         std::vector<VerifyOutcome> outcomes;
         std::vector<HostEntry*> verified = m_request.names.empty() ? m_read : chosen;
-        std::erase_if(verified, [](const HostEntry* e) { return e->disabled(); });
+        std::erase_if(verified, [](const HostEntry* e) {
+            return e->disabled() ||
+                   (e->state() == HostState::NotRead && !addressIsAName(e->address()));
+        });
         for (HostEntry* entry : verified)
             outcomes.push_back({entry->hostName(), entry->address(), {}, VerifyResult::Unchanged});
         EntryStates states(verified);

@@ -1,8 +1,10 @@
 #include "hosts/address.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -115,15 +117,87 @@ std::string dottedText(std::uint32_t a) {
            std::to_string((a >> 8) & 0xff) + '.' + std::to_string(a & 0xff);
 }
 
+namespace {
+
+// The address in the resolver's binary form: 4 bytes for IPv4, 16 for IPv6, none when it is
+// not read. The text is copied, as inet_pton wants a terminated string and the field may be
+// followed by more of the line.
+struct BinaryAddress {
+    int family = 0;
+    std::array<unsigned char, 16> bytes{};
+};
+std::optional<BinaryAddress> binaryOf(std::string_view text) {
+    if (text.empty() || text.size() > 64)
+        return std::nullopt;
+    const std::string copy(text);
+    BinaryAddress out;
+    if (::inet_pton(AF_INET, copy.c_str(), out.bytes.data()) == 1)
+        out.family = AF_INET;
+    else if (::inet_pton(AF_INET6, copy.c_str(), out.bytes.data()) == 1)
+        out.family = AF_INET6;
+    else
+        return std::nullopt;
+    return out;
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+bool resolverReads(std::string_view text) {
+    return binaryOf(text).has_value();
+}
+
+bool addressIsAName(std::string_view text) {
+    return !text.empty() && !resolverReads(text) && !parseDottedAddress(text) &&
+           !text.starts_with(kByteOrderMark) &&
+           text.find_first_of(":[]%") == std::string_view::npos &&
+           std::any_of(text.begin(), text.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+           });
+}
+
+std::string whyResolverRefuses(std::string_view text) {
+    if (text.empty())
+        return "there is no address";
+    if (resolverReads(text))
+        return {};
+    if (text.starts_with(kByteOrderMark))
+        return "an invisible byte-order mark (bytes EF BB BF, left by some editors) stands "
+               "before the address";
+    if (text.starts_with('['))
+        return "brackets are not written around an address in the Hosts file";
+    if (const auto percent = text.find('%'); percent != std::string_view::npos) {
+        if (resolverReads(text.substr(0, percent)))
+            return "the resolver reads no zone index (" + std::string(text.substr(percent)) +
+                   ") after an IPv6 address";
+    }
+    if (const auto classic = parseDottedAddress(text)) {
+        const std::string full = dottedText(*classic);
+        // Four decimal parts, one with a leading zero: an octal number to some programs.
+        const bool fourDecimal =
+            std::count(text.begin(), text.end(), '.') == 3 &&
+            std::all_of(text.begin(), text.end(), [](char c) { return isDigit(c) || c == '.'; });
+        if (fourDecimal)
+            return "a part of it has a leading zero, which the resolver does not read (some "
+                   "programs read it as octal)";
+        return "the resolver reads only four decimal numbers; write it as " + full;
+    }
+    if (addressIsAName(text))
+        return "a host name stands where the address belongs";
+    if (std::all_of(text.begin(), text.end(), [](char c) { return isDigit(c) || c == '.'; }))
+        return "it is not four numbers from 0 to 255 separated by dots";
+    return "it is not an IPv4 or IPv6 address";
+}
+
 bool sameAddress(std::string_view a, std::string_view b) {
     if (a == b)
         return true;
-    const auto a4 = parseDottedAddress(a);
-    const auto b4 = parseDottedAddress(b);
-    if (a4 || b4)
-        return a4 && b4 && *a4 == *b4;
-    in6_addr a6{}, b6{};
-    return ::inet_pton(AF_INET6, std::string(a).c_str(), &a6) == 1 &&
-           ::inet_pton(AF_INET6, std::string(b).c_str(), &b6) == 1 &&
-           std::memcmp(&a6, &b6, sizeof a6) == 0;
+    const auto a2 = binaryOf(a);
+    const auto b2 = binaryOf(b);
+    return a2 && b2 && a2->family == b2->family && a2->bytes == b2->bytes;
 }

@@ -22,9 +22,20 @@ inline bool addressParses(std::string_view text) {
     return parseDottedAddress(text).has_value() || isIPv6Address(text);
 }
 
+// An address the system's resolver reads from a HOSTS line: what inet_pton takes, four decimal
+// parts of at most 255 without leading zeros, or an IPv6 address without a zone index. A line
+// with any other first field is no entry to it.
+bool resolverReads(std::string_view text);
+// Why the resolver refuses the first field of a line ("127.1": its short form), in words for
+// the user; empty when it reads it.
+std::string whyResolverRefuses(std::string_view text);
+// The first field is a host name rather than an address of any spelling: the line asks for its
+// address to be looked up.
+bool addressIsAName(std::string_view text);
+
 // "a.b.c.d" of an address in host byte order.
 std::string dottedText(std::uint32_t address);
 
-// Two spellings of one address ("192.0.2.1" and "192.000.002.001", or two forms of an IPv6
-// address) are the same address; texts that are no address are the same only when equal.
+// Two spellings of one address as the resolver reads them (two forms of an IPv6 address) are
+// the same address; texts it does not read are the same only when equal.
 bool sameAddress(std::string_view a, std::string_view b);

@@ -2,7 +2,9 @@
 
 #include "hosts/address.h"
 #include "hosts/hostentry.h"
+#include "hosts/hosttable.h"
 
+#include <algorithm>
 #include <string>
 
 DuplicateNames::Key DuplicateNames::keyOf(std::string_view hostName, bool ipv6) {
@@ -22,8 +24,64 @@ DuplicateNames::Key DuplicateNames::keyOf(std::string_view hostName, bool ipv6) 
     return key == none ? 1 : key;
 }
 
+void DuplicateNames::keysOf(const HostEntry& entry, std::vector<Key>& keys) {
+    keys.clear();
+    if (entry.removed() || entry.disabled() || entry.state() == HostState::NotRead)
+        return;
+    entry.withTexts([&](std::string_view hostName, std::string_view address, std::string_view,
+                        std::string_view aliasesText, std::string_view) {
+        const bool ipv6 = isIPv6Address(address);
+        auto put = [&](std::string_view name) {
+            const Key key = keyOf(name, ipv6);
+            if (key != none && std::find(keys.begin(), keys.end(), key) == keys.end())
+                keys.push_back(key);
+        };
+        put(hostName);
+        for (std::size_t start = 0; start < aliasesText.size();) {
+            const std::size_t space = std::min(aliasesText.find(' ', start), aliasesText.size());
+            put(aliasesText.substr(start, space - start));
+            start = space + 1;
+        }
+    });
+}
+
+std::unordered_map<const HostEntry*, std::vector<const HostEntry*>>
+findDuplicates(const HostTable& table) {
+    std::unordered_map<DuplicateNames::Key, std::vector<const HostEntry*>> byKey;
+    std::vector<DuplicateNames::Key> keys;
+    for (const auto& entry : table) {
+        DuplicateNames::keysOf(*entry, keys);
+        for (const DuplicateNames::Key key : keys)
+            byKey[key].push_back(entry.get());
+    }
+    std::unordered_map<const HostEntry*, std::vector<const HostEntry*>> found;
+    for (const auto& [key, entries] : byKey) {
+        if (entries.size() < 2)
+            continue;
+        for (const HostEntry* entry : entries) {
+            auto& others = found[entry];
+            for (const HostEntry* other : entries) {
+                if (other != entry && std::find(others.begin(), others.end(), other) == others.end())
+                    others.push_back(other);
+            }
+        }
+    }
+    // In file order, whatever order the names came in.
+    if (!found.empty()) {
+        std::unordered_map<const HostEntry*, std::size_t> position;
+        std::size_t i = 0;
+        for (const auto& entry : table)
+            position[entry.get()] = i++;
+        for (auto& [entry, others] : found)
+            std::sort(others.begin(), others.end(), [&](const HostEntry* a, const HostEntry* b) {
+                return position[a] < position[b];
+            });
+    }
+    return found;
+}
+
 DuplicateNames::Key DuplicateNames::keyOf(const HostEntry& entry) {
-    if (entry.removed() || entry.disabled())
+    if (entry.removed() || entry.disabled() || entry.state() == HostState::NotRead)
         return none;
     Key key = none;
     entry.withTexts([&](std::string_view hostName, std::string_view address, auto...) {

@@ -21,13 +21,14 @@ HostEntry::HostEntry(std::string hostName, std::string address, std::string comm
 
 HostEntry::HostEntry(const Borrowed& texts)
     : m_readDisabled(texts.disabled)
+    , m_state(texts.notRead ? HostState::NotRead : HostState::Ok)
     , m_disabled(texts.disabled)
     , m_lineSize(static_cast<std::uint32_t>(texts.lineSize))
     , m_hostName(EntryText::borrowed(texts.hostName))
     , m_address(EntryText::borrowed(texts.address))
     , m_comments(EntryText::borrowed(texts.comments))
     , m_aliasesText(EntryText::borrowed(texts.aliasesText))
-    , m_statusText(EntryText::borrowed(StatusText::ok))
+    , m_statusText(EntryText::borrowed(texts.notRead ? StatusText::notRead : StatusText::ok))
     , m_keptLines(EntryText::borrowed(texts.lines)) {}
 
 // A block list makes hundreds of thousands of entries: the flags and the line's size live in
@@ -37,6 +38,10 @@ static_assert(sizeof(void*) != 8 || sizeof(HostEntry) <= 128);
 void HostEntry::takeLookedUpAddress(const std::optional<std::string>& found) {
     if (found) {
         setAddress(*found);
+        if (state() == HostState::NotRead) {
+            setState(HostState::Ok);
+            setStatusText(StatusText::ok);
+        }
         if (*found == "255.255.255.255") {
             setStatusText(StatusText::invalidAddress);
             setState(HostState::InvalidAddress);

@@ -15,13 +15,24 @@ class HostEntry;
 class HostTable;
 
 // Numbers matter: sorting by status orders by them, highest first.
-enum class HostState : std::int32_t { Ok = 0, InvalidHost = 1, InvalidAddress = 2, Unresolved = 3 };
+//
+// NotRead: a line of the file whose first field the system's resolver does not read as an
+// address ("127.1", "fe80::1%eth0", a host name): the machine ignores it, so it is never
+// verified and no duplicate of anything; it is written back as it is until the user changes it.
+enum class HostState : std::int32_t {
+    Ok = 0,
+    InvalidHost = 1,
+    InvalidAddress = 2,
+    Unresolved = 3,
+    NotRead = 4
+};
 
 namespace StatusText {
 inline constexpr const char* ok = "OK";
 inline constexpr const char* invalidHost = "Invalid Host";
 inline constexpr const char* invalidAddress = "Invalid IP Address in Hosts file";
 inline constexpr const char* unresolved = "Unresolved";
+inline constexpr const char* notRead = "Not read by the resolver";
 } // namespace StatusText
 
 // Told when a setter changed one of an entry's shown fields. Called on the thread that
@@ -61,6 +72,8 @@ public:
         std::string_view lines;
         std::size_t lineSize = 0;
         bool disabled = false;
+        // The resolver does not read the address: the entry is NotRead.
+        bool notRead = false;
     };
     explicit HostEntry(const Borrowed& texts);
     HostEntry(const HostEntry&) = delete;
@@ -100,9 +113,10 @@ public:
     // Splits at runs of spaces (tabs are not separators) and rebuilds the text from the parts.
     void setAliasesText(std::string_view text);
 
-    // What looking up the host name of an entry whose address is no number found: that
-    // address (255.255.255.255 makes the entry InvalidAddress), or with nothing found the
-    // entry is InvalidHost. The lookup itself is the caller's, who has the resolver.
+    // What looking up the host name of an entry whose address is a name found: that address
+    // (the entry is then read by the resolver; 255.255.255.255 makes it InvalidAddress), or
+    // with nothing found the entry is InvalidHost. The lookup itself is the caller's, who has
+    // the resolver.
     void takeLookedUpAddress(const std::optional<std::string>& found);
 
     HostState state() const { return m_state.load(std::memory_order_relaxed); }

@@ -16,92 +16,78 @@
 namespace fs = std::filesystem;
 
 namespace {
-// A read of the classic line reader takes at most this many characters, line feed included.
-constexpr std::size_t kPieceSize = 2046;
+
+// The resolver's blanks: isspace in the C locale. Any run of them separates two fields.
+bool isResolverBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 } // namespace
 
-std::optional<HostsLine> parseHostsLine(std::string_view line) {
-    HostsLine result;
-    std::string_view fields = line;
-    if (const auto hash = line.find('#'); hash != std::string_view::npos) {
-        std::string_view comment = line.substr(hash + 1);
-        result.comments = comment.substr(0, comment.find_first_of("\r\n"));
-        fields = line.substr(0, hash);
-    } else if (const auto lf = line.find('\n'); lf != std::string_view::npos) {
-        fields = line.substr(0, lf);
-    }
+std::string_view resolverLineText(std::string_view line, bool hasFeed, std::string& scratch) {
+    // A NUL byte ends the line: the resolver reads it as a C string.
+    const std::size_t nul = line.find('\0');
+    const bool cut = nul != std::string_view::npos;
+    if (cut)
+        line = line.substr(0, nul);
+    std::size_t skip = 0;
+    while (skip < line.size() && isResolverBlank(line[skip]))
+        ++skip;
+    if (skip == 0 || skip == line.size())
+        return line.substr(skip);
+    // The resolver moves the line over its leading blanks without the string's end: unless a
+    // line feed ends what it moved, the line's last `skip` bytes stay behind it and read as
+    // part of the line ("  1.2.3.4 name" last in the file is read as "1.2.3.4 nameme").
+    if (hasFeed && !cut)
+        return line.substr(skip);
+    scratch.assign(line.substr(skip));
+    scratch.append(line.substr(line.size() - skip));
+    return scratch;
+}
 
-    // Tabs count as spaces, and a run of them as one separator: the collapsing field split,
-    // done in place. The first separator always counts, so a line that begins with a blank
-    // has an absent first field.
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    std::size_t pos = 0;
-    int index = 0;
-    auto take = [&](std::optional<std::string_view> field) {
-        if (index == 0)
-            result.address = field.value_or(std::string_view());
-        else if (index == 1)
-            result.hostName = field.value_or(std::string_view());
-        else if (field)
-            result.aliases.push_back(*field);
-        ++index;
-        return field.has_value() || index > 2;
-    };
-    for (;;) {
-        std::size_t sep = pos;
-        while (sep < fields.size() && !blank(fields[sep]))
-            ++sep;
-        if (sep == fields.size())
-            break;
-        if (!take(sep == pos ? std::nullopt
-                             : std::optional<std::string_view>(fields.substr(pos, sep - pos))))
-            return std::nullopt; // an absent address or host name: no entry
-        pos = sep + 1;
-        while (pos < fields.size() && blank(fields[pos]))
-            ++pos;
+std::optional<HostsLine> parseHostsLine(std::string_view text) {
+    HostsLine result;
+    std::string_view fields = text;
+    if (const auto end = text.find_first_of("#\n"); end != std::string_view::npos) {
+        fields = text.substr(0, end);
+        if (text[end] == '#') {
+            const std::string_view comment = text.substr(end + 1);
+            result.comments = comment.substr(0, comment.find_first_of("\r\n"));
+        }
     }
-    // The last field is absent when nothing follows the last separator, whatever ends the line.
-    // An empty host name or alias would not survive a write: the written line puts the comment
-    // sign after it, which makes it absent, so "address " would turn from an entry into a line
-    // that is none, and an empty alias would go, at the second save.
-    const std::string_view last = fields.substr(pos);
-    if (!take(last.empty() ? std::nullopt : std::optional<std::string_view>(last)))
+    std::size_t pos = 0;
+    auto nextField = [&]() -> std::string_view {
+        while (pos < fields.size() && isResolverBlank(fields[pos]))
+            ++pos;
+        const std::size_t start = pos;
+        while (pos < fields.size() && !isResolverBlank(fields[pos]))
+            ++pos;
+        return fields.substr(start, pos - start);
+    };
+    result.address = nextField();
+    result.hostName = nextField();
+    // A line without a host name names nothing (the resolver reads it with an empty name).
+    if (result.address.empty() || result.hostName.empty())
         return std::nullopt;
-    if (index < 2)
-        return std::nullopt;
+    for (std::string_view alias = nextField(); !alias.empty(); alias = nextField())
+        result.aliases.push_back(alias);
     return result;
 }
 
-namespace {
-
-// Four decimal parts of at most three digits, each at most 255: the form people write, so that
-// a comment that merely starts with a number ("# 2 things") is no entry switched off.
-bool isDottedQuad(std::string_view text) {
-    int parts = 0;
-    std::size_t i = 0;
-    while (parts < 4) {
-        unsigned value = 0;
-        std::size_t digits = 0;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 4; ++i, ++digits)
-            value = value * 10 + static_cast<unsigned>(text[i] - '0');
-        if (digits == 0 || digits > 3 || value > 255)
-            return false;
-        if (++parts < 4 && (i >= text.size() || text[i++] != '.'))
-            return false;
-    }
-    return i == text.size();
-}
-
-} // namespace
-
 std::optional<HostsLine> parseDisabledHostsLine(std::string_view line) {
-    if (line.empty() || line.front() != '#')
+    // "#", at most one blank, then an entry the resolver would read: what a person or this
+    // program writes to switch a line off. A comment indented further ("#      102.54.94.97
+    // rhino.acme.com", the examples of many files) is prose, and no entry to switch on.
+    if (line.size() < 2 || line.front() != '#')
         return std::nullopt;
-    const std::size_t start = line.find_first_not_of(" \t", 1);
-    if (start == std::string_view::npos)
+    std::size_t start = 1;
+    if (line[start] == ' ' || line[start] == '\t')
+        ++start;
+    if (start >= line.size() || isResolverBlank(line[start]))
         return std::nullopt;
-    auto parsed = parseHostsLine(line.substr(start));
-    if (!parsed || !(isDottedQuad(parsed->address) || isIPv6Address(parsed->address)))
+    const std::string_view rest = line.substr(start, line.find('\0') - start);
+    auto parsed = parseHostsLine(rest);
+    if (!parsed || !resolverReads(parsed->address))
         return std::nullopt;
     return parsed;
 }
@@ -244,6 +230,7 @@ std::vector<HostEntry*> HostsFile::parseInto(HostTable& table,
     }
     std::size_t keptFrom = 0; // where the lines since the last entry that are no entry start
     std::size_t pos = 0;
+    std::string scratch;
     while (pos < text.size()) {
         const void* found = std::memchr(text.data() + pos, '\n', text.size() - pos);
         const std::size_t lineEnd =
@@ -255,19 +242,21 @@ std::vector<HostEntry*> HostsFile::parseInto(HostTable& table,
         if (hasFeed && !content.empty() && content.back() == '\r')
             content.remove_suffix(1);
 
+        // The line as the resolver takes it apart: no length limit, up to a NUL byte, blanks
+        // before the address skipped. A line that is no entry is written back as it came,
+        // carriage returns included: taking one off each time would shorten a line that ends
+        // in several at every save.
         std::optional<HostsLine> parsed;
-        // A line too long for one read would fall apart into pieces that could pass for
-        // entries; it is kept whole instead.
         bool disabled = false;
-        if (content.size() + (hasFeed ? 1 : 0) <= kPieceSize) {
-            parsed = parseHostsLine(content);
-            if (!parsed && !content.empty() && content.front() == '#') {
-                parsed = parseDisabledHostsLine(content);
-                disabled = parsed.has_value();
-            }
+        std::string_view readText = resolverLineText(content, hasFeed, scratch);
+        if (!readText.empty() && readText.data() == scratch.data())
+            readText = table.keepText(std::string(readText)); // the fields borrow from it
+        if (!readText.empty() && readText.front() != '#') {
+            parsed = parseHostsLine(readText);
+        } else if (!content.empty() && content.front() == '#') {
+            parsed = parseDisabledHostsLine(content);
+            disabled = parsed.has_value();
         }
-        // A line that is no entry is written back as it came, carriage returns included: taking
-        // one off each time would shorten a line that ends in several at every save.
         if (!parsed)
             continue;
         HostEntry::Borrowed texts;
@@ -284,9 +273,10 @@ std::vector<HostEntry*> HostsFile::parseInto(HostTable& table,
             for (auto alias : aliases)
                 joinedSize += alias.size() + 1;
             // Runs of blanks between the aliases: the span only matches when each is one space.
-            if (end < text.data() + text.size() && *end == ' ' &&
+            const std::string_view spanText(begin, end - begin);
+            if (end < readText.data() + readText.size() && *end == ' ' &&
                 static_cast<std::size_t>(end + 1 - begin) == joinedSize &&
-                std::string_view(begin, end - begin).find('\t') == std::string_view::npos) {
+                spanText.find_first_of("\t\v\f\r\n") == std::string_view::npos) {
                 texts.aliasesText = std::string_view(begin, joinedSize);
             } else {
                 std::string joined;
@@ -303,8 +293,9 @@ std::vector<HostEntry*> HostsFile::parseInto(HostTable& table,
         texts.lines = text.substr(keptFrom, pos - keptFrom);
         texts.lineSize = pos - lineStart;
         texts.disabled = disabled;
+        texts.notRead = !resolverReads(texts.address);
         HostEntry* entry = table.emplaceBack(texts);
-        if (lookup && !addressParses(texts.address))
+        if (lookup && addressIsAName(texts.address))
             entry->takeLookedUpAddress(lookup(std::string(texts.hostName)));
         headTaken = true;
         keptFrom = pos;
@@ -359,12 +350,15 @@ private:
 bool lineHolds(std::string_view line, bool readDisabled, std::string_view address,
                std::string_view hostName, std::string_view aliasesText, std::string_view comments) {
     // The reader took the line apart without its line end.
-    if (line.ends_with('\n')) {
+    const bool hasFeed = line.ends_with('\n');
+    if (hasFeed) {
         line.remove_suffix(1);
         if (line.ends_with('\r'))
             line.remove_suffix(1);
     }
-    const auto parsed = readDisabled ? parseDisabledHostsLine(line) : parseHostsLine(line);
+    std::string scratch;
+    const auto parsed = readDisabled ? parseDisabledHostsLine(line)
+                                     : parseHostsLine(resolverLineText(line, hasFeed, scratch));
     if (!parsed || parsed->address != address || parsed->hostName != hostName ||
         parsed->comments != comments)
         return false;
@@ -404,9 +398,12 @@ template <typename Out> void putEntry(Out& out, LineJoiner& lines, const HostEnt
             if (disabled == readDisabled) {
                 lines.putLines(out, line);
             } else if (disabled) {
+                // Without the blanks before the address, so that it reads back as an entry
+                // switched off.
                 lines.startLine(out);
                 out.append("# ");
-                lines.putLines(out, line);
+                const std::size_t start = line.find_first_not_of(" \t\v\f\r");
+                lines.putLines(out, line.substr(std::min(start, line.size())));
             } else {
                 lines.putLines(out, line.substr(line.find_first_not_of(" \t", 1)));
             }

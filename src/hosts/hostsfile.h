@@ -27,20 +27,30 @@ struct HostsLine {
     std::string_view comments;
 };
 
-// The reading rule of a HOSTS line. `line` is the line without its line end, or with a '\n'
-// at its end. Nothing when the line is no entry: fewer than two fields, or an absent first or
-// second field (comment-only, blank and indented lines, an address followed by blanks only).
-// Blanks at the end of the fields make no empty last field.
-std::optional<HostsLine> parseHostsLine(std::string_view line);
+// The text of a HOSTS line as the system's resolver reads it: `line` without its line feed
+// (`hasFeed` tells whether it had one), cut at its first NUL byte, without the blanks before
+// the address. A view into `line`, or into `scratch` for the one line whose bytes the resolver
+// reads differently (see the definition).
+std::string_view resolverLineText(std::string_view line, bool hasFeed, std::string& scratch);
+
+// The reading rule of a HOSTS line, as the resolver has it: fields separated by runs of blanks
+// (space, tab, \v, \f, \r), "#" ending them, the address first, then the host name and the
+// aliases. `text` is what resolverLineText gives (a line feed at its end is allowed). Nothing
+// when it names nothing: a comment, a blank line, an address without a host name. The address
+// is not checked: a line whose address the resolver refuses is still taken apart, to be shown
+// as not read by it.
+std::optional<HostsLine> parseHostsLine(std::string_view text);
 // The same for a line as a line reader hands it over, its '\n' included when it had one.
-inline std::optional<HostsLine> parseHostsLine(std::string_view line, std::string& /*unused*/) {
-    return parseHostsLine(line);
+inline std::optional<HostsLine> parseHostsLine(std::string_view line, std::string& scratch) {
+    const bool hasFeed = line.ends_with('\n');
+    return parseHostsLine(
+        resolverLineText(hasFeed ? line.substr(0, line.size() - 1) : line, hasFeed, scratch));
 }
 
-// The reading rule of a line that comments an entry out: "#", any blanks, then what
-// parseHostsLine takes as an entry whose address is a dotted IPv4 address of four decimal
-// parts or an IPv6 address ("#127.0.0.1 a", "# ::1 b c # note"). Any other comment (prose,
-// "# 2 things", "## 10.0.0.1 x") is nothing.
+// The reading rule of a line that comments an entry out: "#", at most one blank, then what
+// parseHostsLine takes as an entry whose address the resolver reads ("#127.0.0.1 a",
+// "# ::1 b c # note"). Any other comment (prose, "# 2 things", "## 10.0.0.1 x", an example
+// indented after its comment sign) is nothing.
 std::optional<HostsLine> parseDisabledHostsLine(std::string_view line);
 
 // The line a new or changed entry is written as: the address, a tab, the host name, each alias

@@ -56,6 +56,36 @@ bool sameHostName(std::string_view a, std::string_view b) {
                       [](char x, char y) { return foldAscii(x) == foldAscii(y); });
 }
 
+bool entryHasName(const HostEntry& entry, std::string_view name) {
+    bool found = false;
+    entry.withTexts([&](std::string_view hostName, std::string_view, std::string_view,
+                        std::string_view aliasesText, std::string_view) {
+        if (sameHostName(hostName, name)) {
+            found = true;
+            return;
+        }
+        // Each alias is followed by one space in the text.
+        for (std::size_t start = 0; start < aliasesText.size() && !found;) {
+            const std::size_t space = std::min(aliasesText.find(' ', start), aliasesText.size());
+            found = sameHostName(aliasesText.substr(start, space - start), name);
+            start = space + 1;
+        }
+    });
+    return found;
+}
+
+std::vector<std::string> otherNamesOf(const HostEntry& entry, std::string_view name) {
+    std::vector<std::string> names;
+    const HostEntry::Texts texts = entry.texts();
+    if (!texts.hostName.empty() && !sameHostName(texts.hostName, name))
+        names.push_back(texts.hostName);
+    for (auto& alias : entry.aliases()) {
+        if (!sameHostName(alias, name))
+            names.push_back(std::move(alias));
+    }
+    return names;
+}
+
 HostTable::~HostTable() {
     m_entries.clear();
     m_retired.clear();
@@ -105,32 +135,35 @@ HostEntry* HostTable::prepend(std::unique_ptr<HostEntry> entry) {
 
 bool HostTable::hostExists(const std::string& name) const {
     return std::any_of(m_entries.begin(), m_entries.end(), [&](const auto& entry) {
-        return !entry->removed() && !entry->disabled() && sameHostName(entry->hostName(), name);
+        return !entry->removed() && !entry->disabled() && entryHasName(*entry, name);
     });
 }
 
 HostEntry* HostTable::answeringEntry(std::string_view name, std::string_view address) const {
     const bool ipv6 = isIPv6Address(address);
     for (const auto& entry : m_entries) {
-        if (entry->removed() || entry->disabled())
+        if (entry->removed() || entry->disabled() || entry->state() == HostState::NotRead)
             continue;
-        bool match = false;
-        entry->withTexts([&](std::string_view hostName, std::string_view entryAddress,
-                             std::string_view, std::string_view, std::string_view) {
-            match = sameHostName(hostName, name) && isIPv6Address(entryAddress) == ipv6;
-        });
-        if (match)
+        if (isIPv6Address(entry->address()) == ipv6 && entryHasName(*entry, name))
             return entry.get();
     }
     return nullptr;
 }
 
 bool HostTable::nameTakenInFamily(const HostEntry& entry) const {
-    const DuplicateNames::Key key = DuplicateNames::keyOf(entry);
-    return key != DuplicateNames::none &&
-           std::any_of(m_entries.begin(), m_entries.end(), [&](const auto& other) {
-               return other.get() != &entry && DuplicateNames::keyOf(*other) == key;
-           });
+    std::vector<DuplicateNames::Key> keys;
+    DuplicateNames::keysOf(entry, keys);
+    if (keys.empty())
+        return false;
+    std::vector<DuplicateNames::Key> others;
+    return std::any_of(m_entries.begin(), m_entries.end(), [&](const auto& other) {
+        if (other.get() == &entry)
+            return false;
+        DuplicateNames::keysOf(*other, others);
+        return std::any_of(others.begin(), others.end(), [&](DuplicateNames::Key key) {
+            return std::find(keys.begin(), keys.end(), key) != keys.end();
+        });
+    });
 }
 
 std::string_view HostTable::keepText(std::string text) {

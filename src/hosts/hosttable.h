@@ -14,6 +14,11 @@
 // serves as a set's key.
 std::string foldHostName(std::string_view name);
 bool sameHostName(std::string_view a, std::string_view b);
+// Whether `name` is the entry's host name or one of its aliases: the resolver answers a name
+// from every line that has it in either place.
+bool entryHasName(const HostEntry& entry, std::string_view name);
+// The entry's names other than `name` (host name first, then the aliases), as written.
+std::vector<std::string> otherNamesOf(const HostEntry& entry, std::string_view name);
 
 // The program's one ordered collection of entries. It owns them for the whole run: a removed
 // entry keeps its place with its removed flag set, so pointers handed out stay valid.
@@ -68,17 +73,16 @@ public:
     // Puts the entries in the order given, which must hold each of them once.
     void reorder(const std::vector<HostEntry*>& order);
 
-    // True when an entry that is neither removed nor switched off has this host name, its ASCII
-    // letters compared without regard to case: the name service answers "ALPHA.test" as
-    // "alpha.test", so a second entry would only shadow the first. Entries keep their letters as
-    // written.
+    // True when an entry that is neither removed nor switched off has this name, as its host
+    // name or an alias, its ASCII letters compared without regard to case: the name service
+    // answers "ALPHA.test" as "alpha.test". Entries keep their letters as written.
     bool hostExists(const std::string& name) const;
-    // The entry the name service answers `name` from in the address family of `address` (IPv6
-    // or not): the first that is neither removed nor switched off, its host name compared as
-    // hostExists does. Nothing when none is.
+    // The first entry the name service answers `name` from in the address family of `address`
+    // (IPv6 or not): neither removed nor switched off, read by the resolver, with the name as
+    // hostExists finds it. Nothing when none is.
     HostEntry* answeringEntry(std::string_view name, std::string_view address) const;
-    // Whether another switched-on entry already answers for `entry`'s host name in its address
-    // family, so that the name service would never return `entry` (see DuplicateNames).
+    // Whether another switched-on entry read by the resolver has one of `entry`'s names in its
+    // address family, so that programs may get either address (see DuplicateNames).
     bool nameTakenInFamily(const HostEntry& entry) const;
 
     // Lines of the HOSTS file before its first entry and after its last one; each ends with

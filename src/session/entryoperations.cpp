@@ -34,6 +34,11 @@ EntryState stateFor(const EntryState& base, const EntryFields& fields) {
     state.texts.comments = commentsFor(base.texts.comments, fields.comment);
     state.disabled = fields.disabled;
     state.removed = false;
+    // A line the resolver did not read becomes an entry once its address is one it reads.
+    if (base.state == HostState::NotRead && resolverReads(fields.address)) {
+        state.state = HostState::Ok;
+        state.texts.statusText = StatusText::ok;
+    }
     return state;
 }
 
@@ -50,10 +55,59 @@ std::string keyOf(const HostEntry::Texts& texts) {
 std::vector<HostEntry*> HostsSession::entriesNamed(std::string_view name) const {
     std::vector<HostEntry*> found;
     for (const auto& entry : table) {
-        if (!entry->removed() && sameHostName(entry->hostName(), name))
+        if (!entry->removed() && entryHasName(*entry, name))
             found.push_back(entry.get());
     }
     return found;
+}
+
+namespace {
+
+// `names` taken off the entry's line: the line goes with its last name; otherwise it keeps the
+// others, the first of them that is left as its host name.
+EntryChange namesTakenOff(HostEntry& entry, const std::vector<std::string>& names) {
+    std::vector<std::string> rest;
+    auto taken = [&](std::string_view name) {
+        return std::any_of(names.begin(), names.end(),
+                           [&](const std::string& n) { return sameHostName(n, name); });
+    };
+    const HostEntry::Texts texts = entry.texts();
+    if (!taken(texts.hostName))
+        rest.push_back(texts.hostName);
+    for (auto& alias : entry.aliases()) {
+        if (!taken(alias))
+            rest.push_back(std::move(alias));
+    }
+    EntryState before = EntryState::of(entry);
+    EntryState after = before;
+    if (rest.empty()) {
+        after.removed = true;
+    } else {
+        after.texts.hostName = rest.front();
+        rest.erase(rest.begin());
+        after.texts.aliasesText = joinAliases(rest);
+    }
+    return {&entry, std::move(before), std::move(after)};
+}
+
+} // namespace
+
+ChangeSet HostsSession::removeNames(const std::vector<std::string>& names) {
+    // Each line once, with every name of `names` it has.
+    std::vector<HostEntry*> lines;
+    std::unordered_map<HostEntry*, std::vector<std::string>> namesOf;
+    for (const auto& name : names) {
+        for (HostEntry* entry : entriesNamed(name)) {
+            auto& its = namesOf[entry];
+            if (its.empty())
+                lines.push_back(entry);
+            its.push_back(name);
+        }
+    }
+    ChangeSet changes;
+    for (HostEntry* entry : lines)
+        changes.push_back(namesTakenOff(*entry, namesOf[entry]));
+    return changes;
 }
 
 ChangeSet HostsSession::addEntry(const EntryFields& fields) {
@@ -111,7 +165,8 @@ ChangeSet HostsSession::setHost(const EntryFields& fields) {
         // One switched off in the same family is brought back rather than a second line added.
         const bool ipv6 = isIPv6Address(fields.address);
         for (HostEntry* named : entriesNamed(fields.hostName)) {
-            if (named->disabled() && isIPv6Address(named->address()) == ipv6) {
+            if (named->disabled() && isIPv6Address(named->address()) == ipv6 &&
+                sameHostName(named->hostName(), fields.hostName)) {
                 entry = named;
                 break;
             }
@@ -121,6 +176,17 @@ ChangeSet HostsSession::setHost(const EntryFields& fields) {
     wanted.disabled = false;
     if (entry == nullptr)
         return addEntry(wanted);
+    if (!sameHostName(entry->hostName(), fields.hostName)) {
+        // An alias of another name's line: that line keeps its other names, and this one gets a
+        // line of its own, unless the line has the address already and nothing else is asked.
+        if (sameAddress(entry->address(), fields.address) && fields.aliases.empty() &&
+            fields.comment.empty())
+            return {};
+        ChangeSet changes{namesTakenOff(*entry, {fields.hostName})};
+        ChangeSet added = addEntry(wanted);
+        changes.push_back(std::move(added.front()));
+        return changes;
+    }
     if (wanted.comment.empty())
         wanted.comment = entry->comments();
     // The address as the file spells it, when it is the same address.
@@ -135,8 +201,11 @@ ChangeSet HostsSession::mergeImported(const std::vector<ImportedSite>& sites,
     // the table or earlier in the list.
     std::unordered_set<std::string> present;
     for (const auto& entry : table) {
-        if (!entry->removed())
-            present.insert(foldHostName(entry->hostName()));
+        if (entry->removed())
+            continue;
+        present.insert(foldHostName(entry->hostName()));
+        for (const auto& alias : entry->aliases())
+            present.insert(foldHostName(alias));
     }
     ChangeSet changes;
     if (added)

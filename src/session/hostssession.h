@@ -99,6 +99,9 @@ public:
     // Gives `entry` these fields; nothing when it has them.
     ChangeSet changeEntry(HostEntry& entry, const EntryFields& fields);
     ChangeSet removeEntries(const std::vector<HostEntry*>& entries);
+    // Takes the names out of the file: a line left with no name goes, a line that has others
+    // keeps them (the first one left becomes its host name). Nothing for a name no line has.
+    ChangeSet removeNames(const std::vector<std::string>& names);
     // Switches the entries on or off; those already so are left out.
     ChangeSet switchEntries(const std::vector<HostEntry*>& entries, bool on);
     // Makes `fields.hostName` have exactly that entry in its address family: changes the entry
@@ -110,7 +113,8 @@ public:
     // `sites` is passed over; `added`, when given, tells which were added, site by site.
     ChangeSet mergeImported(const std::vector<ImportedSite>& sites,
                             std::vector<bool>* added = nullptr);
-    // The entries named `name` (host name, without regard to case) that are not removed.
+    // The entries that have the name `name` (host name or alias, without regard to case) and
+    // are not removed, whether the resolver reads them or not.
     std::vector<HostEntry*> entriesNamed(std::string_view name) const;
 
     // Makes the changes (`forward`) or takes them back. True when an entry was added or

@@ -9,8 +9,9 @@
 class HostEntry;
 class Resolver;
 
-// An entry read with an address that is no number ("gateway myhost") gets its address from the
-// name service once after reading. Many such lines (a garbage file has thousands) would freeze
+// A line whose first field is a host name ("gateway myhost") is not read by the resolver; a
+// run that applies what it finds without asking (batch mode, the command line's verify) gives
+// it its address from the name service once after reading. Many such lines (a garbage file has thousands) would freeze
 // the window if asked one by one while reading, so the reader leaves them as read and these
 // lookups run afterwards, side by side, off the window's thread.
 struct StartLookup {
@@ -20,7 +21,7 @@ struct StartLookup {
     std::optional<std::string> found;
 };
 
-// The entries of `read` whose address does not parse, with what their lookup asks.
+// The entries of `read` whose address field is a name, with what their lookup asks.
 std::vector<StartLookup> startLookupsFor(const std::vector<HostEntry*>& read);
 
 // Asks `resolver` about each lookup's name (IPv4), at most `inFlight` at once; blocks until all

@@ -88,20 +88,27 @@ const std::string kListText = "127.0.0.1\tlocalhost\t\t\n"
                               "gateway\tnamed.test\t\t\n"
                               "#192.0.2.8\toff.test\t\tparked\n";
 
-std::string entryJson(const std::string& address, const std::string& name,
+std::string entryJson(int line, const std::string& address, const std::string& name,
                       const std::string& aliases = "", const std::string& comment = "",
                       const std::string& enabled = "true") {
     return "{\"address\":\"" + address + "\",\"aliases\":[" + aliases + "],\"comment\":\"" +
-           comment + "\",\"enabled\":" + enabled + ",\"name\":\"" + name + "\",\"status\":\"OK\"}";
+           comment + "\",\"duplicates\":[],\"enabled\":" + enabled +
+           ",\"line\":" + std::to_string(line) + ",\"name\":\"" + name +
+           "\",\"state\":\"ok\",\"status\":\"OK\"}";
 }
 
 const std::string kListJson =
-    "{\"entries\":[" + entryJson("127.0.0.1", "localhost") + "," +
-    entryJson("192.0.2.1", "alpha.test", "\"a1\"", "office") + "," +
-    entryJson("192.0.2.2", "moved.test") + "," + entryJson("192.0.2.3", "gone.test") + "," +
-    entryJson("10.0.0.5", "private.test") + "," + entryJson("203.0.113.9", "ignored.test") + "," +
-    entryJson("gateway", "named.test") + "," +
-    entryJson("192.0.2.8", "off.test", "", "parked", "false") +
+    "{\"entries\":[" + entryJson(2, "127.0.0.1", "localhost") + "," +
+    entryJson(3, "192.0.2.1", "alpha.test", "\"a1\"", "office") + "," +
+    entryJson(4, "192.0.2.2", "moved.test") + "," + entryJson(5, "192.0.2.3", "gone.test") + "," +
+    entryJson(6, "10.0.0.5", "private.test") + "," +
+    entryJson(7, "203.0.113.9", "ignored.test") + "," +
+    // A line whose first field is a name is not read by the resolver, and says why.
+    "{\"address\":\"gateway\",\"aliases\":[],\"comment\":\"\",\"duplicates\":[],"
+    "\"enabled\":true,\"line\":8,\"name\":\"named.test\",\"reason\":\"a host name stands "
+    "where the address belongs\",\"state\":\"not read\",\"status\":\"Not read by the "
+    "resolver\"}," +
+    entryJson(9, "192.0.2.8", "off.test", "", "parked", "false") +
     "],\"hostsFile\":\"@/etc/hosts\"}\n";
 
 std::string verifyJson(const std::string& name, const std::string& oldAddress,
@@ -159,11 +166,28 @@ INSTANTIATE_TEST_SUITE_P(
                 kHosts + "2001:db8::5\tsix.test\n"},
         // Idempotent: the name (in any case) with the same address, however spelled.
         CliCase{"AddExistingIsNoChange", {"add", "192.0.2.1", "ALPHA.test"}, 0, "", "", {}},
-        CliCase{"AddExistingOtherSpelling",
+        // Only spellings the resolver reads are addresses.
+        CliCase{"AddRefusesLeadingZeros",
                 {"add", "192.000.002.001", "alpha.test", "x"},
-                0,
+                2,
                 "",
+                "hostkite: add: '192.000.002.001' is not an address the resolver reads: a part "
+                "of it has a leading zero, which the resolver does not read (some programs read "
+                "it as octal)\n",
+                {}},
+        CliCase{"AddRefusesAShortForm",
+                {"add", "127.1", "short.test"},
+                2,
                 "",
+                "hostkite: add: '127.1' is not an address the resolver reads: the resolver reads "
+                "only four decimal numbers; write it as 127.0.0.1\n",
+                {}},
+        CliCase{"SetRefusesAZoneIndex",
+                {"set", "fe80::1%eth0", "link.test"},
+                2,
+                "",
+                "hostkite: set: 'fe80::1%eth0' is not an address the resolver reads: the "
+                "resolver reads no zone index (%eth0) after an IPv6 address\n",
                 {}},
         CliCase{"AddExistingOtherAddress",
                 {"add", "192.0.2.99", "alpha.test"},
@@ -176,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"add", "new.test", "192.0.2.5"},
                 2,
                 "",
-                "hostkite: add: 'new.test' is not an IP address\n",
+                "hostkite: add: 'new.test' is not an address the resolver reads: a host name "
+                "stands where the address belongs\n",
                 {}},
         CliCase{"AddBadName",
                 {"add", "192.0.2.5", "bad#name"},
@@ -239,11 +264,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {}},
 
         // disable / enable: "# " before the line, and back; what is already so changes nothing.
+        // A line is switched as a whole: its other names go with it, and the user is told.
         CliCase{"Disable",
                 {"disable", "ALPHA.test"},
                 0,
                 "",
-                "",
+                "hostkite: disable: ALPHA.test shares its line with a1; they are switched off "
+                "with it\n",
                 kHead + kLocal + "# " + kAlpha + kMoved + kGone + kPrivate + kIgnored + kNamed +
                     kOff},
         CliCase{"DisableSeveralOneAlreadyOff",
@@ -295,7 +322,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "192.0.2.1\\talpha.test a1 # office\",\"before\":\"192.0.2.1\\talpha.test a1 # "
                 "office\",\"name\":\"alpha.test\"}],\"dryRun\":false,\"hostsFile\":\"@/etc/"
                 "hosts\"}\n",
-                "",
+                "hostkite: disable: alpha.test shares its line with a1; they are switched off "
+                "with it\n",
                 kHead + kLocal + "# " + kAlpha + kMoved + kGone + kPrivate + kIgnored + kNamed +
                     kOff},
         CliCase{"DisableAlreadyOffJson",
@@ -439,6 +467,150 @@ INSTANTIATE_TEST_SUITE_P(
                 "import FORMAT FILE [--dry-run] [--json]\n",
                 {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Names as the resolver finds them: an alias is a name of its line, a line it does not read
+// names nothing it answers, a comment indented after its sign is no entry switched off.
+const std::string kNas = "192.0.2.1 nas.test files.test backup.test\n";
+const std::string kDup = "192.0.2.2 dup.test\n";
+const std::string kOther = "192.0.2.3 other.test DUP.test\n";
+const std::string kShort = "127.1 short.test\n";
+const std::string kExample = "#      102.54.94.97     rhino.test          # source server\n";
+const std::string kNamesHosts = kNas + kDup + kOther + kShort + kExample;
+
+class CliNames : public testing::TestWithParam<CliCase> {};
+
+TEST_P(CliNames, FindNamesAsTheResolverDoes) {
+    const CliCase& c = GetParam();
+    CliFixture f(kNamesHosts);
+    f.dns.add("nas.test", "198.51.100.20");
+    const std::string before = f.files();
+    const CliFixture::Run run = f.run(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    if (c.hosts)
+        EXPECT_EQ(f.dir.read("etc/hosts"), *c.hosts);
+    else
+        EXPECT_EQ(f.files(), before) << "no file changes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Aliases, CliNames,
+    testing::Values(
+        // remove takes only the name off a line that has others; the line goes with its last.
+        CliCase{"RemoveAlias",
+                {"remove", "files.test"},
+                0,
+                "",
+                "",
+                "192.0.2.1\tnas.test backup.test\n" + kDup + kOther + kShort + kExample},
+        CliCase{"RemoveHostNameOfSharedLine",
+                {"remove", "NAS.test"},
+                0,
+                "",
+                "",
+                "192.0.2.1\tfiles.test backup.test\n" + kDup + kOther + kShort + kExample},
+        CliCase{"RemoveEveryNameOfALine",
+                {"remove", "backup.test", "nas.test", "files.test"},
+                0,
+                "",
+                "",
+                kDup + kOther + kShort + kExample},
+        CliCase{"RemoveNameOfTwoLines",
+                {"remove", "dup.test"},
+                0,
+                "",
+                "",
+                kNas + "192.0.2.3\tother.test\n" + kShort + kExample},
+        CliCase{"RemoveFromLineNotRead",
+                {"remove", "short.test"},
+                0,
+                "",
+                "",
+                kNas + kDup + kOther + kExample},
+        // add finds an alias as it finds a host name.
+        CliCase{"AddAliasThereIsNoChange", {"add", "192.0.2.1", "files.test"}, 0, "", "", {}},
+        CliCase{"AddAliasOtherAddress",
+                {"add", "192.0.2.9", "files.test"},
+                1,
+                "",
+                "hostkite: add: files.test is already in @/etc/hosts with the address "
+                "192.0.2.1; remove it first, or use set to change it\n",
+                {}},
+        // A name only on a line the resolver does not read is not there for it.
+        CliCase{"AddNameOfLineNotRead",
+                {"add", "127.0.0.1", "short.test"},
+                0,
+                "",
+                "",
+                kNamesHosts + "127.0.0.1\tshort.test\n"},
+        // set of an alias gives it a line of its own; its line keeps the other names.
+        CliCase{"SetAlias",
+                {"set", "192.0.2.9", "files.test"},
+                0,
+                "",
+                "",
+                "192.0.2.1\tnas.test backup.test\n" + kDup + kOther + kShort + kExample +
+                    "192.0.2.9\tfiles.test\n"},
+        CliCase{"SetAliasAlreadySo", {"set", "192.0.2.1", "files.test"}, 0, "", "", {}},
+        // Switching by an alias switches the line, and says what goes with it.
+        CliCase{"DisableAlias",
+                {"disable", "files.test"},
+                0,
+                "",
+                "hostkite: disable: files.test shares its line with nas.test, backup.test; they "
+                "are switched off with it\n",
+                "# " + kNas + kDup + kOther + kShort + kExample},
+        CliCase{"EnableExampleComment",
+                {"enable", "rhino.test"},
+                0,
+                "",
+                "hostkite: enable: rhino.test" + kNotInFile,
+                {}},
+        // verify by an alias verifies its line, which is looked up by its host name.
+        CliCase{"VerifyAlias",
+                {"verify", "files.test", "--dry-run"},
+                0,
+                "nas.test: 192.0.2.1 -> 198.51.100.20\n",
+                "",
+                {}},
+        CliCase{"VerifyLineNotRead",
+                {"verify", "short.test"},
+                1,
+                "",
+                "hostkite: verify: short.test is on a line that the resolver does not read "
+                "(127.1): the resolver reads only four decimal numbers; write it as "
+                "127.0.0.1\nhostkite: verify: short.test is on no line that can be verified\n",
+                {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// list --json tells each entry's duplicates in its family (aliases count) and why a line is not
+// read.
+TEST(CliNames, ListJsonTellsDuplicatesAndWhyALineIsNotRead) {
+    CliFixture f(kNamesHosts + "2001:db8::2 dup.test\n");
+    const auto run = f.run({"list", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\"address\":\"192.0.2.2\",\"aliases\":[],\"comment\":\"\","
+                           "\"duplicates\":[{\"address\":\"192.0.2.3\",\"line\":3,"
+                           "\"name\":\"other.test\"}]"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\"address\":\"192.0.2.3\",\"aliases\":[\"DUP.test\"],"
+                           "\"comment\":\"\",\"duplicates\":[{\"address\":\"192.0.2.2\","
+                           "\"line\":2,\"name\":\"dup.test\"}]"),
+              std::string::npos)
+        << run.out;
+    // The IPv6 line gives the name its other family's address: no duplicate.
+    EXPECT_NE(run.out.find("\"address\":\"2001:db8::2\",\"aliases\":[],\"comment\":\"\","
+                           "\"duplicates\":[],"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\"line\":4,\"name\":\"short.test\",\"reason\":\"the resolver "
+                           "reads only four decimal numbers; write it as 127.0.0.1\","
+                           "\"state\":\"not read\""),
+              std::string::npos)
+        << run.out;
+}
 
 // Files that can't be read or written: status 1, one line on stderr, nothing changed.
 TEST(CliFailures, MissingHostsFileIsAnErrorForEveryCommand) {

@@ -14,9 +14,6 @@
 
 namespace {
 
-// A line longer than one read of the reader is kept as text instead of being an entry.
-constexpr std::size_t kPieceSize = 2046;
-
 void check(bool ok, const char* what) {
     if (!ok) {
         std::fprintf(stderr, "round trip broken: %s\n", what);
@@ -37,18 +34,6 @@ std::vector<Fields> fieldsOf(const std::vector<HostEntry*>& entries) {
         out.push_back({t.address, t.hostName, t.aliasesText, t.comments, entry->disabled()});
     }
     return out;
-}
-
-bool everyLineFitsOneRead(std::string_view text) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t lf = text.find('\n', start);
-        const std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
-        if (end - start > kPieceSize)
-            return false;
-        start = end;
-    }
-    return true;
 }
 
 } // namespace
@@ -72,10 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     HostTable second;
     const auto reread = HostsFile::parseInto(second, written, nullptr);
-    // An entry whose written line is longer than one read is no entry when read back (the
-    // line is kept whole, as any overlong line); every other one reads back as it was.
-    if (everyLineFitsOneRead(written))
-        check(fieldsOf(read) == fieldsOf(reread), "the written entries read back unchanged");
+    // Lines have no length limit: every entry reads back as it was.
+    check(fieldsOf(read) == fieldsOf(reread), "the written entries read back unchanged");
 
     // Saving what was read, unchanged, writes the same text again, byte for byte.
     check(HostsFile::formatTable(second) == written, "a saved file is saved again unchanged");

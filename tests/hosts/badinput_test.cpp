@@ -13,9 +13,6 @@
 
 namespace {
 
-// The reader's piece: a longer line is kept whole, never taken for an entry.
-constexpr std::size_t kPieceSize = 2046;
-
 struct BadInputCase {
     const char* name;
     std::function<std::string()> make;
@@ -64,7 +61,9 @@ TEST_P(HostsBadInput, LosesNothingOnTheNextSave) {
         std::string_view content = line;
         if (feed && content.ends_with('\r'))
             content.remove_suffix(1);
-        if (content.size() + feed > kPieceSize || !parseHostsLine(content)) {
+        std::string scratch;
+        if (!parseHostsLine(resolverLineText(content, feed, scratch)) &&
+            !parseDisabledHostsLine(content)) {
             const std::size_t found = written.find(line, at);
             if (found == std::string::npos)
                 ++notFound;

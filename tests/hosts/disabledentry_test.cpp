@@ -44,9 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
         DisabledCase{"#127.0.0.1 a\n", true, "127.0.0.1", "a"},
         DisabledCase{"# 127.0.0.1 a\n", true, "127.0.0.1", "a"},
         DisabledCase{"#\t192.0.2.1 a b # note\r\n", true, "192.0.2.1", "a", "b ", " note"},
-        DisabledCase{"#  \t ::1 localhost ip6-localhost", true, "::1", "localhost",
+        DisabledCase{"# ::1 localhost ip6-localhost", true, "::1", "localhost",
                      "ip6-localhost "},
-        DisabledCase{"#fe80::1%lo0 link.test\n", true, "fe80::1%lo0", "link.test"},
+        DisabledCase{"#\t::1 a\vb\fc\n", true, "::1", "a", "b c "},
         DisabledCase{"# 0.0.0.0 ads.test#why\n", true, "0.0.0.0", "ads.test", "", "why"},
         DisabledCase{"# 255.255.255.255 broadcasthost\n", true, "255.255.255.255", "broadcasthost"},
         // Comments that are no entry: prose, numbers that are no address of the dotted form,
@@ -57,7 +57,14 @@ INSTANTIATE_TEST_SUITE_P(
         DisabledCase{"# 0x7f.0.0.1 hex.test\n", false}, DisabledCase{"# 192.0.2.1\n", false},
         DisabledCase{"# 192.0.2.1 \n", false}, DisabledCase{"# 192.0.2.1 #a\n", false},
         DisabledCase{"## 192.0.2.1 a\n", false}, DisabledCase{"  # 192.0.2.1 a\n", false},
-        DisabledCase{"#\n", false}, DisabledCase{"# ::g a\n", false}));
+        DisabledCase{"#\n", false}, DisabledCase{"# ::g a\n", false},
+        // Indented further after the comment sign: an example in the file's own prose, which
+        // switching on would make the machine resolve.
+        DisabledCase{"#      102.54.94.97     rhino.acme.test          # source server\n", false},
+        DisabledCase{"#  \t ::1 localhost ip6-localhost\n", false},
+        // Addresses the resolver would not read once switched on.
+        DisabledCase{"#fe80::1%lo0 link.test\n", false}, DisabledCase{"# 127.1 short.test\n", false},
+        DisabledCase{"# 010.0.0.1 octal.test\n", false}, DisabledCase{"# [::1] b.test\n", false}));
 
 // A file read and saved without a change is the same file, switched-off lines included.
 TEST(DisabledEntries, AreWrittenBackByteForByte) {
@@ -67,7 +74,7 @@ TEST(DisabledEntries, AreWrittenBackByteForByte) {
                              "192.0.2.1     on          #\n"
                              "#\t127.0.0.1 a b # note\n"
                              "# just words\n"
-                             "#  ::1   six\t\tsix-b  \r\n"
+                             "# ::1   six\t\tsix-b  \r\n"
                              "# tail\n"
                              "#203.0.113.9 last.test";
     HostTable table;
@@ -76,7 +83,7 @@ TEST(DisabledEntries, AreWrittenBackByteForByte) {
     EXPECT_EQ(table.headLines, "# head\n");
     EXPECT_EQ(read[3]->keptLines(), "");
     EXPECT_EQ(read[4]->keptLines(), "# just words\n");
-    EXPECT_EQ(read[4]->line(), "#  ::1   six\t\tsix-b  \r\n");
+    EXPECT_EQ(read[4]->line(), "# ::1   six\t\tsix-b  \r\n");
     EXPECT_TRUE(read[4]->readDisabled());
     EXPECT_EQ(table.tailLines, "");
     const std::string written = HostsFile::formatTable(table);
@@ -87,8 +94,8 @@ TEST(DisabledEntries, AreWrittenBackByteForByte) {
     EXPECT_EQ(HostsFile::formatTable(again), written);
 }
 
-// A last line without a line feed gets none: its carriage return stays part of the last alias.
-TEST(DisabledEntries, ALastLineEndingInACarriageReturnKeepsItsLastAlias) {
+// A last line without a line feed gets none; its carriage return is a blank to the resolver.
+TEST(DisabledEntries, ALastLineEndingInACarriageReturnIsWrittenBackAsItWas) {
     HostTable table;
     HostsFile::parseInto(table, "#192.0.2.1 a b\r", nullptr);
     const std::string written = HostsFile::formatTable(table);
@@ -96,7 +103,7 @@ TEST(DisabledEntries, ALastLineEndingInACarriageReturnKeepsItsLastAlias) {
     HostTable back;
     const auto reread = HostsFile::parseInto(back, written, nullptr);
     ASSERT_EQ(reread.size(), 1u);
-    EXPECT_EQ(reread[0]->aliasesText(), "b\r ");
+    EXPECT_EQ(reread[0]->aliasesText(), "b ");
     EXPECT_EQ(HostsFile::formatTable(back), written);
 }
 
@@ -113,6 +120,8 @@ TEST(DisabledEntries, SwitchingRewritesTheLineAndSwitchingBackRestoresIt) {
         {"#127.0.0.1 a\n", "127.0.0.1 a\n", "#127.0.0.1 a\n"},
         {"#\t192.0.2.1 a b # note\r\n", "192.0.2.1 a b # note\r\n", "#\t192.0.2.1 a b # note\r\n"},
         {"192.0.2.7 seven.test x\n", "192.0.2.7 seven.test x\n", "# 192.0.2.7 seven.test x\n"},
+        // An indented line is switched off without its indent, so that it reads back as off.
+        {"  \t192.0.2.8 eight.test\n", "  \t192.0.2.8 eight.test\n", "# 192.0.2.8 eight.test\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.read);

@@ -26,9 +26,10 @@ struct ReadLookupCase {
 
 class ReadLookup : public testing::TestWithParam<ReadLookupCase> {};
 
-// The reader asks the lookup it is given about an entry whose address is no number, and the
-// entry takes the answer.
-TEST_P(ReadLookup, LooksUpOnlyAnAddressThatIsNoNumber) {
+// The reader asks the lookup it is given about a line whose first field is a host name, and the
+// entry takes the answer; any other first field the resolver refuses makes a line it does not
+// read, and is not looked up.
+TEST_P(ReadLookup, LooksUpOnlyAnAddressThatIsAName) {
     const auto& c = GetParam();
     FakeResolver dns;
     dns.add("known.test", "192.0.2.7");
@@ -48,13 +49,18 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ReadLookup,
     testing::Values(
         ReadLookupCase{"known.test", "10.1.2.3", true, "10.1.2.3", HostState::Ok, "OK", 0},
-        ReadLookupCase{"known.test", "0x0a.1.2.3", true, "0x0a.1.2.3", HostState::Ok, "OK", 0},
         ReadLookupCase{"known.test", "::1", true, "::1", HostState::Ok, "OK", 0},
-        ReadLookupCase{"known.test", "somewhere", false, "somewhere", HostState::Ok, "OK", 0},
-        // 255.255.255.255 does not count as parsed, so the name is looked up.
-        ReadLookupCase{"known.test", "255.255.255.255", true, "192.0.2.7", HostState::Ok, "OK", 1},
-        ReadLookupCase{"missing.test", "255.255.255.255", true, "255.255.255.255",
-                       HostState::InvalidHost, "Invalid Host", 1},
+        // Spellings of an address that only the classic parser reads: not read, not looked up.
+        ReadLookupCase{"known.test", "0x0a.1.2.3", true, "0x0a.1.2.3", HostState::NotRead,
+                       StatusText::notRead, 0},
+        ReadLookupCase{"known.test", "127.1", true, "127.1", HostState::NotRead,
+                       StatusText::notRead, 0},
+        ReadLookupCase{"known.test", "somewhere", false, "somewhere", HostState::NotRead,
+                       StatusText::notRead, 0},
+        // The broadcast address is one the resolver reads.
+        ReadLookupCase{"known.test", "255.255.255.255", true, "255.255.255.255", HostState::Ok,
+                       "OK", 0},
+        ReadLookupCase{"known.test", "somewhere", true, "192.0.2.7", HostState::Ok, "OK", 1},
         ReadLookupCase{"missing.test", "somewhere", true, "somewhere", HostState::InvalidHost,
                        "Invalid Host", 1},
         ReadLookupCase{"broken.test", "somewhere", true, "255.255.255.255",

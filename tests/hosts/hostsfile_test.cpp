@@ -18,11 +18,12 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using namespace std::string_view_literals;
 
 namespace {
 
 struct LineCase {
-    const char* line;
+    std::string_view line; // with a NUL byte inside, written with the sv suffix
     bool entry;
     const char* address = "";
     const char* hostName = "";
@@ -35,7 +36,7 @@ class HostsLineRule : public testing::TestWithParam<LineCase> {};
 TEST_P(HostsLineRule, TakesALineApart) {
     const auto& c = GetParam();
     HostTable table;
-    auto read = HostsFile::parseInto(table, c.line, nullptr);
+    auto read = HostsFile::parseInto(table, std::string(c.line), nullptr);
     ASSERT_EQ(read.size(), c.entry ? 1u : 0u) << '"' << c.line << '"';
     if (!c.entry)
         return;
@@ -58,9 +59,20 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"10.0.0.1 alpha \n", true, "10.0.0.1", "alpha", "", ""},
                     LineCase{"10.0.0.1 alpha beta\t\r\n", true, "10.0.0.1", "alpha", "beta ", ""},
                     LineCase{"10.0.0.1 alpha ", true, "10.0.0.1", "alpha", "", ""},
+                    // Blanks before the address, and every blank of the resolver between the
+                    // fields: space, tab, \v, \f and a carriage return inside the line.
+                    LineCase{" 10.0.0.1 alpha\n", true, "10.0.0.1", "alpha"},
+                    LineCase{"\t10.0.0.1 alpha\n", true, "10.0.0.1", "alpha"},
+                    LineCase{"\r\v 10.0.0.1 alpha\n", true, "10.0.0.1", "alpha"},
+                    LineCase{"10.0.0.1\valpha\fbeta\rgamma\n", true, "10.0.0.1", "alpha",
+                             "beta gamma "},
+                    // A NUL byte ends the line; a comment sign inside a field ends it too.
+                    LineCase{"10.0.0.1 alpha\0beta # c\n"sv, true, "10.0.0.1", "alpha"},
+                    LineCase{"10.0.0.1 al#pha beta\n", true, "10.0.0.1", "al", "", "pha beta"},
                     // Lines that are no entry.
                     LineCase{"# only a comment\n", false}, LineCase{"\n", false},
-                    LineCase{" 10.0.0.1 alpha\n", false}, LineCase{"\t10.0.0.1 alpha\n", false},
+                    LineCase{"  # indented comment\n", false},
+                    LineCase{"10.0.0.1\0 alpha\n"sv, false}, LineCase{"\0 10.0.0.1 alpha\n"sv, false},
                     LineCase{"10.0.0.1\n", false}, LineCase{"10.0.0.1 #alpha\n", false},
                     LineCase{"10.0.0.1 \n", false}, LineCase{"10.0.0.1 \r\n", false},
                     LineCase{"10.0.0.1\t", false}));
@@ -103,7 +115,7 @@ TEST(HostsFormat, KeepsLinesThatAreNoEntriesWithTheEntryThatFollows) {
                              "\n"
                              "127.0.0.1 localhost\n"
                              "# about beta\n"
-                             "   indented.test 1.2.3.4\n"
+                             "   # indented note\n"
                              "192.0.2.2 beta\n"
                              "192.0.2.3 gamma\n"
                              "# tail\n";
@@ -111,7 +123,7 @@ TEST(HostsFormat, KeepsLinesThatAreNoEntriesWithTheEntryThatFollows) {
     auto read = HostsFile::parseInto(table, text, nullptr);
     ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(table.headLines, "# head comment\n\n");
-    EXPECT_EQ(read[1]->keptLines(), "# about beta\n   indented.test 1.2.3.4\n");
+    EXPECT_EQ(read[1]->keptLines(), "# about beta\n   # indented note\n");
     EXPECT_EQ(table.tailLines, "# tail\n");
 
     // Sorting moves kept lines with their entry; head and tail stay put.
@@ -122,7 +134,7 @@ TEST(HostsFormat, KeepsLinesThatAreNoEntriesWithTheEntryThatFollows) {
                                              "127.0.0.1 localhost\n"
                                              "192.0.2.3 gamma\n"
                                              "# about beta\n"
-                                             "   indented.test 1.2.3.4\n"
+                                             "   # indented note\n"
                                              "# tail\n");
 }
 

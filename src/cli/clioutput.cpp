@@ -158,8 +158,7 @@ std::string listJson(const HostTable& table, const std::string& hostsFile) {
         };
         // Why the machine ignores the line.
         if (entry->state() == HostState::NotRead)
-            object.insert(QStringLiteral("reason"),
-                          fromBytes(whyResolverRefuses(texts.address)));
+            object.insert(QStringLiteral("reason"), fromBytes(whyResolverRefuses(texts.address)));
         // The other lines that share a name with this one in its address family: programs may
         // get the address of any of them.
         QJsonArray others;

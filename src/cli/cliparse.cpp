@@ -216,9 +216,9 @@ CliParse parseCliCommandLine(const std::vector<std::string>& args,
                 return usageError(word + ": a comment is one line");
         }
         if (request.address.empty() || !resolverReads(request.address))
-            return usageError(word + ": '" + request.address +
-                              "' is not an address the resolver reads: " +
-                              whyResolverRefuses(request.address));
+            return usageError(
+                word + ": '" + request.address +
+                "' is not an address the resolver reads: " + whyResolverRefuses(request.address));
         for (std::size_t i = 1; i < positional.size(); ++i) {
             if (!isHostWord(positional[i]))
                 return usageError(word + ": '" + positional[i] + "' is not a host name");

@@ -260,12 +260,19 @@ private:
                 const auto entries = m_session->entriesNamed(name);
                 if (entries.empty())
                     error(notInFile(name));
+                for (const HostEntry* entry : entries) {
+                    if (entry->state() == HostState::NotRead)
+                        error(commandWord() + ": " + name +
+                              " is on a line that the resolver "
+                              "does not read (" +
+                              entry->address() + "): it is left as it is");
+                }
                 for (auto& one : m_session->switchEntries(entries, on)) {
                     const auto others = otherNamesOf(*one.entry, name);
                     if (!others.empty())
                         error(commandWord() + ": " + name + " shares its line with " +
-                              joinedNames(others) + "; they are switched " +
-                              (on ? "on" : "off") + " with it");
+                              joinedNames(others) + "; they are switched " + (on ? "on" : "off") +
+                              " with it");
                     changes.push_back(std::move(one));
                 }
             }
@@ -303,9 +310,10 @@ private:
                                            [](const HostEntry* e) { return !e->disabled(); });
             for (const HostEntry* entry : entries) {
                 if (entry->state() == HostState::NotRead && !addressIsAName(entry->address()))
-                    error(commandWord() + ": " + name + " is on a line that the resolver does "
-                          "not read (" + entry->address() + "): " +
-                          whyResolverRefuses(entry->address()));
+                    error(commandWord() + ": " + name +
+                          " is on a line that the resolver does "
+                          "not read (" +
+                          entry->address() + "): " + whyResolverRefuses(entry->address()));
             }
             std::erase_if(entries, [](const HostEntry* e) {
                 return e->disabled() ||

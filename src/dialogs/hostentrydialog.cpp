@@ -150,8 +150,17 @@ void HostEntryDialog::confirm() {
     if (nameChanged || addressChanged)
         return;
 
+    // An address the system's resolver does not read would make a line the machine ignores.
+    const std::string address = m_bytes[Address].bytes(m_fields[Address]);
+    if (!address.empty() && !resolverReads(address)) {
+        m_app.prompter.inform(this,
+                              tr("The resolver does not read the address %1: %2.")
+                                  .arg(fromBytes(address), fromBytes(whyResolverRefuses(address))));
+        m_fields[Address]->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     m_texts.hostName = m_bytes[HostName].bytes(m_fields[HostName]);
-    m_texts.address = m_bytes[Address].bytes(m_fields[Address]);
+    m_texts.address = address;
     m_texts.aliasesText = m_bytes[Aliases].bytes(m_fields[Aliases]);
     m_texts.comments = m_bytes[Comments].bytes(m_fields[Comments]);
     done(Accepted);

@@ -1,7 +1,7 @@
 #include "hosts/address.h"
 
-#include <arpa/inet.h>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <array>
 #include <cstring>
 #include <string>
@@ -156,9 +156,8 @@ bool addressIsAName(std::string_view text) {
     return !text.empty() && !resolverReads(text) && !parseDottedAddress(text) &&
            !text.starts_with(kByteOrderMark) &&
            text.find_first_of(":[]%") == std::string_view::npos &&
-           std::any_of(text.begin(), text.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-           });
+           std::any_of(text.begin(), text.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
 }
 
 std::string whyResolverRefuses(std::string_view text) {

@@ -61,7 +61,8 @@ findDuplicates(const HostTable& table) {
         for (const HostEntry* entry : entries) {
             auto& others = found[entry];
             for (const HostEntry* other : entries) {
-                if (other != entry && std::find(others.begin(), others.end(), other) == others.end())
+                if (other != entry &&
+                    std::find(others.begin(), others.end(), other) == others.end())
                     others.push_back(other);
             }
         }

@@ -97,13 +97,13 @@ public:
     // can insert them in one go. Lines that are no entry are kept with the entries (or as the
     // table's head and tail) and written back byte for byte, their line ends included; so is
     // the line of an entry while it is as read. A last line without a line feed gets one only
-    // when something is written after it. An address that is no number makes
-    // the host name be looked up through `lookup` (when given). The first read also starts
-    // the backup of the file, byte for byte as it was read, in the background.
-    // Without `backUp` no backup is started: a read that may not lead to a write (a command that
-    // finds nothing to do) changes no file; the first write then takes the backup from the file
-    // as it is before it is replaced. `error`, when given, tells why a file that is there could
-    // not be read (nothing is read then).
+    // when something is written after it. A line whose first field is a host
+    // name has the entry's host name looked up through `lookup` (when given). The first read also
+    // starts the backup of the file, byte for byte as it was read, in the background. Without
+    // `backUp` no backup is started: a read that may not lead to a write (a command that finds
+    // nothing to do) changes no file; the first write then takes the backup from the file as it is
+    // before it is replaced. `error`, when given, tells why a file that is there could not be read
+    // (nothing is read then).
     std::vector<HostEntry*> readHostsFile(HostTable& table, const AddressLookup& lookup,
                                           bool backUp = true, std::string* error = nullptr);
     // Parses HOSTS text into `table`; the reading half of readHostsFile.

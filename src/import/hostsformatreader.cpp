@@ -1,3 +1,4 @@
+#include "hosts/address.h"
 #include "hosts/hostsfile.h"
 #include "import/bookmarkreaders.h"
 #include "import/textpieces.h"
@@ -22,7 +23,10 @@ bool readOtherHostsFile(const std::filesystem::path& path, std::vector<ImportedS
             continue;
         ImportedSite site;
         site.hostName.assign(line->hostName);
-        site.address.assign(line->address);
+        // An address the system's resolver does not read is not carried into this file: the
+        // host is looked up as one imported without an address.
+        if (resolverReads(line->address))
+            site.address.assign(line->address);
         site.comments.assign(line->comments);
         site.aliases.reserve(line->aliases.size());
         for (const auto alias : line->aliases)

@@ -1,5 +1,6 @@
 #include "mainwin/hosttablemodel.h"
 
+#include "hosts/address.h"
 #include "hosts/hosttable.h"
 #include "resources/artwork.h"
 #include "resources/strings.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QMetaObject>
+#include <QStringList>
 #include <QStyle>
 #include <algorithm>
 #include <vector>
@@ -54,7 +56,8 @@ QVariant HostTableModel::data(const QModelIndex& index, int role) const {
             return {};
         return isDuplicate(index.row()) ? m_duplicateIcon : m_hostIcon;
     case Qt::CheckStateRole:
-        if (!hostColumn)
+        // A line the resolver does not read has no on and off.
+        if (!hostColumn || entry->state() == HostState::NotRead)
             return {};
         return entry->disabled() ? Qt::Unchecked : Qt::Checked;
     case Qt::FontRole:
@@ -90,11 +93,36 @@ QVariant HostTableModel::data(const QModelIndex& index, int role) const {
                 break;
             }
         });
-        if (role == Qt::ToolTipRole && hostColumn) {
-            if (entry->disabled())
+        if (role == Qt::ToolTipRole && entry->state() == HostState::NotRead &&
+            (hostColumn || index.column() == StatusColumn || index.column() == AddressColumn)) {
+            result +=
+                QLatin1Char('\n') +
+                text(Text::notReadByResolver).arg(fromBytes(whyResolverRefuses(entry->address())));
+        } else if (role == Qt::ToolTipRole && hostColumn) {
+            // The check box switches the whole line, aliases included.
+            const std::string hostName = entry->hostName();
+            if (const auto others = otherNamesOf(*entry, hostName); !others.empty()) {
+                QStringList names;
+                for (const auto& name : others)
+                    names.append(fromBytes(name));
+                result += QLatin1Char('\n') +
+                          text(Text::sharedLineSwitched)
+                              .arg(fromBytes(hostName), names.join(QStringLiteral(", ")));
+            }
+            if (entry->disabled()) {
                 result += QLatin1Char('\n') + text(Text::entrySwitchedOff);
-            else if (isDuplicate(index.row()))
+            } else if (isDuplicate(index.row())) {
                 result += QLatin1Char('\n') + text(Text::duplicateHost);
+                if (const int other = otherDuplicateRow(index.row()); other >= 0) {
+                    const HostEntry::Texts texts = m_rows[other]->texts();
+                    result +=
+                        QLatin1Char('\n') + text(Text::duplicateOtherLine)
+                                                .arg(fromBytes(texts.address) + QLatin1Char(' ') +
+                                                     fromBytes(texts.hostName) + QLatin1Char(' ') +
+                                                     fromBytes(texts.aliasesText))
+                                                .trimmed();
+                }
+            }
         }
         if (role == Qt::ToolTipRole && result.isEmpty())
             return {};
@@ -125,7 +153,8 @@ QVariant HostTableModel::headerData(int section, Qt::Orientation orientation, in
 
 Qt::ItemFlags HostTableModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags result = QAbstractTableModel::flags(index);
-    if (index.isValid() && index.column() == HostColumn)
+    if (index.isValid() && index.column() == HostColumn && index.row() < m_rows.size() &&
+        m_rows[index.row()]->state() != HostState::NotRead)
         result |= Qt::ItemIsUserCheckable;
     return result;
 }
@@ -170,14 +199,66 @@ void HostTableModel::refillQuietly() {
     countRows();
 }
 
+bool HostTableModel::isDuplicate(int row) const {
+    if (m_duplicates.duplicated(m_rowKeys.value(row)))
+        return true;
+    const auto aliases = m_aliasKeys.find(row);
+    return aliases != m_aliasKeys.end() &&
+           std::any_of(aliases->second.begin(), aliases->second.end(),
+                       [&](DuplicateNames::Key key) { return m_duplicates.duplicated(key); });
+}
+
+bool HostTableModel::rowHasKey(int row, const std::unordered_set<DuplicateNames::Key>& keys) const {
+    if (keys.contains(m_rowKeys[row]))
+        return true;
+    const auto aliases = m_aliasKeys.find(row);
+    return aliases != m_aliasKeys.end() &&
+           std::any_of(aliases->second.begin(), aliases->second.end(),
+                       [&](DuplicateNames::Key key) { return keys.contains(key); });
+}
+
+int HostTableModel::otherDuplicateRow(int row) const {
+    std::unordered_set<DuplicateNames::Key> keys;
+    if (m_duplicates.duplicated(m_rowKeys.value(row)))
+        keys.insert(m_rowKeys[row]);
+    if (const auto aliases = m_aliasKeys.find(row); aliases != m_aliasKeys.end()) {
+        for (const DuplicateNames::Key key : aliases->second) {
+            if (m_duplicates.duplicated(key))
+                keys.insert(key);
+        }
+    }
+    if (keys.empty())
+        return -1;
+    // A scan of the keys, only for a tooltip that is shown.
+    for (int other = 0; other < m_rowKeys.size(); ++other) {
+        if (other != row && rowHasKey(other, keys))
+            return other;
+    }
+    return -1;
+}
+
+void HostTableModel::countKeys(int row, std::vector<DuplicateNames::Key>& keys,
+                               std::vector<DuplicateNames::Key>* flipped) {
+    DuplicateNames::keysOf(*m_rows[row], keys);
+    m_rowKeys[row] = keys.empty() ? DuplicateNames::none : keys.front();
+    for (const DuplicateNames::Key key : keys) {
+        if (m_duplicates.add(key) && flipped)
+            flipped->push_back(key);
+    }
+    if (keys.size() > 1)
+        m_aliasKeys[row].assign(keys.begin() + 1, keys.end());
+    else
+        m_aliasKeys.erase(row);
+}
+
 void HostTableModel::countRows() {
     m_duplicates.clear();
     m_duplicates.reserve(static_cast<std::size_t>(m_rows.size()));
     m_rowKeys.resize(m_rows.size());
-    for (int i = 0; i < m_rows.size(); ++i) {
-        m_rowKeys[i] = DuplicateNames::keyOf(*m_rows[i]);
-        m_duplicates.add(m_rowKeys[i]);
-    }
+    m_aliasKeys.clear();
+    std::vector<DuplicateNames::Key> keys;
+    for (int i = 0; i < m_rows.size(); ++i)
+        countKeys(i, keys, nullptr);
 }
 
 void HostTableModel::appendEntries(const std::vector<HostEntry*>& entries) {
@@ -186,6 +267,7 @@ void HostTableModel::appendEntries(const std::vector<HostEntry*>& entries) {
     const int first = static_cast<int>(m_rows.size());
     // Names the new rows make duplicates mark rows that are already there.
     std::vector<DuplicateNames::Key> flipped;
+    std::vector<DuplicateNames::Key> keys;
     beginInsertRows({}, first, first + static_cast<int>(entries.size()) - 1);
     m_rows.reserve(m_rows.size() + static_cast<qsizetype>(entries.size()));
     m_rowKeys.reserve(m_rows.capacity());
@@ -193,24 +275,28 @@ void HostTableModel::appendEntries(const std::vector<HostEntry*>& entries) {
         if (m_rowIndexValid)
             m_rowIndex.insert(entry, static_cast<int>(m_rows.size()));
         m_rows.push_back(entry);
-        m_rowKeys.push_back(DuplicateNames::keyOf(*entry));
-        if (m_duplicates.add(m_rowKeys.back()))
-            flipped.push_back(m_rowKeys.back());
+        m_rowKeys.push_back(DuplicateNames::none);
+        countKeys(static_cast<int>(m_rows.size()) - 1, keys, &flipped);
     }
     endInsertRows();
     showFlipped(flipped, first);
 }
 
 void HostTableModel::recount(int row, std::vector<DuplicateNames::Key>& flipped) {
-    const DuplicateNames::Key now = DuplicateNames::keyOf(*m_rows[row]);
-    const DuplicateNames::Key before = m_rowKeys[row];
+    std::vector<DuplicateNames::Key> now;
+    DuplicateNames::keysOf(*m_rows[row], now);
+    std::vector<DuplicateNames::Key> before;
+    if (m_rowKeys[row] != DuplicateNames::none)
+        before.push_back(m_rowKeys[row]);
+    if (const auto aliases = m_aliasKeys.find(row); aliases != m_aliasKeys.end())
+        before.insert(before.end(), aliases->second.begin(), aliases->second.end());
     if (now == before)
         return;
-    m_rowKeys[row] = now;
-    if (m_duplicates.remove(before))
-        flipped.push_back(before);
-    if (m_duplicates.add(now))
-        flipped.push_back(now);
+    for (const DuplicateNames::Key key : before) {
+        if (m_duplicates.remove(key))
+            flipped.push_back(key);
+    }
+    countKeys(row, now, &flipped);
 }
 
 void HostTableModel::showFlipped(const std::vector<DuplicateNames::Key>& keys, int end) {
@@ -221,7 +307,7 @@ void HostTableModel::showFlipped(const std::vector<DuplicateNames::Key>& keys, i
     const std::unordered_set<DuplicateNames::Key> wanted(keys.begin(), keys.end());
     const int last = std::min(end, static_cast<int>(m_rowKeys.size()));
     for (int row = 0; row < last; ++row) {
-        if (wanted.contains(m_rowKeys[row]))
+        if (rowHasKey(row, wanted))
             Q_EMIT dataChanged(index(row, HostColumn), index(row, HostColumn), kRowRoles);
     }
 }

@@ -8,7 +8,9 @@
 #include <QIcon>
 #include <QVector>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 class HostTable;
 
@@ -31,7 +33,7 @@ public:
         ColumnCount
     };
     enum Role {
-        // True when another switched-on entry has the row's host name.
+        // True when another switched-on entry has one of the row's names in its family.
         DuplicateRole = Qt::UserRole + 1,
     };
 
@@ -45,8 +47,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
-    bool isDuplicate(int row) const { return m_duplicates.duplicated(m_rowKeys.value(row)); }
-    // How many host names more than one switched-on entry has.
+    bool isDuplicate(int row) const;
+    // How many names more than one switched-on entry has.
     std::size_t duplicatedNames() const { return m_duplicates.duplicatedNames(); }
 
     HostEntry* entryAt(int row) const { return m_rows.value(row); }
@@ -82,8 +84,16 @@ private:
     QIcon m_hostIcon;
     QIcon m_duplicateIcon;
     QVector<HostEntry*> m_rows;
-    // The key each row is counted under, beside m_rows: what to take off when it changes.
+    // The key each row's host name is counted under, beside m_rows: what to take off when it
+    // changes; the keys of its aliases for the few rows that have some.
     QVector<DuplicateNames::Key> m_rowKeys;
+    std::unordered_map<int, std::vector<DuplicateNames::Key>> m_aliasKeys;
+    // Puts the row's keys in place and counts them; adds to `flipped` those that turned.
+    void countKeys(int row, std::vector<DuplicateNames::Key>& keys,
+                   std::vector<DuplicateNames::Key>* flipped);
+    bool rowHasKey(int row, const std::unordered_set<DuplicateNames::Key>& keys) const;
+    // The first other row that shares a name with `row`, or -1.
+    int otherDuplicateRow(int row) const;
     DuplicateNames m_duplicates;
     mutable QHash<const HostEntry*, int> m_rowIndex; // built when first needed
     mutable bool m_rowIndexValid = false;

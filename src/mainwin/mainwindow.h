@@ -238,8 +238,6 @@ private:
     // user decides what becomes of it when another program changed or removed that line.
     void changeEntryReadAgain(const EntryState& opened, const EntryFields& fields,
                               const IgnoreAdditions& ignores);
-    // Shows entries just read and looks up those whose address is a name, off this thread.
-    void showReadEntries(const std::vector<HostEntry*>& read);
     // Adds what the flush of the resolver caches did to the status line.
     void showCacheFlush(const CacheFlushReport& report);
 

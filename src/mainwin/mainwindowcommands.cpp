@@ -17,14 +17,12 @@
 #include "resources/strings.h"
 #include "services/browser.h"
 #include "services/prompter.h"
-#include "verify/startlookups.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -33,7 +31,6 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <thread>
 
 void MainWindow::startup() {
     App& app = m_app;
@@ -42,8 +39,9 @@ void MainWindow::startup() {
         Q_EMIT closeRequested();
     }
     const auto added = app.readHosts();
+    // A line whose first field is a name stays not read by the resolver: only a run's review
+    // may propose the address the name service has for it.
     m_model->appendEntries(added);
-    showReadEntries(added);
     watchHostsFile();
     if (!app.startupNotice.empty())
         setStatusLine(QString::fromStdString(app.startupNotice));
@@ -58,26 +56,6 @@ void MainWindow::startup() {
         m_hostList->selectionModel()->setCurrentIndex(m_filter->index(0, 0),
                                                       QItemSelectionModel::NoUpdate);
     }
-}
-
-void MainWindow::showReadEntries(const std::vector<HostEntry*>& read) {
-    auto lookups = std::make_shared<std::vector<StartLookup>>(startLookupsFor(read));
-    if (lookups->empty())
-        return;
-    // The rows are there at once; their addresses follow as the answers come. The relay is
-    // never destroyed, so an answer that comes while the program ends has somewhere to go; the
-    // window may be gone by then.
-    static QObject* const relay = new QObject;
-    QPointer<MainWindow> window(this);
-    const Resolver* resolver = &m_app.lookup.resolver;
-    std::thread([lookups, resolver, window] {
-        runStartLookups(*lookups, *resolver, [window](const StartLookup& lookup) {
-            QMetaObject::invokeMethod(relay, [window, lookup] {
-                if (window)
-                    applyStartLookup(lookup);
-            });
-        });
-    }).detach();
 }
 
 void MainWindow::reloadHosts() {
@@ -141,7 +119,6 @@ void MainWindow::readAgain(ReadAgain how) {
         const auto read = m_app.rereadHosts();
         ++m_readings;
         m_model->refill();
-        showReadEntries(read);
         m_undoStack->clear();
         m_app.hostsWriteFailed = false;
         m_app.lastWriteError.clear();
@@ -440,8 +417,21 @@ void MainWindow::setEntryEnabled(HostEntry* entry, bool on) {
         return;
     }
     ChangeSet changes = app.switchEntries({entry}, on);
-    if (!changes.empty())
-        pushChange(text(on ? Text::switchOn : Text::switchOff), std::move(changes));
+    if (changes.empty())
+        return;
+    // The line is switched as a whole: the undo step names the other names that go with it, as
+    // the row's tooltip does before the click.
+    QString label = text(on ? Text::switchOn : Text::switchOff);
+    const std::string hostName = entry->hostName();
+    if (const auto others = otherNamesOf(*entry, hostName); !others.empty()) {
+        QStringList names;
+        for (const auto& name : others)
+            names.append(QString::fromUtf8(name));
+        label += QLatin1Char(' ') +
+                 text(Text::sharedLineSwitched)
+                     .arg(QString::fromUtf8(hostName), names.join(QStringLiteral(", ")));
+    }
+    pushChange(label, std::move(changes));
 }
 
 void MainWindow::importBookmarks() {

@@ -143,6 +143,12 @@ inline constexpr int showDuplicatesOnly = 3142;
 inline constexpr int askAddDuplicate = 3143;
 inline constexpr int switchOn = 3144;
 inline constexpr int switchOff = 3145;
+// A line the system's resolver does not read; %1: why.
+inline constexpr int notReadByResolver = 3146;
+// %1: a line that shares a name with the row's (its address and host name).
+inline constexpr int duplicateOtherLine = 3147;
+// The check box of a line that has other names; %1: the host name, %2: the other names.
+inline constexpr int sharedLineSwitched = 3148;
 inline constexpr int chooseBrowser = 3020;
 inline constexpr int reload = 3021;
 inline constexpr int save = 3022;

@@ -149,7 +149,9 @@ ChangeSet HostsSession::removeEntries(const std::vector<HostEntry*>& entries) {
 ChangeSet HostsSession::switchEntries(const std::vector<HostEntry*>& entries, bool on) {
     ChangeSet changes;
     for (HostEntry* entry : entries) {
-        if (entry->removed() || entry->disabled() != on)
+        // A line the resolver does not read has nothing to switch: behind a comment sign it
+        // would be prose.
+        if (entry->removed() || entry->disabled() != on || entry->state() == HostState::NotRead)
             continue;
         EntryState before = EntryState::of(*entry);
         EntryState after = before;

@@ -102,7 +102,8 @@ public:
     // Takes the names out of the file: a line left with no name goes, a line that has others
     // keeps them (the first one left becomes its host name). Nothing for a name no line has.
     ChangeSet removeNames(const std::vector<std::string>& names);
-    // Switches the entries on or off; those already so are left out.
+    // Switches the entries on or off; those already so, and lines the resolver does not read,
+    // are left out.
     ChangeSet switchEntries(const std::vector<HostEntry*>& entries, bool on);
     // Makes `fields.hostName` have exactly that entry in its address family: changes the entry
     // the name service answers it from (switching it on when it is off), or adds one. Nothing

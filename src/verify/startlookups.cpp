@@ -11,7 +11,7 @@ std::vector<StartLookup> startLookupsFor(const std::vector<HostEntry*>& read) {
     std::vector<StartLookup> lookups;
     for (HostEntry* entry : read) {
         std::string address = entry->address();
-        if (entry->state() == HostState::NotRead && addressIsAName(address))
+        if (addressIsAName(address))
             lookups.push_back({entry, entry->hostName(), std::move(address), std::nullopt});
     }
     return lookups;

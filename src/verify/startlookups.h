@@ -11,9 +11,9 @@ class Resolver;
 
 // A line whose first field is a host name ("gateway myhost") is not read by the resolver; a
 // run that applies what it finds without asking (batch mode, the command line's verify) gives
-// it its address from the name service once after reading. Many such lines (a garbage file has thousands) would freeze
-// the window if asked one by one while reading, so the reader leaves them as read and these
-// lookups run afterwards, side by side, off the window's thread.
+// it its address from the name service once after reading. Many such lines (a garbage file has
+// thousands) would freeze the window if asked one by one while reading, so the reader leaves them
+// as read and these lookups run afterwards, side by side, off the window's thread.
 struct StartLookup {
     HostEntry* entry = nullptr;
     std::string name;    // the host name, as the entry has it

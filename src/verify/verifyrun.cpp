@@ -223,10 +223,11 @@ void verifyRun(VerifyMode mode, const RunContext& context) {
             int tick = -1;
             if (all)
                 tick = progressTick(kProgressTicks, position++, count);
-            // An entry switched off is kept for later, not checked.
-            const bool verify = !entry->removed() && !entry->disabled() &&
-                                (all || entry->state() == HostState::Unresolved) &&
-                                entry->entryLock.tryLock();
+            // An entry switched off is kept for later, not checked; a line the resolver does
+            // not read is nothing the machine uses.
+            const bool verify =
+                !entry->removed() && !entry->disabled() && entry->state() != HostState::NotRead &&
+                (all || entry->state() == HostState::Unresolved) && entry->entryLock.tryLock();
             walk.element(verify ? entry : nullptr, tick);
         }
         walk.finish();
@@ -274,8 +275,8 @@ void verifySelectedRun(const std::vector<HostEntry*>& selected, const RunContext
         OrderedWalk walk(context);
         for (std::size_t i = 0, count = table.size(); i < count && !stopped(context); ++i) {
             HostEntry* entry = table.at(i);
-            if (entry->removed() || entry->disabled() || !chosen.contains(entry) ||
-                !entry->entryLock.tryLock())
+            if (entry->removed() || entry->disabled() || entry->state() == HostState::NotRead ||
+                !chosen.contains(entry) || !entry->entryLock.tryLock())
                 continue;
             walk.element(entry, -1);
         }

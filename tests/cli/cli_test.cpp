@@ -101,8 +101,8 @@ const std::string kListJson =
     "{\"entries\":[" + entryJson(2, "127.0.0.1", "localhost") + "," +
     entryJson(3, "192.0.2.1", "alpha.test", "\"a1\"", "office") + "," +
     entryJson(4, "192.0.2.2", "moved.test") + "," + entryJson(5, "192.0.2.3", "gone.test") + "," +
-    entryJson(6, "10.0.0.5", "private.test") + "," +
-    entryJson(7, "203.0.113.9", "ignored.test") + "," +
+    entryJson(6, "10.0.0.5", "private.test") + "," + entryJson(7, "203.0.113.9", "ignored.test") +
+    "," +
     // A line whose first field is a name is not read by the resolver, and says why.
     "{\"address\":\"gateway\",\"aliases\":[],\"comment\":\"\",\"duplicates\":[],"
     "\"enabled\":true,\"line\":8,\"name\":\"named.test\",\"reason\":\"a host name stands "
@@ -561,6 +561,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "hostkite: disable: files.test shares its line with nas.test, backup.test; they "
                 "are switched off with it\n",
                 "# " + kNas + kDup + kOther + kShort + kExample},
+        CliCase{"DisableLineNotRead",
+                {"disable", "short.test"},
+                0,
+                "",
+                "hostkite: disable: short.test is on a line that the resolver does not read "
+                "(127.1): it is left as it is\n",
+                {}},
         CliCase{"EnableExampleComment",
                 {"enable", "rhino.test"},
                 0,

@@ -398,14 +398,15 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "2001:db8::7",
                    {}},
+        // Only spellings the resolver reads are the same address: two of an IPv6 address.
         ChoiceCase{"TheSameAddressWrittenOtherwise",
-                   "192.0.2.010",
-                   "192.0.2.8",
-                   AddressFamily::IPv4,
+                   "2001:DB8:0::8",
+                   "2001:db8::8",
+                   AddressFamily::IPv6,
                    {},
                    {},
                    0,
-                   "192.0.2.8",
+                   "2001:db8::8",
                    {}},
         ChoiceCase{
             "NoAddressTyped", "", "192.0.2.10", AddressFamily::IPv4, {}, {}, 0, "192.0.2.10", {}}),
@@ -586,6 +587,42 @@ TEST(HostEntryDialog, TabGoesThroughTheFieldsAndThenTheButtons) {
         EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
     }
     EXPECT_TRUE(dialog.okButton()->isEnabled()) << "tabbing through unchanged fields";
+}
+
+} // namespace
+
+namespace {
+
+// OK refuses an address that the system's resolver does not read, and says why: the line would
+// be one the machine ignores.
+TEST(HostEntryDialog, OkRefusesAnAddressTheResolverDoesNotRead) {
+    struct Case {
+        const char* address;
+        const char* why; // part of the message; nothing: accepted
+    };
+    for (const Case& c :
+         {Case{"127.1", "write it as 127.0.0.1"}, Case{"0x7f.1", "write it as 127.0.0.1"},
+          Case{"2130706433", "write it as 127.0.0.1"},
+          Case{"300.1.1.1", "not four numbers from 0 to 255"}, Case{"192.0.2.010", "leading zero"},
+          Case{"fe80::1%eth0", "zone index (%eth0)"}, Case{"[::1]", "brackets"},
+          Case{"192.0.2.1", nullptr}, Case{"fe80::1", nullptr}}) {
+        SCOPED_TRACE(c.address);
+        DialogFixture f;
+        HostEntry& entry = f.addEntry("kept.test", c.address, "");
+        HostEntryDialog dialog(HostEntryDialog::Change, nullptr, entry, *f.app);
+        dialog.show();
+        dialog.okButton()->click();
+        if (c.why == nullptr) {
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_TRUE(f.prompter.asked.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(dialog.isVisible()) << "not confirmed";
+        ASSERT_EQ(f.prompter.asked.size(), 1);
+        EXPECT_TRUE(f.prompter.asked[0].contains(QString::fromUtf8(c.why)))
+            << f.prompter.asked[0].toStdString();
+        EXPECT_TRUE(f.prompter.asked[0].contains(QString::fromUtf8(c.address)));
+    }
 }
 
 } // namespace

@@ -44,8 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         DisabledCase{"#127.0.0.1 a\n", true, "127.0.0.1", "a"},
         DisabledCase{"# 127.0.0.1 a\n", true, "127.0.0.1", "a"},
         DisabledCase{"#\t192.0.2.1 a b # note\r\n", true, "192.0.2.1", "a", "b ", " note"},
-        DisabledCase{"# ::1 localhost ip6-localhost", true, "::1", "localhost",
-                     "ip6-localhost "},
+        DisabledCase{"# ::1 localhost ip6-localhost", true, "::1", "localhost", "ip6-localhost "},
         DisabledCase{"#\t::1 a\vb\fc\n", true, "::1", "a", "b c "},
         DisabledCase{"# 0.0.0.0 ads.test#why\n", true, "0.0.0.0", "ads.test", "", "why"},
         DisabledCase{"# 255.255.255.255 broadcasthost\n", true, "255.255.255.255", "broadcasthost"},
@@ -63,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         DisabledCase{"#      102.54.94.97     rhino.acme.test          # source server\n", false},
         DisabledCase{"#  \t ::1 localhost ip6-localhost\n", false},
         // Addresses the resolver would not read once switched on.
-        DisabledCase{"#fe80::1%lo0 link.test\n", false}, DisabledCase{"# 127.1 short.test\n", false},
+        DisabledCase{"#fe80::1%lo0 link.test\n", false},
+        DisabledCase{"# 127.1 short.test\n", false},
         DisabledCase{"# 010.0.0.1 octal.test\n", false}, DisabledCase{"# [::1] b.test\n", false}));
 
 // A file read and saved without a change is the same file, switched-off lines included.

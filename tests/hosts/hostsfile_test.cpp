@@ -72,10 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // Lines that are no entry.
                     LineCase{"# only a comment\n", false}, LineCase{"\n", false},
                     LineCase{"  # indented comment\n", false},
-                    LineCase{"10.0.0.1\0 alpha\n"sv, false}, LineCase{"\0 10.0.0.1 alpha\n"sv, false},
-                    LineCase{"10.0.0.1\n", false}, LineCase{"10.0.0.1 #alpha\n", false},
-                    LineCase{"10.0.0.1 \n", false}, LineCase{"10.0.0.1 \r\n", false},
-                    LineCase{"10.0.0.1\t", false}));
+                    LineCase{"10.0.0.1\0 alpha\n"sv, false},
+                    LineCase{"\0 10.0.0.1 alpha\n"sv, false}, LineCase{"10.0.0.1\n", false},
+                    LineCase{"10.0.0.1 #alpha\n", false}, LineCase{"10.0.0.1 \n", false},
+                    LineCase{"10.0.0.1 \r\n", false}, LineCase{"10.0.0.1\t", false}));
 
 // A new or changed entry: address, tab, host name, the aliases one space apart, the comment
 // behind " # " when it has more than blanks; nothing trails.

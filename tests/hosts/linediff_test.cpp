@@ -43,6 +43,23 @@ std::string blockList(int entries) {
     return text + "\n# End of entries\n# " + std::to_string(entries) + " names\n";
 }
 
+// Lines as the system's resolver reads them, and lines it does not read, around the target: an
+// indented entry, blanks of every kind, a NUL byte, a carriage return inside a line, bytes that
+// are not UTF-8, a line of 70,000 bytes, and first fields it refuses.
+std::string resolverOddities() {
+    using namespace std::string_literals;
+    std::string longLine = "0.0.0.0";
+    for (int i = 0; i < 3950; ++i)
+        longLine += " b" + std::to_string(10000 + i) + ".block.example";
+    return "\xEF\xBB\xBF"s + "127.0.0.1 localhost\n" + "  \t10.1.2.3 nas.example files\n" +
+           "192.0.2.11\vvtab.example\fff.example\n" + "127.1 short.example\n" +
+           "fe80::1%lo0 localhost\n" + "[::1] bracket.example\n" +
+           "192.0.2.13 nul.example\0after\n"s + "192.0.2.15 cra.example\rcrb.example\n" +
+           "192.0.2.16 bad\xff\xfe.example\n" + "gateway named.example\n" +
+           "#      102.54.94.97     rhino.example          # source server\n" + longLine + "\n" +
+           "192.0.2.20 last.example # end\n";
+}
+
 const FileCase kFiles[] = {
     {"Debian", kDebian, "debian.example"},
     {"DebianCrLf", withCrLf(kDebian), "debian.example"},
@@ -51,6 +68,8 @@ const FileCase kFiles[] = {
      "nas.example"},
     {"NoFinalLineFeedAfterAComment", "127.0.0.1 localhost\n# the last word", "localhost"},
     {"BlockList", blockList(3000), "ad1500.example"},
+    {"IndentedAmongOddLines", resolverOddities(), "nas.example"},
+    {"LongLineAmongOddLines", resolverOddities(), "b10000.block.example"},
 };
 
 void PrintTo(const FileCase& c, std::ostream* os) {

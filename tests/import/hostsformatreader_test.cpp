@@ -15,12 +15,27 @@ namespace {
 TEST(ReadOtherHostsFile, TakesEachLineApartByTheHostsLineRule) {
     std::vector<ImportedSite> list;
     ASSERT_TRUE(readOtherHostsFile(dataFile("hosts"), list));
-    ASSERT_EQ(list.size(), 4u);
+    ASSERT_EQ(list.size(), 5u);
     EXPECT_EQ(list[0], (ImportedSite{"localhost", "127.0.0.1", "", {}}));
     EXPECT_EQ(list[1], (ImportedSite{"host4", "10.1.1.1", " office", {"alias1", "alias2"}}));
     EXPECT_EQ(list[2], (ImportedSite{"tabbed.test", "192.0.2.7", " tab separated", {"t1"}}));
-    EXPECT_EQ(list[3],
+    // Blanks before the address, as the system's resolver reads the line.
+    EXPECT_EQ(list[3], (ImportedSite{"indented.test", "198.51.100.1", "", {}}));
+    EXPECT_EQ(list[4],
               (ImportedSite{"host6.test", "203.0.113.9", "no space before the comment", {}}));
+}
+
+// A host whose address the system's resolver does not read comes without it, to be looked up.
+TEST(ReadOtherHostsFile, LeavesOutAnAddressTheResolverDoesNotRead) {
+    TempDir dir;
+    const auto path = dir.write("hosts", "127.1 short.test\nfe80::1%lo0 zone.test\n"
+                                         "10.1.1.1\vvtab.test\n");
+    std::vector<ImportedSite> list;
+    ASSERT_TRUE(readOtherHostsFile(path, list));
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0], (ImportedSite{"short.test", "", "", {}}));
+    EXPECT_EQ(list[1], (ImportedSite{"zone.test", "", "", {}}));
+    EXPECT_EQ(list[2], (ImportedSite{"vtab.test", "10.1.1.1", "", {}}));
 }
 
 TEST(ReadOtherHostsFile, CrLfFileReadsTheSame) {
@@ -58,7 +73,7 @@ TEST(ReadOtherHostsFile, ChangesNothingButTheList) {
     std::vector<ImportedSite> list{ImportedSite{"kept", {}, {}, {}}};
     EXPECT_FALSE(readOtherHostsFile(dir / "missing", list));
     EXPECT_THAT(hostNames(list), ElementsAre("kept"));
-    ASSERT_TRUE(readOtherHostsFile(dir.write("hosts", "single\n  192.0.2.1 x\n"), list));
+    ASSERT_TRUE(readOtherHostsFile(dir.write("hosts", "single\n  # 192.0.2.1 x\n"), list));
     EXPECT_THAT(hostNames(list), ElementsAre("kept"));
 }
 

@@ -1,5 +1,6 @@
-// Lines whose address is no number get their address from the name service after reading,
-// off the window's thread: the rows are there at once and fill in as the answers come.
+// Lines whose first field is a name: not read by the resolver, and looked up only where a run
+// applies what it finds without asking.
+#include "hosts/hostsfile.h"
 #include "hosts/hosttable.h"
 #include "mainwin/hosttablemodel.h"
 #include "support/windowfixture.h"
@@ -20,40 +21,50 @@ std::string hostsWithNames(int count) {
     return text;
 }
 
-TEST(StartLookups, RowsComeAtOnceAndAddressesFollowOffTheWindowsThread) {
-    constexpr int kNames = 40;
+// The window asks the name service about no line at its start: a line whose first field is a
+// name is shown as not read by the resolver, and its address is for a run's review to propose.
+TEST(StartLookups, TheWindowLooksNothingUpAtItsStart) {
+    constexpr int kNames = 4;
     WindowFixture f(hostsWithNames(kNames));
-    static FakeResolver gated; // outlives lookup threads that the test would not wait for
-    for (int i = 0; i < kNames; i += 2)
-        gated.add("host" + std::to_string(i) + ".test", "198.51.100." + std::to_string(i));
-    gated.add("host4.test", "255.255.255.255");
-    // Held lookups give up waiting after a while, so that lookups made on the window's thread
-    // show as a failure of the test rather than a test that never ends.
-    gated.hold();
-    App app(f.app->paths, CommandLine{}, gated, f.prompter);
+    static FakeResolver dns; // outlives any lookup thread
+    for (int i = 0; i < kNames; ++i)
+        dns.add("host" + std::to_string(i) + ".test", "198.51.100." + std::to_string(i));
+    App app(f.app->paths, CommandLine{}, dns, f.prompter);
     MainWindow window(app);
     QMetaObject::invokeMethod(&window, &MainWindow::startup, Qt::QueuedConnection);
     WindowFixture::process();
 
-    // Every row is there while every lookup still waits.
     ASSERT_EQ(window.model()->rowCount(), kNames + 1);
-    ASSERT_TRUE(WindowFixture::waitFor([] { return gated.heldBack() > 1; }))
-        << "the lookups run side by side, not on the window's thread";
-    EXPECT_EQ(app.table.at(1)->address(), "gateway");
+    WindowFixture::process();
+    for (int i = 0; i < kNames; ++i) {
+        const HostEntry& entry = *app.table.at(i + 1);
+        EXPECT_EQ(entry.address(), "gateway");
+        EXPECT_EQ(entry.state(), HostState::NotRead);
+    }
+    EXPECT_EQ(window.model()->index(1, 1).data().toString(),
+              QStringLiteral("Not read by the resolver"));
+    EXPECT_EQ(dns.forwardCalls, 0);
+}
 
-    gated.release();
-    // The lookups end in any order: wait until every one of them has been applied.
-    ASSERT_TRUE(WindowFixture::waitFor([&] {
-        for (int i = 0; i < kNames; ++i) {
-            const HostEntry& entry = *app.table.at(i + 1);
-            if (i % 2 == 0 ? entry.address() == "gateway" : entry.state() != HostState::InvalidHost)
-                return false;
-        }
-        return true;
-    }));
+// The hook batch mode and the command line use: the lookups of such lines, side by side.
+TEST(StartLookups, LooksUpLinesWhoseFirstFieldIsANameSideBySide) {
+    constexpr int kNames = 40;
+    HostTable table;
+    const auto read =
+        HostsFile::parseInto(table, hostsWithNames(kNames) + "127.1 short.test\n", nullptr);
+    FakeResolver dns;
+    for (int i = 0; i < kNames; i += 2)
+        dns.add("host" + std::to_string(i) + ".test", "198.51.100." + std::to_string(i));
+    dns.add("host4.test", "255.255.255.255");
+    dns.add("short.test", "192.0.2.1");
+    auto lookups = startLookupsFor(read);
+    ASSERT_EQ(lookups.size(), static_cast<std::size_t>(kNames)) << "127.1 is no name to look up";
+    runStartLookups(lookups, dns);
+    for (const auto& lookup : lookups)
+        EXPECT_TRUE(applyStartLookup(lookup));
     for (int i = 0; i < kNames; ++i) {
         SCOPED_TRACE(i);
-        const HostEntry& entry = *app.table.at(i + 1);
+        const HostEntry& entry = *table.at(i + 1);
         if (i == 4) {
             EXPECT_EQ(entry.address(), "255.255.255.255");
             EXPECT_EQ(entry.state(), HostState::InvalidAddress);
@@ -66,9 +77,8 @@ TEST(StartLookups, RowsComeAtOnceAndAddressesFollowOffTheWindowsThread) {
             EXPECT_EQ(entry.statusText(), "Invalid Host");
         }
     }
-    // The view shows what the entries hold.
-    EXPECT_EQ(window.model()->index(1, 2).data().toString(), "198.51.100.0");
-    EXPECT_EQ(gated.forwardCalls, kNames);
+    EXPECT_EQ(table.at(kNames + 1)->state(), HostState::NotRead);
+    EXPECT_EQ(dns.forwardCalls, kNames);
 }
 
 TEST(StartLookups, AnEntryChangedMeanwhileKeepsTheChange) {

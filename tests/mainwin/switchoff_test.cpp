@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTreeView>
 #include <QUndoStack>
@@ -112,6 +113,51 @@ TEST(Duplicates, AreMarkedAmongSwitchedOnEntriesAndCanBeShownAlone) {
     model->setData(hostCell(*f.window, "twice.TEST"), Qt::Unchecked, Qt::CheckStateRole);
     EXPECT_TRUE(WindowFixture::waitFor([&] { return !duplicate("Twice.test"); }));
     EXPECT_TRUE(WindowFixture::waitFor([&] { return f.window->filterModel()->rowCount() == 0; }));
+}
+
+// Aliases count: a name that is an alias of one line and the host name of another is marked
+// on both, the tooltip names the other line, and a line the resolver does not read is no
+// duplicate of anything: its tooltip says why the machine ignores it.
+TEST(Duplicates, AliasesCountAndTheTooltipNamesTheOtherLine) {
+    WindowFixture f("192.0.2.1 nas.test files.test\n"
+                    "192.0.2.2 other.test FILES.test\n"
+                    "192.0.2.3 single.test\n"
+                    "127.1 single.test\n");
+    f.start();
+    HostTableModel* model = f.window->model();
+    const auto duplicate = [&](const char* name) {
+        return hostCell(*f.window, name).data(HostTableModel::DuplicateRole).toBool();
+    };
+    EXPECT_TRUE(duplicate("nas.test"));
+    EXPECT_TRUE(duplicate("other.test"));
+    EXPECT_FALSE(duplicate("single.test"));
+    EXPECT_EQ(model->duplicatedNames(), 1u);
+    const QString tip = hostCell(*f.window, "nas.test").data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.contains(text(Text::duplicateHost))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("192.0.2.2 other.test FILES.test")))
+        << tip.toStdString();
+
+    const QModelIndex notRead = model->index(3, HostTableModel::StatusColumn);
+    EXPECT_EQ(notRead.data().toString(), QStringLiteral("Not read by the resolver"));
+    EXPECT_TRUE(notRead.data(Qt::ToolTipRole).toString().contains(QStringLiteral("127.0.0.1")))
+        << notRead.data(Qt::ToolTipRole).toString().toStdString();
+
+    // The check box switches the line with its alias, as its tooltip and the undo step say:
+    // no duplicate is left.
+    const QString sharing = text(Text::sharedLineSwitched)
+                                .arg(QStringLiteral("other.test"), QStringLiteral("FILES.test"));
+    EXPECT_TRUE(
+        hostCell(*f.window, "other.test").data(Qt::ToolTipRole).toString().contains(sharing));
+    model->setData(hostCell(*f.window, "other.test"), Qt::Unchecked, Qt::CheckStateRole);
+    EXPECT_TRUE(WindowFixture::waitFor([&] { return !duplicate("nas.test"); }));
+    EXPECT_TRUE(f.window->undoStack()->undoText().contains(sharing))
+        << f.window->undoStack()->undoText().toStdString();
+    // A line the resolver does not read has no check box.
+    EXPECT_FALSE(model->index(3, HostTableModel::HostColumn).data(Qt::CheckStateRole).isValid());
+    // Quick add finds an alias as it finds a host name.
+    f.window->quickAddField()->setText(QStringLiteral("Files.test"));
+    f.window->quickAdd();
+    EXPECT_EQ(f.prompter.asked.value(0), text(Text::hostExists));
 }
 
 // Quick add refuses a host that a switched-on entry has; Add asks (the dialogs' tests).

@@ -5,6 +5,7 @@
 #include "support/fakeresolver.h"
 #include "support/tempdir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -165,6 +166,65 @@ TEST(EntryOperations, MergeImportedPassesOverHostsThereInAnyCaseOrState) {
     ASSERT_EQ(changes.size(), 2u);
     for (const auto& change : changes)
         EXPECT_EQ(change.after.state, HostState::Unresolved);
+}
+
+// An alias is a name of its line: the session finds it, passes it over at import, and takes only
+// it off a line that has other names.
+TEST(EntryOperations, AliasesAreNamesOfTheirLine) {
+    TableSession t(kStock);
+    const auto debian = t.session.entriesNamed("DEBIAN");
+    ASSERT_EQ(debian.size(), 1u);
+    EXPECT_EQ(debian[0]->hostName(), "debian.example");
+    EXPECT_TRUE(t.session.table.hostExists("ip6-loopback"));
+
+    std::vector<bool> added;
+    t.session.mergeImported({{"ip6-LOOPBACK", "", "", {}}, {"debian", "", "", {}}}, &added);
+    EXPECT_EQ(added, (std::vector<bool>{false, false}));
+
+    struct Case {
+        std::vector<std::string> names;
+        std::vector<std::string> want; // the IPv6 localhost line afterwards; empty: gone
+    };
+    for (const Case& c : {Case{{"ip6-localhost"}, {"::1 localhost ip6-loopback |"}},
+                          Case{{"localhost"}, {"::1 ip6-localhost ip6-loopback |"}},
+                          Case{{"ip6-loopback", "ip6-localhost"}, {"::1 localhost |"}},
+                          Case{{"localhost", "ip6-loopback", "IP6-localhost"}, {}}}) {
+        TableSession s(kStock);
+        const ChangeSet changes = s.session.removeNames(c.names);
+        s.session.apply(changes);
+        std::vector<std::string> six;
+        for (const auto& entry : s.entries())
+            if (entry.starts_with("::1 "))
+                six.push_back(entry);
+        EXPECT_EQ(six, c.want) << c.names.front();
+        // The IPv4 localhost line loses the name with it.
+        const bool localhostGone =
+            std::find(c.names.begin(), c.names.end(), "localhost") != c.names.end();
+        EXPECT_EQ(s.session.entriesNamed("localhost").size(), localhostGone ? 0u : 2u);
+        // Undone, it is the file as it was.
+        s.session.apply(changes, false);
+        EXPECT_EQ(HostsFile::formatTable(s.session.table), kStock);
+    }
+}
+
+// A line the resolver does not read is found by its names, never answers for them, and turns
+// into an entry when it is given an address the resolver reads.
+TEST(EntryOperations, ALineNotReadIsFoundButAnswersNothing) {
+    TableSession t(kStock + "127.1 short.test\n");
+    const auto named = t.session.entriesNamed("short.test");
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0]->state(), HostState::NotRead);
+    EXPECT_EQ(t.session.table.answeringEntry("short.test", "127.0.0.1"), nullptr);
+    const ChangeSet set = t.session.setHost({"127.0.0.1", "short.test", {}, "", false});
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_TRUE(set[0].adds()) << "a line of its own, beside the one not read";
+    EXPECT_TRUE(t.session.switchEntries(named, false).empty())
+        << "behind a comment sign it would be prose, not an entry switched off";
+    const ChangeSet changed =
+        t.session.changeEntry(*named[0], {"127.0.0.1", "short.test", {}, "", false});
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].after.state, HostState::Ok);
+    EXPECT_EQ(changed[0].after.texts.statusText, StatusText::ok);
 }
 
 // Changes planned on the file as it was are made on the file as another program left it.

@@ -120,23 +120,56 @@ std::string dottedText(std::uint32_t a) {
 namespace {
 
 // The address in the resolver's binary form: 4 bytes for IPv4, 16 for IPv6, none when it is
-// not read. The text is copied, as inet_pton wants a terminated string and the field may be
-// followed by more of the line.
+// not read.
 struct BinaryAddress {
     int family = 0;
     std::array<unsigned char, 16> bytes{};
 };
+// inet_pton's IPv4 form, read in place (every line of a large file has an address): four
+// decimal parts of at most 255, no leading zero, nothing else.
+bool dottedQuad(std::string_view text, unsigned char* out) {
+    int parts = 0;
+    unsigned value = 0;
+    bool digit = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            if (digit && value == 0)
+                return false; // a leading zero
+            value = value * 10 + static_cast<unsigned>(c - '0');
+            if (value > 255)
+                return false;
+            if (!digit && ++parts > 4)
+                return false;
+            digit = true;
+        } else if (c == '.' && digit && parts < 4) {
+            out[parts - 1] = static_cast<unsigned char>(value);
+            value = 0;
+            digit = false;
+        } else {
+            return false;
+        }
+    }
+    if (parts != 4 || !digit)
+        return false;
+    out[3] = static_cast<unsigned char>(value);
+    return true;
+}
+
 std::optional<BinaryAddress> binaryOf(std::string_view text) {
-    if (text.empty() || text.size() > 64)
-        return std::nullopt;
-    const std::string copy(text);
     BinaryAddress out;
-    if (::inet_pton(AF_INET, copy.c_str(), out.bytes.data()) == 1)
+    if (dottedQuad(text, out.bytes.data())) {
         out.family = AF_INET;
-    else if (::inet_pton(AF_INET6, copy.c_str(), out.bytes.data()) == 1)
-        out.family = AF_INET6;
-    else
+        return out;
+    }
+    // inet_pton wants a terminated string; the longest IPv6 text is 45 characters.
+    char copy[64];
+    if (text.empty() || text.size() >= sizeof copy || text.find(':') == std::string_view::npos)
         return std::nullopt;
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    if (::inet_pton(AF_INET6, copy, out.bytes.data()) != 1)
+        return std::nullopt;
+    out.family = AF_INET6;
     return out;
 }
 

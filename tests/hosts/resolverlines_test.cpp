@@ -6,7 +6,9 @@
 #include "hosts/hostsfile.h"
 #include "hosts/hosttable.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 
 namespace {
@@ -159,6 +161,24 @@ TEST(ResolverAddress, IsWhatInetPtonReads) {
     // Two spellings of one IPv6 address are one address; the classic short forms are not.
     EXPECT_TRUE(sameAddress("2001:db8::1", "2001:0db8:0:0::1"));
     EXPECT_FALSE(sameAddress("127.1", "127.0.0.1"));
+}
+
+// The reading of an address is inet_pton's, also on texts nobody would write.
+TEST(ResolverAddress, AgreesWithInetPtonOnRandomTexts) {
+    std::mt19937 random(22);
+    const std::string alphabet = "0123456789.:abf%";
+    int differing = 0;
+    for (int i = 0; i < 200'000; ++i) {
+        std::string text(random() % 18, ' ');
+        for (char& c : text)
+            c = alphabet[random() % (i % 2 ? 11 : alphabet.size())];
+        unsigned char out[16];
+        const bool system = ::inet_pton(AF_INET, text.c_str(), out) == 1 ||
+                            ::inet_pton(AF_INET6, text.c_str(), out) == 1;
+        if (resolverReads(text) != system && ++differing < 5)
+            ADD_FAILURE() << '"' << text << '"';
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 } // namespace

@@ -454,7 +454,8 @@ TEST_F(Sandbox, VerifyAllOverAHostsFile) {
         {"v6moved.test", HostState::Ok, "OK", "2001:db8::99"},
         {"v4only.test", HostState::InvalidHost, "Invalid Host", "2001:db8::22"},
         {"v6only.test", HostState::InvalidHost, "Invalid Host", "192.0.2.23"},
-        {"linklocal.test", HostState::Ok, "OK", "fe80::1%lo"},
+        // A zone index: the resolver does not read the line, and the run passes it by.
+        {"linklocal.test", HostState::NotRead, StatusText::notRead, "fe80::1%lo"},
         {"", HostState::Ok, "OK", "192.0.2.18"},
         {"", HostState::InvalidHost, "Invalid Host", "198.51.100.19"},
     };

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QMetaObject>
+#include <QPalette>
 #include <QStringList>
 #include <QStyle>
 #include <algorithm>
@@ -16,8 +17,9 @@
 namespace {
 // Every role a change of an entry may change. The display role is among them so that the
 // filter looks at the row again.
-const QList<int> kRowRoles = {Qt::DisplayRole,    Qt::ToolTipRole, Qt::DecorationRole,
-                              Qt::CheckStateRole, Qt::FontRole,    HostTableModel::DuplicateRole};
+const QList<int> kRowRoles = {
+    Qt::DisplayRole, Qt::ToolTipRole,    Qt::DecorationRole,           Qt::CheckStateRole,
+    Qt::FontRole,    Qt::ForegroundRole, HostTableModel::DuplicateRole};
 
 QString fromBytes(std::string_view text) {
     // The file keeps bytes; shown as UTF-8, with invalid bytes as replacement characters.
@@ -66,6 +68,11 @@ QVariant HostTableModel::data(const QModelIndex& index, int role) const {
             font.setItalic(true);
             return font;
         }
+        return {};
+    case Qt::ForegroundRole:
+        // A line the machine ignores is shown greyed, in the palette's own colour for that.
+        if (entry->state() == HostState::NotRead)
+            return QApplication::palette().color(QPalette::Disabled, QPalette::Text);
         return {};
     case DuplicateRole:
         return isDuplicate(index.row());

@@ -139,6 +139,8 @@ TEST(Duplicates, AliasesCountAndTheTooltipNamesTheOtherLine) {
 
     const QModelIndex notRead = model->index(3, HostTableModel::StatusColumn);
     EXPECT_EQ(notRead.data().toString(), QStringLiteral("Not read by the resolver"));
+    EXPECT_TRUE(notRead.data(Qt::ForegroundRole).isValid()) << "greyed";
+    EXPECT_FALSE(model->index(2, HostTableModel::StatusColumn).data(Qt::ForegroundRole).isValid());
     EXPECT_TRUE(notRead.data(Qt::ToolTipRole).toString().contains(QStringLiteral("127.0.0.1")))
         << notRead.data(Qt::ToolTipRole).toString().toStdString();
 

@@ -559,21 +559,27 @@ std::optional<std::string> readWholeFile(const fs::path& path, std::string* erro
         data.reserve(size >= kHugePage ? size + kHugePage : size);
         adviseHugePages(data.data(), data.capacity());
     }
+    if (!readToEnd(in.fd, [&data](std::string_view chunk) { data.append(chunk); })) {
+        if (error)
+            *error = describeError(errno, "read", path);
+        return std::nullopt;
+    }
+    return data;
+}
+
+bool readToEnd(int fd, const std::function<void(std::string_view)>& take) {
     char buffer[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n == 0)
-            break;
+            return true;
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            if (error)
-                *error = describeError(errno, "read", path);
-            return std::nullopt;
+            return false;
         }
-        data.append(buffer, static_cast<std::size_t>(n));
+        take(std::string_view(buffer, static_cast<std::size_t>(n)));
     }
-    return data;
 }
 
 FileResult copyFileTo(const fs::path& from, const fs::path& to) {

@@ -100,6 +100,10 @@ struct WriteTarget {
 };
 FileResult openWriteTarget(const std::filesystem::path& path, int flags, WriteTarget& target);
 
+// Reads `fd` to its end a chunk at a time, handing each chunk to `take`; false (with errno
+// set) when a read fails.
+bool readToEnd(int fd, const std::function<void(std::string_view)>& take);
+
 // Reads a whole file; nothing (with `error` set) when it cannot be read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path,
                                          std::string* error = nullptr,

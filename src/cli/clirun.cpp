@@ -400,14 +400,8 @@ private:
         if (!load(true))
             return 1;
         // A host that came into the file meanwhile is not added twice.
-        ChangeSet toWrite;
-        for (const EntryChange& change : found) {
-            if (!m_session->entriesNamed(change.after.texts.hostName).empty())
-                continue;
-            ChangeSet one = m_session->addEntry({});
-            one.front().after = change.after;
-            toWrite.push_back(std::move(one.front()));
-        }
+        const ChangeSet toWrite =
+            m_session->replay(found, ReplayAdds::UnlessTheNameIsThere).applied;
         showOutcomes(!toWrite.empty());
         if (toWrite.empty())
             return 0;

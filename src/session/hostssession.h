@@ -35,6 +35,10 @@ struct ReplayOutcome {
     ChangeSet passedOver;
 };
 
+// When replay() passes over a change that adds an entry: when the file has that very line
+// already, or (for hosts that are only to be there, as an import's) when it has the name.
+enum class ReplayAdds { UnlessTheLineIsThere, UnlessTheNameIsThere };
+
 // What every front end of the program works with: the HOSTS file and its table, the mirror and
 // ignore lists of hostkite.dat, and how names are looked up. It holds no window and no Qt
 // application object, so a run without a display (batch mode, the command line) builds only
@@ -122,7 +126,8 @@ public:
     // verification's results) on this table as it is now: each entry is found again by its
     // fields before the change, and a change is made only where that entry is still as it was.
     // An entry another program changed or removed meanwhile keeps that program's change.
-    ReplayOutcome replay(const ChangeSet& changes);
+    ReplayOutcome replay(const ChangeSet& changes,
+                         ReplayAdds adds = ReplayAdds::UnlessTheLineIsThere);
     // The entry that is still the line `state` describes, found as replay() finds one (by its
     // host name and address, then the same in the file); null when another program changed or
     // removed it. For an edit that began on an earlier reading of the file.

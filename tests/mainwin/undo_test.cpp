@@ -4,6 +4,7 @@
 #include "dialogs/importdialog.h"
 #include "dialogs/modalscript.h"
 #include "hosts/hosttable.h"
+#include "mainwin/adddialog.h"
 #include "mainwin/debianhosts.h"
 #include "mainwin/hosttablemodel.h"
 
@@ -73,23 +74,6 @@ TEST_P(Undo, GivesBackTheFilesBytesAndRedoDoesItAgain) {
         << f.dir.read("hosts").substr(0, 800);
     EXPECT_FALSE(f.action("redoAction")->isEnabled());
     EXPECT_EQ(f.window->model()->rowCount(), rows) << "the list follows";
-}
-
-void typeInto(HostEntryDialog* d, const char* name, const char* address) {
-    d->field(HostEntryDialog::HostName)->setText(QString::fromUtf8(name));
-    d->field(HostEntryDialog::Address)->setText(QString::fromUtf8(address));
-    // A typed name and address wait for Verify before OK.
-    d->verifyButton()->click();
-    WindowFixture::waitFor([d] { return !d->isAsking(); });
-    d->okButton()->click();
-}
-
-void addWithTheDialog(WindowFixture& f) {
-    ModalScript script;
-    script.then<HostEntryDialog>(
-        [](HostEntryDialog* d) { typeInto(d, "new.test", "203.0.113.8"); });
-    f.trigger("addEntryAction");
-    EXPECT_TRUE(script.finished());
 }
 
 void changeWithTheDialog(WindowFixture& f) {

@@ -1036,7 +1036,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             event->ignore();
             // A refusal is only reported now, and a failure asks again at the next close.
             m_closing = true;
-            saveHosts();
+            // Written as it is, the window would be refused again for another program's
+            // change, at every close: its changes are made again on that file, as Save does
+            // when the refusal is asked about.
+            m_writer->waitUntilIdle();
+            if (m_app.hostsFile.changedOnDisk())
+                readAgain(ReadAgain::KeepUnsaved);
+            else
+                saveHosts();
             m_closePending = true;
             afterWritesReported([this] {
                 m_closePending = false;

@@ -111,6 +111,25 @@ TEST(DiskChange, AChangeJustBeforeReloadIsSavedFirst) {
     EXPECT_EQ(hostNames(f).size(), 6);
 }
 
+// Cancel first, then close: Save at the close makes the change again on their file, as Save
+// does when asked at once. Writing the window as it is would be refused again and again.
+TEST(DiskChange, SaveWhenClosingMakesTheChangeOnTheirFileAndCloses) {
+    WindowFixture f(kStart);
+    f.window->show();
+    f.prompter.saveAnswers = {SaveAnswer::Cancel};
+    changeAfterTheOtherProgram(f);
+    ASSERT_EQ(f.dir.read("hosts"), kTheirs);
+
+    f.prompter.saveAnswers = {SaveAnswer::Save};
+    f.window->close();
+    EXPECT_TRUE(WindowFixture::waitFor([&] { return !f.window->isVisible(); }))
+        << f.prompter.asked.join("\n|\n").toStdString();
+    EXPECT_EQ(f.prompter.asked.size(), 2) << f.prompter.asked.join("\n|\n").toStdString();
+    const std::string saved = f.dir.read("hosts");
+    EXPECT_NE(saved.find("\n# 192.0.2.1\t"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("vpn-gateway"), std::string::npos) << saved;
+}
+
 TEST(DiskChange, WithNothingUnsavedTheWindowFollowsTheFileWithoutAsking) {
     WindowFixture f(kStart);
     f.start();

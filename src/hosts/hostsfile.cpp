@@ -601,6 +601,14 @@ HostsWriteResult HostsFile::writeHostsFile(const HostsSnapshot& snapshot,
     return result;
 }
 
+bool HostsFile::isKnownText(const FileText& text) const {
+    if (!m_known || !m_known->exists)
+        return false;
+    TextHasher hasher;
+    hasher.hashing(text).produce([](std::string_view) { return true; });
+    return hasher.result() == *m_known;
+}
+
 FileResult HostsFile::replaceThroughReplacer(const FileText& text) {
     // The replacer compares the file with m_known itself, under its lock. Comparing here first
     // spares the user a password for a write that would be refused, or that changes nothing.

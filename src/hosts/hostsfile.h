@@ -190,6 +190,9 @@ public:
     // Takes the file as it is on disk now as the text this program knows, so that the next
     // write replaces it: the user chose to overwrite the other program's change.
     void acceptDiskContent();
+    // Whether `text` is what this program last read or wrote: a table that gives that text
+    // holds nothing that the file lacked then.
+    bool isKnownText(const FileText& text) const;
     // The last write was refused for such a change: the table holds what the file does not.
     bool lastWriteRefused() const { return m_lastWriteRefused; }
 

@@ -37,10 +37,26 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// The text as one word for a POSIX shell: quoted unless it needs no quotes.
+QString shellWord(const std::string& text) {
+    const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("/._+-").find(c) != std::string_view::npos;
+    });
+    if (plain)
+        return QString::fromStdString(text);
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return QString::fromStdString(quoted + "'");
+}
 
 // Each optional column with its setting.
 struct OptionalColumn {
@@ -995,14 +1011,18 @@ void MainWindow::reportWriteFailure(const QString& why) {
                                         .arg(why));
         return;
     }
+    // The command names this window's file: ETC=/etc would open the system's file instead.
+    const auto file = m_app.hostsFile.path();
+    const std::string etc =
+        file ? std::filesystem::absolute(file->parent_path()).lexically_normal().string() : "/etc";
     m_app.prompter.inform(
         this, tr("Hostkite could not save your Hosts file:\n%1\n\n"
-                 "Your changes are kept in the window but not in the file. To change the "
-                 "system's Hosts file, end Hostkite and start it as root:\n\n"
-                 "sudo env ETC=/etc USE_HOSTS_FIRST=1 hostkite-launch\n\n"
+                 "Your changes are kept in the window but not in the file. To change it, end "
+                 "Hostkite and start it as root:\n\n"
+                 "sudo env ETC=%2 USE_HOSTS_FIRST=1 hostkite-launch\n\n"
                  "or work on a copy of the file in a directory of your own and put it in place "
                  "yourself.")
-                  .arg(why));
+                  .arg(why, shellWord(etc)));
 }
 
 void MainWindow::closeWithoutSaving() {
@@ -1036,7 +1056,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             event->ignore();
             // A refusal is only reported now, and a failure asks again at the next close.
             m_closing = true;
-            saveHosts();
+            // Written as it is, the window would be refused again for another program's
+            // change, at every close: its changes are made again on that file, as Save does
+            // when the refusal is asked about.
+            m_writer->waitUntilIdle();
+            if (m_app.hostsFile.changedOnDisk())
+                readAgain(ReadAgain::KeepUnsaved);
+            else
+                saveHosts();
             m_closePending = true;
             afterWritesReported([this] {
                 m_closePending = false;

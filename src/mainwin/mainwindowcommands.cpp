@@ -266,6 +266,15 @@ void MainWindow::offerReload(const QString& why) {
     m_writer->waitUntilIdle();
     if (!m_app.hostsFile.changedOnDisk())
         return;
+    // The window would write just what the file held before the other program's change (the
+    // user undid all of theirs): there is nothing to ask about, and the window follows that
+    // program's file as when it holds nothing unsaved.
+    if (!m_reloadPending && m_app.hostsFile.isKnownText(HostsSnapshot::of(m_app.table).text())) {
+        m_app.hostsWriteFailed = false;
+        m_app.lastWriteError.clear();
+        reloadAfterWrites(ReadAgain::FollowOther);
+        return;
+    }
     m_app.hostsWriteFailed = true;
     m_app.lastWriteError = why.toStdString();
     setStatusLine(tr("Not saved: %1. File > Reload shows the file as it is now").arg(why));

@@ -244,11 +244,13 @@ TEST(MainWindow, AFailedWriteIsShownOnceAndInTheStatusLine) {
     EXPECT_TRUE(f.window->statusLine()->text().contains((f.dir / "hosts").c_str()))
         << f.window->statusLine()->text().toStdString();
     EXPECT_TRUE(f.app->hostsWriteFailed);
-    // The way out is root's rights for this program or a copy, never /etc opened to a user.
+    // The way out is root's rights for this program or a copy, never /etc opened to a user;
+    // the command opens this window's file, not the system's.
     const QString& advice = f.prompter.asked[0];
-    EXPECT_TRUE(
-        advice.contains(QStringLiteral("sudo env ETC=/etc USE_HOSTS_FIRST=1 hostkite-launch")))
+    EXPECT_TRUE(advice.contains(QStringLiteral("sudo env ETC=%1 USE_HOSTS_FIRST=1 hostkite-launch")
+                                    .arg(f.dir.path().c_str())))
         << advice.toStdString();
+    EXPECT_FALSE(advice.contains(QStringLiteral("ETC=/etc "))) << advice.toStdString();
     EXPECT_TRUE(advice.contains(QStringLiteral("copy"))) << advice.toStdString();
     EXPECT_FALSE(advice.contains(QStringLiteral("write access"), Qt::CaseInsensitive))
         << advice.toStdString();

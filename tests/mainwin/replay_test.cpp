@@ -177,12 +177,13 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const std::string& text) { return text; },
                    {"new.test: added as 203.0.113.8 new.test"}},
         // A change taken back before it was saved is no change: the entry keeps its place.
+        // (With nothing else unsaved, the Undo itself would just follow their file.)
         ReplayCase{"WeRemovedAndUndid",
                    0,
                    appending(kVpnLine),
-                   {[](WindowFixture& f) { removeHost(f, "nas.test"); },
-                    [](WindowFixture& f) { f.trigger("undoAction"); },
-                    [](WindowFixture& f) { switchOff(f, "build.test"); }},
+                   {[](WindowFixture& f) { switchOff(f, "build.test"); },
+                    [](WindowFixture& f) { removeHost(f, "nas.test"); },
+                    [](WindowFixture& f) { f.trigger("undoAction"); }},
                    replacing(kBuildLine, "# " + kBuildLine),
                    {}}),
     [](const auto& info) { return std::string(info.param.name); });

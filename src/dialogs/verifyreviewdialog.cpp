@@ -68,15 +68,20 @@ QVariant NewAddressModel::data(const QModelIndex& index, int role) const {
         return QString::fromStdString(found.found);
     case OutcomeColumn: {
         IgnorePattern pattern;
+        const bool listable = fitsIgnoreList(found.texts.address, pattern);
         switch (decision) {
         case Decision::Take:
             return tr("changes");
         case Decision::Leave:
             return tr("stays");
         case Decision::KeepMine:
-            return fitsIgnoreList(found.texts.address, pattern)
-                       ? tr("stays, and is left alone from now on")
-                       : tr("stays (the ignore list takes IPv4 addresses only)");
+            if (role == Qt::ToolTipRole) {
+                return listable ? tr("Your address goes on the ignore list: Verify leaves it "
+                                     "alone from now on")
+                                : tr("The ignore list holds IPv4 addresses of four parts only: "
+                                     "the next Verify asks again");
+            }
+            return listable ? tr("stays; ignored from now on") : tr("stays this time");
         }
         break;
     }
@@ -200,6 +205,11 @@ QListWidget* unansweredList(const std::vector<ReviewFindings::Unanswered>& names
         list->addItem(
             QStringLiteral("%1 \u2014 %2").arg(fromBytes(name.name), fromBytes(name.address)));
     }
+    // As tall as its names, two to six of them: the new addresses get the room.
+    const int rows = std::clamp(static_cast<int>(names.size()), 2, 6);
+    const int rowHeight = list->count() > 0 ? list->sizeHintForRow(0) : 0;
+    list->setMaximumHeight(std::max(rowHeight, list->fontMetrics().height()) * rows +
+                           2 * list->frameWidth() + 4);
     return list;
 }
 
@@ -236,6 +246,7 @@ VerifyReviewDialog::VerifyReviewDialog(ReviewFindings findings, const QString& s
     m_newAddressList->header()->resizeSection(NewAddressModel::HostColumn, 200);
     m_newAddressList->header()->resizeSection(NewAddressModel::OldAddressColumn, 130);
     m_newAddressList->header()->resizeSection(NewAddressModel::NewAddressColumn, 130);
+    m_newAddressList->setMinimumHeight(m_newAddressList->fontMetrics().height() * 10);
 
     m_keepMine = new QPushButton(qtMnemonic(text(Text::reviewKeepMine)));
     m_keepMine->setObjectName(QStringLiteral("keepMineButton"));
@@ -263,7 +274,7 @@ VerifyReviewDialog::VerifyReviewDialog(ReviewFindings findings, const QString& s
               newAddresses);
     newGroup->setObjectName(QStringLiteral("newAddressGroup"));
     newGroup->setVisible(!m_findings.newAddresses.empty());
-    column->addWidget(newGroup, 3);
+    column->addWidget(newGroup, 1);
 
     m_unknownList = unansweredList(m_findings.unknown, "unknownList");
     QGroupBox* unknownGroup =
@@ -271,7 +282,7 @@ VerifyReviewDialog::VerifyReviewDialog(ReviewFindings findings, const QString& s
               tr("Marked Invalid Host. Their lines stay as they are."), m_unknownList);
     unknownGroup->setObjectName(QStringLiteral("unknownGroup"));
     unknownGroup->setVisible(!m_findings.unknown.empty());
-    column->addWidget(unknownGroup, 1);
+    column->addWidget(unknownGroup);
 
     m_noAnswerList = unansweredList(m_findings.noAnswer, "noAnswerList");
     QGroupBox* noAnswerGroup =
@@ -281,7 +292,7 @@ VerifyReviewDialog::VerifyReviewDialog(ReviewFindings findings, const QString& s
               m_noAnswerList);
     noAnswerGroup->setObjectName(QStringLiteral("noAnswerGroup"));
     noAnswerGroup->setVisible(!m_findings.noAnswer.empty());
-    column->addWidget(noAnswerGroup, 1);
+    column->addWidget(noAnswerGroup);
 
     auto* summaryLabel = new QLabel(summary);
     summaryLabel->setObjectName(QStringLiteral("summaryLabel"));
@@ -310,12 +321,20 @@ VerifyReviewDialog::VerifyReviewDialog(ReviewFindings findings, const QString& s
     connect(m_model, &NewAddressModel::decisionsChanged, this, &VerifyReviewDialog::updateButtons);
     connect(m_newAddressList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &VerifyReviewDialog::updateButtons);
+    if (!m_findings.newAddresses.empty()) {
+        m_newAddressList->selectionModel()->setCurrentIndex(
+            m_model->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
     updateButtons();
-    if (m_findings.newAddresses.empty())
+    // The focus goes to what there is to decide, or to Close.
+    if (m_findings.newAddresses.empty()) {
         m_close->setDefault(true);
-    else
+        m_close->setFocus();
+    } else {
         m_apply->setDefault(true);
-    resize(720, m_findings.newAddresses.empty() ? 400 : 520);
+        m_newAddressList->setFocus();
+    }
+    resize(720, m_findings.newAddresses.empty() ? sizeHint().height() : 540);
 }
 
 void VerifyReviewDialog::keepSelected() {

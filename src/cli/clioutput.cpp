@@ -66,6 +66,8 @@ const char* resultWord(VerifyResult result) {
         return "changed";
     case VerifyResult::Invalid:
         return "invalid";
+    case VerifyResult::NoAnswer:
+        return "no-answer";
     }
     return "";
 }
@@ -117,8 +119,10 @@ std::string verifyText(const std::vector<VerifyOutcome>& outcomes) {
     for (const auto& outcome : outcomes) {
         if (outcome.result == VerifyResult::Unchanged)
             continue;
-        out += outcome.name + ": " + outcome.oldAddress + " -> " +
-               (outcome.result == VerifyResult::Invalid ? "invalid" : outcome.newAddress) + "\n";
+        const std::string now = outcome.result == VerifyResult::Invalid    ? "invalid"
+                                : outcome.result == VerifyResult::NoAnswer ? "no answer"
+                                                                           : outcome.newAddress;
+        out += outcome.name + ": " + outcome.oldAddress + " -> " + now + "\n";
     }
     return out;
 }

@@ -18,7 +18,9 @@ std::string listText(const HostTable& table);
 //  "hostsFile":PATH}
 std::string listJson(const HostTable& table, const std::string& hostsFile);
 
-enum class VerifyResult { Unchanged, Changed, Invalid };
+// Invalid: the name service does not know the host; NoAnswer: it did not answer in time, and
+// the entry is left as it was.
+enum class VerifyResult { Unchanged, Changed, Invalid, NoAnswer };
 
 struct VerifyOutcome {
     std::string name;
@@ -28,10 +30,11 @@ struct VerifyOutcome {
 };
 
 // "NAME: OLD -> NEW" for a changed address, "NAME: OLD -> invalid" for a host the name service
-// did not confirm; unchanged entries print nothing.
+// does not know, "NAME: OLD -> no answer" for one it did not answer in time; unchanged entries
+// print nothing.
 std::string verifyText(const std::vector<VerifyOutcome>& outcomes);
 // {"dryRun":B,"entries":[{"name","newAddress","oldAddress","result"}...],"hostsFile":PATH,
-//  "written":B}, every verified entry, result "unchanged", "changed" or "invalid".
+//  "written":B}, every verified entry, result "unchanged", "changed", "invalid" or "no-answer".
 // `changed`: the file was (or, in a dry run, would be) changed.
 std::string verifyJson(const std::vector<VerifyOutcome>& outcomes, const std::string& hostsFile,
                        bool dryRun, bool written, bool changed);

@@ -8,6 +8,7 @@
 #include "hosts/hosttable.h"
 #include "import/importsources.h"
 #include "session/hostssession.h"
+#include "verify/runreport.h"
 #include "verify/runui.h"
 #include "verify/verifyrun.h"
 
@@ -312,7 +313,15 @@ private:
         // Only the entries asked about: another entry's address stays as the file has it.
         m_session->lookUpNamedAddresses(verified);
         CliRunUi ui;
-        const RunContext context{m_session->table, m_session->lookup, ui};
+        // The run tells which names got no answer in time: those entries keep their state.
+        RunReporter reporter;
+        std::unordered_set<const HostEntry*> unanswered;
+        QObject::connect(&reporter, &RunReporter::entryResult, [&](const EntryResult& result) {
+            if (result.outcome == LookupOutcome::NoAnswer)
+                unanswered.insert(result.entry);
+        });
+        RunContext context{m_session->table, m_session->lookup, ui};
+        context.reporter = &reporter;
         if (m_request.names.empty())
             verifyRun(VerifyMode::All, context);
         else
@@ -320,8 +329,10 @@ private:
         for (std::size_t i = 0; i < verified.size(); ++i) {
             VerifyOutcome& outcome = outcomes[i];
             outcome.newAddress = verified[i]->address();
-            if (verified[i]->state() == HostState::InvalidHost ||
-                verified[i]->state() == HostState::InvalidAddress)
+            if (unanswered.contains(verified[i]))
+                outcome.result = VerifyResult::NoAnswer;
+            else if (verified[i]->state() == HostState::InvalidHost ||
+                     verified[i]->state() == HostState::InvalidAddress)
                 outcome.result = VerifyResult::Invalid;
             else if (outcome.newAddress != outcome.oldAddress)
                 outcome.result = VerifyResult::Changed;

@@ -16,8 +16,7 @@ HostEntry::HostEntry(std::string hostName, std::string address, std::string comm
     : m_hostName(EntryText::owned(hostName))
     , m_address(EntryText::owned(address))
     , m_comments(EntryText::owned(comments))
-    , m_aliasesText(EntryText::owned(aliases.text))
-    , m_statusText(EntryText::borrowed(StatusText::ok)) {}
+    , m_aliasesText(EntryText::owned(aliases.text)) {}
 
 HostEntry::HostEntry(const Borrowed& texts)
     : m_readDisabled(texts.disabled)
@@ -27,7 +26,6 @@ HostEntry::HostEntry(const Borrowed& texts)
     , m_address(EntryText::borrowed(texts.address))
     , m_comments(EntryText::borrowed(texts.comments))
     , m_aliasesText(EntryText::borrowed(texts.aliasesText))
-    , m_statusText(EntryText::borrowed(StatusText::ok))
     , m_keptLines(EntryText::borrowed(texts.lines)) {}
 
 // A block list makes hundreds of thousands of entries: the flags and the line's size live in

@@ -6,6 +6,7 @@
 #include "mainwin/hostfiltermodel.h"
 #include "mainwin/hostswriter.h"
 #include "mainwin/hosttablemodel.h"
+#include "mainwin/runsummary.h"
 #include "mainwin/windowrunui.h"
 #include "resources/artwork.h"
 #include "resources/strings.h"
@@ -109,6 +110,13 @@ MainWindow::MainWindow(App& app, QWidget* parent)
     // it stays reachable to the end.
     static auto* const runControls = new std::vector<RunControl*>;
     runControls->push_back(m_runControl = new RunControl);
+    static auto* const runReporters = new std::vector<RunReporter*>;
+    runReporters->push_back(m_runReporter = new RunReporter);
+    // Queued: a run emits on its own thread. Once the window is gone, its reports go nowhere.
+    connect(m_runReporter, &RunReporter::started, this, &MainWindow::runStarted);
+    connect(m_runReporter, &RunReporter::progress, this, &MainWindow::runProgress);
+    connect(m_runReporter, &RunReporter::entryResult, this, &MainWindow::runEntryResult);
+    connect(m_runReporter, &RunReporter::finished, this, &MainWindow::runFinished);
     m_writer = new HostsWriter(app.hostsFile, this);
     connect(m_writer, &HostsWriter::written, this, &MainWindow::writeFinished);
     // After writeFinished: what waits for the writes sees their results.
@@ -433,23 +441,11 @@ void MainWindow::setRunActionsEnabled(bool enabled) {
         m_progressBar->setValue(0);
         m_stopButton->setEnabled(true);
         m_progressPanel->show();
-        m_progressTimer->start();
     } else {
-        m_progressTimer->stop();
         m_progressPanel->hide();
     }
     if (enabled && m_runBefore) {
         std::vector<EntryChange> changes = m_runBefore->takeChanges();
-        int invalid = 0;
-        for (const HostEntry* entry : m_runBefore->entries()) {
-            const HostState state = entry->state();
-            invalid += state == HostState::InvalidHost || state == HostState::InvalidAddress;
-        }
-        setStatusLine(tr("%1: %2 checked, %3 changed, %4 invalid")
-                          .arg(text(Text::doneVerifying))
-                          .arg(m_runControl->verified.load())
-                          .arg(changes.size())
-                          .arg(invalid));
         m_runBefore.reset();
         if (!changes.empty()) {
             // The run made its changes on its own threads. As a step of its own, the change is
@@ -733,11 +729,6 @@ void MainWindow::buildClient() {
     progressRow->addWidget(m_progressBar, 1);
     progressRow->addWidget(m_stopButton);
     m_progressPanel->hide();
-    // The run counts its entries on its own thread; the bar looks at the count now and then
-    // rather than being told at every entry.
-    m_progressTimer = new QTimer(this);
-    m_progressTimer->setInterval(100);
-    connect(m_progressTimer, &QTimer::timeout, this, &MainWindow::showRunProgress);
 
     auto* client = new QWidget;
     auto* column = new QVBoxLayout(client);
@@ -820,13 +811,8 @@ void MainWindow::showStatusLine() {
     m_statusLine->show();
 }
 
-void MainWindow::showRunProgress() {
-    m_progressBar->setValue(static_cast<int>(
-        std::min(m_runControl->verified.load(std::memory_order_relaxed), m_runTotal)));
-}
-
 void MainWindow::stopRun() {
-    m_runControl->stop = true;
+    m_runControl->requestStop();
     m_stopButton->setEnabled(false);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "dialogs/verifyreviewdialog.h"
 #include "mainwin/entrychange.h"
+#include "verify/runreport.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -32,7 +35,7 @@ class QToolBar;
 class QUndoStack;
 class QTreeView;
 class RunUi;
-struct RunControl;
+class RunControl;
 
 enum class SortKey { ByName, ByStatus, ByAddress, ByAliases, ByComments };
 
@@ -94,6 +97,10 @@ public:
     RunUi& runUi() const { return *m_runUi; }
     // What runs started from this window check and count; it outlives the window.
     RunControl& runControl() const { return *m_runControl; }
+    // Where runs started from this window report; it outlives the window.
+    RunReporter& runReporter() const { return *m_runReporter; }
+    // The review of the last run's new addresses, while it is open.
+    VerifyReviewDialog* review() const { return m_review; }
     // The record for undo of the run being started, if it keeps one.
     std::shared_ptr<EntryStates> runStates() const { return m_runBefore; }
 
@@ -180,8 +187,17 @@ private:
     // undone; ignored while a run is going on (the new one will only beep).
     void noteRunStart(const std::vector<HostEntry*>& entries);
     void updateUndoActions();
-    void showRunProgress();
     void stopRun();
+    // A run's reports (RunReporter), in the order it made them.
+    void runStarted(std::size_t entries);
+    void runProgress(std::size_t done, std::size_t entries);
+    void runEntryResult(const EntryResult& result);
+    // The status line sums the run up; the review opens when the run found something to
+    // decide or, for Verify and Verify All, names without an address.
+    void runFinished(const RunCounts& counts);
+    // Apply in the review: the ticked new addresses, made on the file as it is now, with the
+    // addresses kept on the ignore list, as one undo step.
+    void applyReview(const VerifyReviewDialog& review);
     void applyFilter();
     void showFilterCount();
     // A click on a column heading sorts as Display > Sort By does.
@@ -261,9 +277,13 @@ private:
     QWidget* m_progressPanel = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QPushButton* m_stopButton = nullptr;
-    QTimer* m_progressTimer = nullptr;
-    RunControl* m_runControl = nullptr; // never freed, like m_runUi
+    RunControl* m_runControl = nullptr;   // never freed, like m_runUi
+    RunReporter* m_runReporter = nullptr; // never freed, like m_runUi
     std::size_t m_runTotal = 0;
+    // What the run going on found that the review shows, and its counts once it ended.
+    ReviewFindings m_runFindings;
+    RunCounts m_lastRun;
+    QPointer<VerifyReviewDialog> m_review;
 
     // Menu bar.
     QAction* m_reloadAction = nullptr;

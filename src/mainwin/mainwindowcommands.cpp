@@ -356,6 +356,9 @@ void MainWindow::addEntry() {
         return;
     }
     ChangeSet changes = app.addEntry(fields);
+    // What the dialog's Verify said is the new entry's status; without it, nothing is known.
+    if (!fields.address.empty())
+        changes.front().after.texts.statusText = typed.statusText();
     HostEntry* added = changes.front().entry;
     pushChange(tr("Add"), std::move(changes), dialog.ignoreAdditions());
     showNewRows({added});

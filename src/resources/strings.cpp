@@ -167,6 +167,11 @@ constexpr std::array kStrings = std::to_array<StringEntry>({
      "While you edited %1, another program changed or removed its line in the Hosts file, and "
      "the window now shows the file as that program left it.\n\n"
      "Add your version as a new entry after the last line? No discards your edit."},
+    {Text::runStopped, "Stopped"},
+    {Text::reviewTitle, "Verify: New Addresses"},
+    {Text::reviewApply, "~Apply"},
+    {Text::reviewKeepMine, "~Keep Mine"},
+    {Text::reviewStep, "New Addresses"},
 });
 
 // The pop-up menu's own wording, where it differs from the menu bar's.

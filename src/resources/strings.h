@@ -160,6 +160,12 @@ inline constexpr int changeStatus = 3169;
 inline constexpr int changesMore = 3171;
 // The entry a Change dialog edits was changed or removed by another program meanwhile.
 inline constexpr int askAddEditedEntry = 3170;
+// The end of a verification run in the window: the review of what it found.
+inline constexpr int runStopped = 3180;
+inline constexpr int reviewTitle = 3181;
+inline constexpr int reviewApply = 3182;
+inline constexpr int reviewKeepMine = 3183;
+inline constexpr int reviewStep = 3184;
 } // namespace Text
 
 // The text with that number, or an empty string for a number the table does not have.

@@ -4,6 +4,7 @@
 #include "hosts/hostentry.h"
 #include "verify/lookuppool.h"
 #include "verify/resolver.h"
+#include "verify/verifyentry.h"
 
 #include <memory>
 
@@ -11,7 +12,8 @@ std::vector<StartLookup> startLookupsFor(const std::vector<HostEntry*>& read) {
     std::vector<StartLookup> lookups;
     for (HostEntry* entry : read) {
         std::string address = entry->address();
-        if (!addressParses(address))
+        // 255.255.255.255 ("broadcasthost") is an address, however the classic parser reads it.
+        if (!addressParses(address) && passReasonOf(address) == PassReason::None)
             lookups.push_back({entry, entry->hostName(), std::move(address), std::nullopt});
     }
     return lookups;

@@ -20,7 +20,8 @@ struct StartLookup {
     std::optional<std::string> found;
 };
 
-// The entries of `read` whose address does not parse, with what their lookup asks.
+// The entries of `read` whose address does not parse, with what their lookup asks; the
+// broadcast address 255.255.255.255 is no name to look up.
 std::vector<StartLookup> startLookupsFor(const std::vector<HostEntry*>& read);
 
 // Asks `resolver` about each lookup's name (IPv4), at most `inFlight` at once; blocks until all

@@ -26,6 +26,8 @@ struct ReadLookupCase {
 
 class ReadLookup : public testing::TestWithParam<ReadLookupCase> {};
 
+// Reading says nothing about the name service: a status comes only from a verification.
+
 // The reader asks the lookup it is given about an entry whose address is no number, and the
 // entry takes the answer.
 TEST_P(ReadLookup, LooksUpOnlyAnAddressThatIsNoNumber) {
@@ -47,12 +49,12 @@ TEST_P(ReadLookup, LooksUpOnlyAnAddressThatIsNoNumber) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadLookup,
     testing::Values(
-        ReadLookupCase{"known.test", "10.1.2.3", true, "10.1.2.3", HostState::Ok, "OK", 0},
-        ReadLookupCase{"known.test", "0x0a.1.2.3", true, "0x0a.1.2.3", HostState::Ok, "OK", 0},
-        ReadLookupCase{"known.test", "::1", true, "::1", HostState::Ok, "OK", 0},
-        ReadLookupCase{"known.test", "somewhere", false, "somewhere", HostState::Ok, "OK", 0},
+        ReadLookupCase{"known.test", "10.1.2.3", true, "10.1.2.3", HostState::Ok, "", 0},
+        ReadLookupCase{"known.test", "0x0a.1.2.3", true, "0x0a.1.2.3", HostState::Ok, "", 0},
+        ReadLookupCase{"known.test", "::1", true, "::1", HostState::Ok, "", 0},
+        ReadLookupCase{"known.test", "somewhere", false, "somewhere", HostState::Ok, "", 0},
         // 255.255.255.255 does not count as parsed, so the name is looked up.
-        ReadLookupCase{"known.test", "255.255.255.255", true, "192.0.2.7", HostState::Ok, "OK", 1},
+        ReadLookupCase{"known.test", "255.255.255.255", true, "192.0.2.7", HostState::Ok, "", 1},
         ReadLookupCase{"missing.test", "255.255.255.255", true, "255.255.255.255",
                        HostState::InvalidHost, "Invalid Host", 1},
         ReadLookupCase{"missing.test", "somewhere", true, "somewhere", HostState::InvalidHost,

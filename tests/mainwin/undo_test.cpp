@@ -3,6 +3,7 @@
 #include "dialogs/hostentrydialog.h"
 #include "dialogs/importdialog.h"
 #include "dialogs/modalscript.h"
+#include "dialogs/verifyreviewdialog.h"
 #include "hosts/hosttable.h"
 #include "mainwin/adddialog.h"
 #include "mainwin/debianhosts.h"
@@ -121,6 +122,12 @@ void import(WindowFixture& f) {
     EXPECT_TRUE(script.finished());
 }
 
+// Apply in the review the run ends with.
+void applyReview(WindowFixture& f) {
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return f.window->review() != nullptr; }));
+    f.window->review()->applyButton()->click();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Changes, Undo,
     testing::Values(
@@ -138,14 +145,20 @@ INSTANTIATE_TEST_SUITE_P(
         // The new host is one step, the run that looks it up another.
         RoundTrip{"QuickAdd", quickAdd, 2, 0, "\n203.0.113.8\tnew.test\n"},
         RoundTrip{"ImportBelowABlockList", import, 2, 3000, "\n203.0.113.9\timported.test\n"},
-        RoundTrip{"VerifyAll", [](WindowFixture& f) { f.trigger("verifyAllAction"); }, 1, 0,
-                  "\n203.0.113.7\tnas.test nas\n"},
+        // The run's statuses are one step, the new addresses applied in its review another.
+        RoundTrip{"VerifyAll",
+                  [](WindowFixture& f) {
+                      f.trigger("verifyAllAction");
+                      applyReview(f);
+                  },
+                  2, 0, "\n203.0.113.7\tnas.test nas\n"},
         RoundTrip{"VerifySelected",
                   [](WindowFixture& f) {
                       selectHost(f, "nas.test");
                       f.trigger("verifySelectedAction");
+                      applyReview(f);
                   },
-                  1, 0, "\n203.0.113.7\tnas.test nas\n"}),
+                  2, 0, "\n203.0.113.7\tnas.test nas\n"}),
     [](const testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
 
 TEST(Undo, IsGreyedWhileARunGoesOn) {

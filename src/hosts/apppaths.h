@@ -16,6 +16,8 @@ struct AppPaths {
     std::filesystem::path configHome;
 
     static AppPaths fromEnvironment();
+    // The current directory: $PWD when it names it, else the kernel's path of it.
+    static std::filesystem::path workingDirectory();
 
     std::filesystem::path dataFile() const { return workDir / "hostkite.dat"; }
     std::filesystem::path settingsFile() const { return workDir / "hostkite.ini"; }

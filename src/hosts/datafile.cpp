@@ -1,5 +1,7 @@
 #include "hosts/datafile.h"
 
+#include <algorithm>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -17,14 +19,19 @@ std::string cleaned(std::string_view piece) {
     return line;
 }
 
-void takeLine(std::string line, MirrorList& mirrors, IgnoreList& ignores) {
+// Takes a line as a pattern or a mirror; false when it is neither.
+bool takeLine(std::string line, MirrorList& mirrors, IgnoreList& ignores) {
     if ((line[0] >= '0' && line[0] <= '9') || line[0] == '*') {
         IgnorePattern pattern;
-        if (splitPattern(line, pattern))
-            ignores.append(std::move(pattern));
-        return;
+        if (!splitPattern(line, pattern))
+            return false;
+        ignores.append(std::move(pattern));
+        return true;
     }
+    if (!isMirrorPath(line))
+        return false;
     mirrors.insert(std::move(line));
+    return true;
 }
 
 // Whether a list item comes back as itself from the file: a longer one, or one with a line
@@ -34,8 +41,17 @@ bool fitsOneLine(std::string_view item) {
 }
 } // namespace
 
-void parseDataFile(std::string_view text, MirrorList& mirrors, IgnoreList& ignores) {
-    while (!text.empty()) {
+bool isMirrorPath(std::string_view path) {
+    return path.starts_with('/') && std::none_of(path.begin(), path.end(), [](char c) {
+               const auto byte = static_cast<unsigned char>(c);
+               return byte < 0x20 || byte == 0x7f;
+           });
+}
+
+std::vector<std::size_t> parseDataFile(std::string_view text, MirrorList& mirrors,
+                                       IgnoreList& ignores) {
+    std::vector<std::size_t> passedOver;
+    for (std::size_t number = 1; !text.empty(); ++number) {
         const auto lf = text.find('\n');
         std::string_view line = text.substr(0, lf == std::string_view::npos ? text.size() : lf + 1);
         text.remove_prefix(line.size());
@@ -47,26 +63,63 @@ void parseDataFile(std::string_view text, MirrorList& mirrors, IgnoreList& ignor
             if (auto record = cleaned(line.substr(0, kPieceSize)); !record.empty())
                 records.push_back(std::move(record));
         }
-        if (records.size() == 1)
-            takeLine(std::move(records.front()), mirrors, ignores);
+        if (records.empty())
+            continue; // a blank line
+        if (records.size() > 1 || !takeLine(std::move(records.front()), mirrors, ignores))
+            passedOver.push_back(number);
     }
+    return passedOver;
 }
 
-void readDataFile(const std::filesystem::path& path, MirrorList& mirrors, IgnoreList& ignores) {
-    if (const auto text = readWholeFile(path))
-        parseDataFile(*text, mirrors, ignores);
+DataFileRead readDataFile(const std::filesystem::path& path, MirrorList& mirrors,
+                          IgnoreList& ignores) {
+    DataFileRead read;
+    std::string problem;
+    // From the descriptor that was checked: no other user's file is ever taken for ours.
+    if (const auto text = readOwnFile(path, &problem))
+        read.passedOver = parseDataFile(*text, mirrors, ignores);
+    else if (!problem.empty())
+        read.unusable = problem;
+    return read;
+}
+
+std::string describePassedOver(const std::filesystem::path& file,
+                               const std::vector<std::size_t>& lines) {
+    constexpr std::size_t kRangesShown = 10;
+    std::string text;
+    std::size_t ranges = 0, shown = 0;
+    for (std::size_t i = 0; i < lines.size() && ranges < kRangesShown; ++ranges) {
+        std::size_t last = i;
+        while (last + 1 < lines.size() && lines[last + 1] == lines[last] + 1)
+            ++last;
+        text += (ranges > 0 ? ", " : "") + std::to_string(lines[i]);
+        if (last > i)
+            text += "-" + std::to_string(lines[last]);
+        shown += last - i + 1;
+        i = last + 1;
+    }
+    if (shown < lines.size())
+        text += " and " + std::to_string(lines.size() - shown) + " more";
+    return (lines.size() == 1 ? "line " : "lines ") + text + " of " + file.string() +
+           (lines.size() == 1 ? " is" : " are") +
+           " no absolute mirror path or ignore pattern and " +
+           (lines.size() == 1 ? "was" : "were") + " passed over";
 }
 
 FileResult writeDataFile(const std::filesystem::path& path, const MirrorList& mirrors,
                          const IgnoreList& ignores) {
     std::string text;
     for (const auto& mirror : mirrors) {
-        if (fitsOneLine(mirror))
+        if (fitsOneLine(mirror) && isMirrorPath(mirror))
             text.append(mirror).push_back('\n');
     }
     for (const auto& pattern : ignores.patterns()) {
         if (fitsOneLine(pattern.text))
             text.append(pattern.text).push_back('\n');
     }
-    return replaceFile(path, text);
+    ReplaceOptions options;
+    options.ownFile = true;
+    // A new file is writable by its owner only, as the next start requires of it.
+    options.newFile = FileAttributes{0644, ::geteuid(), ::getegid()};
+    return replaceFile(path, text, options);
 }

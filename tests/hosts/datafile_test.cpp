@@ -40,14 +40,18 @@ INSTANTIATE_TEST_SUITE_P(
         // CR LF line ends; a missing final line end.
         DataCase{"/m\r\n1.2.3.4", {"/m"}, {"1.2.3.4"}},
         // A line as long as one read (its line end read apart) is still one record ...
-        DataCase{std::string(1022, 'x') + "\n", {std::string(1022, 'x')}, {}},
-        DataCase{std::string(1022, 'x') + "\r\n", {std::string(1022, 'x')}, {}},
+        DataCase{"/" + std::string(1021, 'x') + "\n", {"/" + std::string(1021, 'x')}, {}},
+        DataCase{"/" + std::string(1021, 'x') + "\r\n", {"/" + std::string(1021, 'x')}, {}},
         // ... a longer one is none: its pieces would be a cut path or pattern and bogus ones.
-        DataCase{std::string(1022, 'x') + "1.2.3.4\n", {}, {}},
+        DataCase{"/" + std::string(1021, 'x') + "1.2.3.4\n", {}, {}},
         DataCase{"/a\n/" + std::string(1022, 'x') + "\n/b\n", {"/a", "/b"}, {}},
         DataCase{"1.2.3." + std::string(100 << 10, '4') + "\n10.*.*.*\n", {}, {"10.*.*.*"}},
         DataCase{std::string(100 << 10, '/'), {}, {}},
-        DataCase{std::string("/a\0b\n", 5), {std::string("/a\0b", 4)}, {}}));
+        // A mirror is an absolute path of printable characters: a relative one would be written
+        // wherever the program runs, and a NUL would cut the path short.
+        DataCase{"hosts-copy\nsub/dir/hosts\n./x\n~/x\n/ok\n", {"/ok"}, {}},
+        DataCase{std::string("/a\0b\n/tab\there\n/esc\x1b\n/del\x7f\n", 27), {}, {}},
+        DataCase{"/caf\xc3\xa9/h\xf6sts\n", {"/caf\xc3\xa9/h\xf6sts"}, {}}));
 
 TEST(DataFile, WritesPathsInByteOrderThenPatternsInFileOrder) {
     TempDir dir;

@@ -177,40 +177,51 @@ INSTANTIATE_TEST_SUITE_P(
                      true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Text whose production gives up after `first` bytes of 'n' out of `size`: a write stopped
+// there, as a kill would stop it at any point.
+FileText textGivingUpAfter(std::size_t first, std::size_t size) {
+    return {[first](const auto& piece) {
+                piece(std::string(first, 'n'));
+                return false;
+            },
+            [size] { return size; }};
+}
+
 TEST(ReplaceFileInPlace, AWriteStoppedMidwayLeavesTheRestOfTheOldText) {
-    // The file size limit stops the write after 4 KiB, as a kill would at any point.
+    constexpr std::size_t kWritten = std::size_t(64) << 10;
     TempDir dir;
     ::chmod(dir.path().c_str(), 0755);
-    const std::string old(16384, 'o');
+    const std::string old(4 * kWritten, 'o');
     dir.write("hosts", old);
     ::chmod((dir / "hosts").c_str(), 0666);
     const std::string heard = inChild([&] {
         ::chmod(dir.path().c_str(), 0555); // forces the write in place
         if (!becomeOrdinaryUser())
             return std::string("cannot give up root");
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit size{4096, RLIM_INFINITY};
-        ::setrlimit(RLIMIT_FSIZE, &size);
-        return replaceFile(dir / "hosts", std::string(8192, 'n')).error;
+        return replaceFile(dir / "hosts", textGivingUpAfter(kWritten, 2 * kWritten)).error;
     });
-    EXPECT_NE(heard.find("File too large"), std::string::npos) << heard;
+    EXPECT_TRUE(heard.starts_with("cannot write")) << heard;
     const std::string now = dir.read("hosts");
     ASSERT_EQ(now.size(), old.size()) << "cut before the new text was written";
-    EXPECT_EQ(now.substr(0, 4096), std::string(4096, 'n'));
-    EXPECT_EQ(now.substr(4096), old.substr(4096));
+    EXPECT_EQ(now.substr(0, kWritten), std::string(kWritten, 'n'));
+    EXPECT_EQ(now.substr(kWritten), old.substr(kWritten));
 }
 
 TEST(ReplaceFileTemporary, AWriterKilledWhileWritingLeavesNothingBehind) {
-    // The file size limit kills the writer (SIGXFSZ) in the middle of writing the new file.
+    // The writer is killed in the middle of writing the new file, part of it on disk.
     TempDir dir;
     dir.write("hosts", "old\n");
     const std::string heard = inChild([&] {
-        const rlimit size{4096, RLIM_INFINITY};
-        ::setrlimit(RLIMIT_FSIZE, &size);
-        replaceFile(dir / "hosts", std::string(8192, 'n'));
+        const FileText text{[](const auto& piece) {
+                                piece(std::string(std::size_t(1) << 20, 'n'));
+                                ::raise(SIGKILL);
+                                return true;
+                            },
+                            [] { return std::size_t(2) << 20; }};
+        replaceFile(dir / "hosts", text);
         return std::string("not killed");
     });
-    EXPECT_EQ(heard, "child killed by signal " + std::to_string(SIGXFSZ));
+    EXPECT_EQ(heard, "child killed by signal " + std::to_string(SIGKILL));
     EXPECT_EQ(dir.read("hosts"), "old\n");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir.path()))
@@ -414,7 +425,6 @@ TEST_P(ReplaceFileTrust, FollowsOnlyWhatNoOtherUserControls) {
     if (path.empty())
         GTEST_SKIP() << "a link owned by another user needs root to make";
     ReplaceOptions options;
-    options.refuseSharedDirectory = true;
     const auto result = replaceFile(path, "written\n", options);
     EXPECT_EQ(dir.read("victim"), "precious\n");
     if (GetParam().refused) {

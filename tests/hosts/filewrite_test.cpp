@@ -473,7 +473,28 @@ INSTANTIATE_TEST_SUITE_P(
         TrustCase{"DirectoryWritableByItsGroup",
                   [](const TempDir& d) { return inDirectory(d, 0775); }, true},
         TrustCase{"StickyDirectory", [](const TempDir& d) { return inDirectory(d, 01777); }, false},
-        TrustCase{"OwnDirectory", [](const TempDir& d) { return inDirectory(d, 0755); }, false}),
+        TrustCase{"OwnDirectory", [](const TempDir& d) { return inDirectory(d, 0755); }, false},
+        // Its owner could rename the file away and put a link in its place at any moment.
+        TrustCase{"AnotherUsersDirectory",
+                  [](const TempDir& d) {
+                      const auto path = inDirectory(d, 0755);
+                      return ::geteuid() == 0 &&
+                                     ::chown(path.parent_path().c_str(), kNobody, kNobody) == 0
+                                 ? path
+                                 : fs::path();
+                  },
+                  true},
+        // In a sticky directory another user's file stays theirs to swap for a link; the
+        // kernel's protected_regular rule refuses it too.
+        TrustCase{"AnotherUsersFileInAStickyDirectory",
+                  [](const TempDir& d) {
+                      const auto path = inDirectory(d, 01777);
+                      writeFile(path, "theirs\n");
+                      return ::geteuid() == 0 && ::chown(path.c_str(), kNobody, kNobody) == 0
+                                 ? path
+                                 : fs::path();
+                  },
+                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Whether a data or settings file may be used at all.
@@ -486,15 +507,25 @@ struct UseCase {
 class UnsafeToUse : public testing::TestWithParam<UseCase> {};
 
 TEST_P(UnsafeToUse, NamesWhyAFileIsNotUsed) {
+    ::alarm(10); // a pipe must not hold the check up
     TempDir dir;
     const fs::path file = GetParam().setUp(dir);
     if (file.empty())
         GTEST_SKIP() << "giving a file to another user needs root";
     const auto problem = unsafeToUse(file);
+    std::string expected = GetParam().problem ? GetParam().problem : "";
+    if (expected.starts_with('@'))
+        expected.replace(0, 1, dir.path().string());
     if (GetParam().problem)
-        EXPECT_EQ(problem.value_or("fine"), GetParam().problem);
+        EXPECT_EQ(problem.value_or("fine"), expected);
     else
         EXPECT_FALSE(problem) << *problem;
+    // The reader refuses for the same reason, and reads nothing.
+    std::string why;
+    const auto text = readOwnFile(file, &why);
+    EXPECT_EQ(why, expected);
+    EXPECT_EQ(text.has_value(), !GetParam().problem && fs::exists(file));
+    ::alarm(0);
 }
 
 fs::path datFile(const TempDir& dir, mode_t dirMode) {
@@ -536,7 +567,59 @@ INSTANTIATE_TEST_SUITE_P(
                     fs::remove(file);
                     return file;
                 },
-                "other users may write to its directory"}),
+                "other users may write to its directory"},
+        UseCase{"AnotherUsersDirectory",
+                [](const TempDir& d) {
+                    const auto file = datFile(d, 0755);
+                    return ::geteuid() == 0 &&
+                                   ::chown(file.parent_path().c_str(), kNobody, kNobody) == 0
+                               ? file
+                               : fs::path();
+                },
+                "its directory belongs to another user"},
+        // A ~/.config/hostkite that its owner made a link, for a run of root's with their HOME.
+        UseCase{"ReachedThroughAnotherUsersLink",
+                [](const TempDir& d) {
+                    datFile(d, 0755);
+                    const auto link = linkOwnedBy(d, "config", "work", kNobody);
+                    return link.empty() ? link : link / "hostkite.dat";
+                },
+                "@/config is a symbolic link owned by another user"},
+        UseCase{"WritableByOthers",
+                [](const TempDir& d) {
+                    const auto file = datFile(d, 0755);
+                    ::chmod(file.c_str(), 0646);
+                    return file;
+                },
+                "other users may write to it"},
+        UseCase{"WritableByAnotherGroup",
+                [](const TempDir& d) {
+                    const auto file = datFile(d, 0755);
+                    ::chmod(file.c_str(), 0664);
+                    return ::chown(file.c_str(), ::geteuid(), ::getegid() + 1) == 0 ? file
+                                                                                    : fs::path();
+                },
+                "other users may write to it"},
+        UseCase{"WritableByItsOwnersGroup",
+                [](const TempDir& d) {
+                    const auto file = datFile(d, 0755);
+                    ::chmod(file.c_str(), 0664);
+                    return file;
+                },
+                nullptr},
+        UseCase{"Pipe",
+                [](const TempDir& d) {
+                    fs::create_directory(d / "work");
+                    ::mkfifo((d / "work/hostkite.dat").c_str(), 0600);
+                    return d / "work/hostkite.dat";
+                },
+                "it is not a regular file"},
+        UseCase{"Directory",
+                [](const TempDir& d) {
+                    fs::create_directories(d / "work/hostkite.dat");
+                    return d / "work/hostkite.dat";
+                },
+                "it is not a regular file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What start-up tidies away of the temporary files that writes cut short left.

@@ -23,10 +23,14 @@ AppPaths AppPaths::fromEnvironment() {
 }
 
 std::filesystem::path AppPaths::workingDirectory() {
-    // The directory as the shell reached it, links and all, when $PWD names this very
-    // directory: the files in it are then opened along that way, and a link on it that another
-    // user owns is seen and refused (a ~/.config/hostkite made a link into /etc, under sudo -E),
-    // where the kernel's own path would hide it.
+    // The program's files are opened along this path, every link on the way checked each time:
+    // a link that another user owns is seen and refused (a ~/.config/hostkite made a link into
+    // /etc, under sudo -E), where the kernel's own path of the directory would hide it.
+    // hostkite-launch names the directory it meant to enter; what it did enter may have been
+    // swapped meanwhile, so that name counts, not the directory.
+    if (const char* launched = std::getenv("HOSTKITE_DIR"); launched && launched[0] == '/')
+        return launched;
+    // Otherwise the directory as the shell reached it, when $PWD still names it.
     if (const char* pwd = std::getenv("PWD"); pwd && pwd[0] == '/') {
         const std::filesystem::path logical(pwd);
         const bool plain = std::none_of(logical.begin(), logical.end(), [](const auto& part) {

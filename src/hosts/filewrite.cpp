@@ -917,7 +917,10 @@ std::size_t removeLeftoverTemporaries(const std::vector<fs::path>& files, std::t
     }
     std::size_t removed = 0;
     for (const auto& [directory, targets] : byDirectory) {
-        Fd dir{::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        // Through links of root's and the user's only, as the files themselves are written.
+        auto located = locate(directory / targets.front(), "read", false);
+        const Location* where = std::get_if<Location>(&located);
+        Fd dir{where ? ::openat(where->dir.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1};
         DIR* listing = dir ? ::fdopendir(::dup(dir.fd)) : nullptr;
         if (!listing)
             continue;

@@ -354,16 +354,21 @@ TEST(WorkingDirectory, IsTheShellsWayWhenItNamesTheSameDirectory) {
         if (::chdir((dir / "link").c_str()) != 0)
             return std::string("no directory");
         std::string said;
+        ::unsetenv("HOSTKITE_DIR");
         for (const fs::path& pwd : {dir / "link", dir / "other", dir / "link/../link"}) {
             ::setenv("PWD", pwd.c_str(), 1);
             said += AppPaths::workingDirectory().string() + "\n";
         }
         ::unsetenv("PWD");
         said += AppPaths::workingDirectory().string() + "\n";
+        // hostkite-launch's name of the directory counts, whatever it entered.
+        ::setenv("HOSTKITE_DIR", (dir / "other").c_str(), 1);
+        said += AppPaths::workingDirectory().string() + "\n";
         return said;
     });
     const std::string link = (dir / "link").string(), real = (dir / "real").string();
-    EXPECT_EQ(heard, link + "\n" + real + "\n" + real + "\n" + real + "\n");
+    EXPECT_EQ(heard, link + "\n" + real + "\n" + real + "\n" + real + "\n" +
+                         (dir / "other").string() + "\n");
     if (isRoot()) {
         EXPECT_EQ(unsafeToUse(dir / "link/hostkite.dat").value_or("fine"),
                   link + " is a symbolic link owned by another user");

@@ -13,8 +13,9 @@
 // hostkite.dat: the mirror paths, then the ignore patterns, one per line. A line that begins
 // with a digit or "*" is a pattern, any other a path. The file is read in pieces of 1022
 // characters; a line longer than that is no record at all, and nothing that long (or holding
-// a line break) is written. A path is a mirror only when it is absolute and holds no control
-// character: a relative one would be written wherever the program happens to run.
+// a line break) is written. A path is a mirror only when it is absolute, UTF-8 text and holds
+// no control character: a relative one would be written wherever the program happens to run,
+// and anything else is garbage (a file of random bytes would name files all over the disk).
 
 // What reading hostkite.dat found worth telling.
 struct DataFileRead {
@@ -32,7 +33,7 @@ std::vector<std::size_t> parseDataFile(std::string_view text, MirrorList& mirror
 FileResult writeDataFile(const std::filesystem::path& path, const MirrorList& mirrors,
                          const IgnoreList& ignores);
 
-// Whether `path` may be a mirror: absolute, without control characters.
+// Whether `path` may be a mirror: absolute, UTF-8, without control characters.
 bool isMirrorPath(std::string_view path);
 
 // "lines 2, 5-7 of FILE are no mirror or pattern and were passed over", the numbers as ranges,

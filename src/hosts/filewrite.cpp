@@ -723,31 +723,6 @@ FileResult openWriteTarget(const fs::path& path, int flags, WriteTarget& target)
     return FileResult::success();
 }
 
-namespace {
-
-// Reads the rest of `fd` from its start.
-bool readAll(int fd, std::string& data, std::size_t sizeHint) {
-    if (sizeHint > 0) {
-        data.reserve(sizeHint >= kHugePage ? sizeHint + kHugePage : sizeHint);
-        adviseHugePages(data.data(), data.capacity());
-    }
-    char buffer[1 << 16];
-    for (off_t offset = 0;;) {
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, offset);
-        if (n == 0)
-            return true;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data.append(buffer, static_cast<std::size_t>(n));
-        offset += n;
-    }
-}
-
-} // namespace
-
 std::optional<std::string> readTargetFile(const fs::path& path, std::string* error,
                                           FileAttributes* attributes, bool* missing) {
     if (missing)
@@ -779,7 +754,11 @@ std::optional<std::string> readTargetFile(const fs::path& path, std::string* err
     if (attributes)
         *attributes = {st.st_mode & 0777, st.st_uid, st.st_gid};
     std::string data;
-    if (!readAll(in.fd, data, static_cast<std::size_t>(st.st_size)))
+    if (const auto size = static_cast<std::size_t>(st.st_size); size > 0) {
+        data.reserve(size >= kHugePage ? size + kHugePage : size);
+        adviseHugePages(data.data(), data.capacity());
+    }
+    if (!readToEnd(in.fd, [&data](std::string_view chunk) { data.append(chunk); }))
         return fail(FileResult::failure(describeError(errno, "read", where.shown)));
     return data;
 }
@@ -903,7 +882,7 @@ std::optional<std::string> readOwnFile(const fs::path& file, std::string* proble
     if (place.fd() < 0)
         return fail(place.unreadable());
     std::string data;
-    if (!readAll(place.fd(), data, 0))
+    if (!readToEnd(place.fd(), [&data](std::string_view chunk) { data.append(chunk); }))
         return fail(describeError(errno, "read", file));
     return data;
 }

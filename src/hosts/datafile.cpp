@@ -109,10 +109,15 @@ DataFileRead readDataFile(const std::filesystem::path& path, MirrorList& mirrors
     DataFileRead read;
     std::string problem;
     // From the descriptor that was checked: no other user's file is ever taken for ours.
-    if (const auto text = readOwnFile(path, &problem))
-        read.passedOver = parseDataFile(*text, mirrors, ignores);
-    else if (!problem.empty())
+    const auto text = readOwnFile(path, &problem);
+    if (!problem.empty())
         read.unusable = problem;
+    // Random bytes would still hold a line now and then that passes for a path ("/Pa"): a file
+    // that is no text at all is garbage as a whole, and is left as it is.
+    else if (text && (text->find('\0') != std::string::npos || !validUtf8(*text)))
+        read.unusable = "it is not a text file";
+    else if (text)
+        read.passedOver = parseDataFile(*text, mirrors, ignores);
     return read;
 }
 

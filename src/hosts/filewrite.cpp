@@ -199,6 +199,10 @@ std::variant<Location, FileResult> locate(const fs::path& path, const char* acti
             return Location{std::move(dir), name, shown / name};
         // A link put here since the check above makes this fail instead of being followed.
         Fd next{::openat(dir.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+        if (!next && (errno == ENOTDIR || errno == ELOOP) && S_ISDIR(st.st_mode))
+            return FileResult::failure("refused: " + (shown / name).string() +
+                                           " was replaced meanwhile",
+                                       FileResult::Kind::Refused);
         if (!next)
             return FileResult::failure(describeError(errno, action, shown / name));
         dir = std::move(next);

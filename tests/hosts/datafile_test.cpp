@@ -137,19 +137,39 @@ INSTANTIATE_TEST_SUITE_P(
                        "7 more of /w/hostkite.dat are no absolute mirror path or ignore pattern "
                        "and were passed over"}));
 
-TEST(DataFile, OfRandomBytesGivesOnlyAbsolutePrintableMirrors) {
+std::string randomBytes(std::size_t size) {
     std::mt19937 random(21);
-    std::string bytes(5u << 20, '\0');
+    std::string bytes(size, '\0');
     for (char& c : bytes)
         c = static_cast<char>(random());
+    return bytes;
+}
+
+TEST(DataFile, OfRandomBytesGivesOnlyAbsolutePrintableMirrors) {
     MirrorList mirrors;
     IgnoreList ignores;
-    const auto passedOver = parseDataFile(bytes, mirrors, ignores);
+    const auto passedOver = parseDataFile(randomBytes(5u << 20), mirrors, ignores);
     for (const auto& mirror : mirrors)
         EXPECT_TRUE(isMirrorPath(mirror)) << mirror;
     EXPECT_LT(mirrors.size(), 5u) << "a random line is hardly ever a printable absolute path";
     EXPECT_GT(passedOver.size(), 10000u);
     EXPECT_LT(describePassedOver("/w/hostkite.dat", passedOver).size(), 300u);
+}
+
+// ... but now and then one is ("/Pa"): a data file that is no text is not used at all, and
+// stays as it is.
+TEST(DataFile, ThatIsNoTextIsNotUsed) {
+    TempDir dir;
+    for (const std::string& text :
+         {randomBytes(1u << 20), std::string("/Pa\n/ok\n\xff\n"), std::string("/Pa\n\0\n", 6)}) {
+        dir.write("hostkite.dat", text);
+        MirrorList mirrors;
+        IgnoreList ignores;
+        const auto read = readDataFile(dir / "hostkite.dat", mirrors, ignores);
+        EXPECT_EQ(read.unusable.value_or("used"), "it is not a text file");
+        EXPECT_TRUE(mirrors.empty());
+        EXPECT_TRUE(read.passedOver.empty());
+    }
 }
 
 // A data file that another user could have put there, naming root's files as mirrors, is not

@@ -50,7 +50,13 @@ cleanup() {
         kill -TERM "$pid" 2>/dev/null || true
     done
     umount "$work/e5/hosts" 2>/dev/null || true
-    rm -rf "$work"
+    umount -R "$work/newroot" 2>/dev/null || true
+    # Never remove through a mount of the system's directories.
+    if findmnt -rn -o TARGET | grep -q "^$work/"; then
+        echo "link-swap: $work still has mounts; left in place" >&2
+    else
+        rm -rf "$work"
+    fi
 }
 trap cleanup EXIT
 chmod 755 "$work"
@@ -206,7 +212,7 @@ if want 2; then
             "192.0.2.$((i % 200 + 2))" "r$i.test"
         refusedWithReason "is a symbolic link owned by another user"
         if [ "$status" -eq 0 ]; then
-            grep -Eq "hostkite.dat is not used: (its directory belongs to another user|.* is a symbolic link owned by another user)" \
+            grep -Eq "hostkite.dat is not used: (its directory belongs to another user|.* is a symbolic link owned by another user|.* was replaced meanwhile)" \
                 "$work/err" || fail "$scenario: the data file's refusal was not said: $(cat "$work/err")"
             refusals=$((refusals + 1))
         fi
@@ -228,7 +234,7 @@ if want 3; then
     for i in $(seq "$rounds"); do
         runRoot "$program" --etc "$work/e3" add "192.0.2.$((i % 200 + 2))" "r$i.test"
         [ "$status" -ne 0 ] || fail "$scenario: a write in the other user's directory was made"
-        refusedWithReason "belongs to another user|symbolic link owned by another user"
+        refusedWithReason "belongs to another user|symbolic link owned by another user|was replaced"
     done
     stopSwappers
 fi
@@ -245,9 +251,11 @@ if want 4; then
         printf '%s' "$hosts" >"$work/e4/hosts.new" && mv -f "$work/e4/hosts.new" "$work/e4/hosts"
         runRoot "$program" --etc "$work/e4" add "192.0.2.$((i % 200 + 2))" "r$i.test"
         refusedWithReason "backup could not be made: refused: .* (is a symbolic link owned by another user|was replaced)"
-        if [ -e "$work/e4/hosts.hkbak" ] && [ ! -L "$work/e4/hosts.hkbak" ]; then
-            [ "$(stat -c %u "$work/e4/hosts.hkbak")" = 0 ] || fail "$scenario: the backup is not root's"
-        fi
+        # Root's backup, the other's link, or nothing (one look: the link comes and goes).
+        case $(stat -c '%u %F' "$work/e4/hosts.hkbak" 2>/dev/null || echo none) in
+        "0 regular file" | "0 regular empty file" | "$nobody symbolic link" | none) ;;
+        *) fail "$scenario: the backup is $(stat -c '%U %F' "$work/e4/hosts.hkbak")" ;;
+        esac
         [ "$(stat -c '%u %a' "$work/e4/hosts")" = "0 644" ] ||
             fail "$scenario: the HOSTS file is now $(stat -c '%U %a %F' "$work/e4/hosts")"
     done
@@ -290,7 +298,7 @@ if want 6; then
     for i in $(seq "$rounds"); do
         runRoot env HOSTKITE_APPLY_TEST_ETC="$work/e6" "$apply" --backup <<<"192.0.2.9 r$i.test"
         [ "$status" -ne 0 ] || fail "$scenario: the other user's file was written"
-        refusedWithReason "another user"
+        refusedWithReason "another user|was replaced"
         if [ -e "$work/e6/hosts.hkbak" ]; then
             ! grep -q pwned "$work/e6/hosts.hkbak" || fail "$scenario: root's secret went into the backup"
         fi
@@ -324,24 +332,38 @@ if want 7; then
     stopSwappers
 fi
 
-# 8. A data file of random bytes in root's own directory: no mirror anywhere, nothing new in
-# the directory or at the top of the file system.
+# 8. A data file of random bytes in root's own directory is no text: it is not used, and no
+# line of it becomes a mirror. The run has a root directory of its own (the system's
+# directories mounted into it), so that a path such a line names could not land in the real /.
 if want 8; then
     begin "data file of random bytes"
     newEtc "$work/e8"
-    mkdir -m 755 "$work/w8"
+    mkdir -m 755 "$work/w8" "$work/newroot"
     head -c $((1 << 20)) /dev/urandom >"$work/w8/hostkite.dat"
-    topBefore=$(ls -A /)
-    for i in $(seq "$((rounds / 4 + 1))"); do
-        runRoot env -C "$work/w8" PWD="$work/w8" "$program" --etc "$work/e8" add "192.0.2.$((i % 200 + 2))" "r$i.test"
-        [ "$status" -eq 0 ] || fail "$scenario: the add failed: $(cat "$work/err")"
-        grep -q "of $work/w8/hostkite.dat are no absolute mirror path or ignore pattern and were passed over" "$work/err" ||
-            fail "$scenario: the passed-over lines were not said: $(head -c 300 "$work/err")"
-        [ "$(ls -A "$work/w8")" = "hostkite.dat" ] || fail "$scenario: files appeared: $(ls -A "$work/w8")"
-        [ "$(ls -A /)" = "$topBefore" ] || fail "$scenario: files appeared in /"
+    mount -t tmpfs hostkite-root "$work/newroot"
+    for entry in /*; do
+        name=${entry#/}
+        if [ -L "$entry" ]; then
+            ln -s "$(readlink "$entry")" "$work/newroot/$name"
+        elif [ -d "$entry" ]; then
+            mkdir "$work/newroot/$name"
+            mount --bind "$entry" "$work/newroot/$name"
+        fi
     done
+    topBefore=$(ls -A "$work/newroot")
+    for i in $(seq "$((rounds / 4 + 1))"); do
+        runRoot chroot "$work/newroot" env -C "$work/w8" PWD="$work/w8" "$program" \
+            --etc "$work/e8" add "192.0.2.$((i % 200 + 2))" "r$i.test"
+        [ "$status" -eq 0 ] || fail "$scenario: the add failed: $(head -c 300 "$work/err")"
+        grep -q "hostkite.dat is not used: it is not a text file" "$work/err" ||
+            fail "$scenario: the data file's refusal was not said: $(head -c 300 "$work/err")"
+        refusals=$((refusals + 1))
+        [ "$(ls -A "$work/w8")" = "hostkite.dat" ] || fail "$scenario: files appeared: $(ls -A "$work/w8")"
+        [ "$(ls -A "$work/newroot")" = "$topBefore" ] || fail "$scenario: files appeared in /"
+    done
+    umount -R "$work/newroot"
     totalRuns=$((totalRuns + runs))
-    summary+=("$(printf '%-34s %5d runs' "$scenario" "$runs")")
+    summary+=("$(printf '%-34s %5d runs %5d refused' "$scenario" "$runs" "$refusals")")
 fi
 
 echo "== link-swap: root's runs against another user swapping links while they ran"

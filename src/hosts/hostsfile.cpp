@@ -666,7 +666,8 @@ FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
                 return locked;
         }
         if (basedOn) {
-            replaced = ::open(current.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            // Non-blocking: a pipe put where there was no file must not stall the write.
+            replaced = ::open(current.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
             std::string error;
             const auto now = hashFileAt(current, &error);
             if (!now)

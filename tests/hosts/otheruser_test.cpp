@@ -8,12 +8,14 @@
 #include "hosts/hosttable.h"
 #include "support/tempdir.h"
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -313,6 +315,34 @@ TEST(HostsFileOfAnotherUser, TheirFileInASharedDirectoryIsNotRead) {
     EXPECT_EQ(error, "refused: " + (dir / "hosts").string() +
                          " belongs to another user, and others may write to its directory");
     EXPECT_FALSE(hosts.backupTaken());
+}
+
+// Another program puts a pipe, again and again, where the HOSTS file is about to be created:
+// no write ever waits on it.
+TEST(HostsFileOfAnotherUser, APipeWhereTheFileIsCreatedIsNeverWaitedOn) {
+    TempDir dir;
+    const std::string heard = inChild([&] {
+        ::alarm(30);
+        HostsFile hosts(dir.path());
+        HostTable table;
+        hosts.readHostsFile(table, nullptr);
+        table.append(
+            std::make_unique<HostEntry>("a.test", "192.0.2.9", "", std::vector<std::string>{}));
+        std::atomic<bool> stop{false};
+        std::thread planter([&] {
+            while (!stop) {
+                ::mkfifo((dir / "hosts").c_str(), 0666);
+                ::usleep(200);
+                ::unlink((dir / "hosts").c_str());
+            }
+        });
+        for (int round = 0; round < 3000; ++round)
+            hosts.writeHostsFile(table, {});
+        stop = true;
+        planter.join();
+        return std::string("ended");
+    });
+    EXPECT_EQ(heard, "ended");
 }
 
 // The place of a file of the program's own stays the directory that was checked, whatever its

@@ -73,6 +73,10 @@ bool validUtf8(std::string_view text) {
 
 } // namespace
 
+bool isText(std::string_view text) {
+    return text.find('\0') == std::string_view::npos && validUtf8(text);
+}
+
 bool isMirrorPath(std::string_view path) {
     return path.starts_with('/') && validUtf8(path) &&
            std::none_of(path.begin(), path.end(), [](char c) {
@@ -114,7 +118,7 @@ DataFileRead readDataFile(const std::filesystem::path& path, MirrorList& mirrors
         read.unusable = problem;
     // Random bytes would still hold a line now and then that passes for a path ("/Pa"): a file
     // that is no text at all is garbage as a whole, and is left as it is.
-    else if (text && (text->find('\0') != std::string::npos || !validUtf8(*text)))
+    else if (text && !isText(*text))
         read.unusable = "it is not a text file";
     else if (text)
         read.passedOver = parseDataFile(*text, mirrors, ignores);
@@ -151,8 +155,9 @@ FileResult writeDataFile(const std::filesystem::path& path, const MirrorList& mi
         if (fitsOneLine(mirror) && isMirrorPath(mirror))
             text.append(mirror).push_back('\n');
     }
+    // A pattern that is no text would make the whole file none.
     for (const auto& pattern : ignores.patterns()) {
-        if (fitsOneLine(pattern.text))
+        if (fitsOneLine(pattern.text) && isText(pattern.text))
             text.append(pattern.text).push_back('\n');
     }
     ReplaceOptions options;

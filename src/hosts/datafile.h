@@ -34,6 +34,8 @@ std::vector<std::size_t> parseDataFile(std::string_view text, MirrorList& mirror
 FileResult writeDataFile(const std::filesystem::path& path, const MirrorList& mirrors,
                          const IgnoreList& ignores);
 
+// Whether `text` may be in a data file at all: UTF-8 without a NUL byte.
+bool isText(std::string_view text);
 // Whether `path` may be a mirror: absolute, UTF-8, without control characters.
 bool isMirrorPath(std::string_view path);
 

@@ -73,7 +73,9 @@ TEST(DataFile, WritesOnlyWhatReadsBackAsTheSameRecord) {
     const std::string longest = "/" + std::string(1021, 'x'); // one read with its line end
     MirrorList mirrors{"/fits", longest, "/" + std::string(1022, 'y'), "/two\nlines"};
     IgnoreList ignores;
-    for (const std::string& text : {std::string("1.2.3.4"), "1.2.3." + std::string(1020, '5')}) {
+    // The last would make the whole file no text.
+    for (const std::string& text :
+         {std::string("1.2.3.4"), "1.2.3." + std::string(1020, '5'), std::string("1.2.3.\xff")}) {
         IgnorePattern pattern;
         splitPattern(text, pattern);
         ignores.append(pattern);

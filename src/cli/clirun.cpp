@@ -97,7 +97,7 @@ private:
         m_read = s.hostsFile.readHostsFile(s.table, nullptr, false, &why);
         std::error_code ec;
         if (why.empty() && !std::filesystem::exists(*s.hostsFile.path(), ec))
-            readWholeFile(*s.hostsFile.path(), &why);
+            readTargetFile(*s.hostsFile.path(), &why);
         if (!why.empty()) {
             error(why);
             return false;

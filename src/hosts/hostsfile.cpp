@@ -199,9 +199,11 @@ std::vector<HostEntry*> HostsFile::readHostsFile(HostTable& table, const Address
         return {};
     FileAttributes attributes;
     std::string why;
-    auto read = readWholeFile(*path(), &why, &attributes);
-    std::error_code ec;
-    const bool exists = fs::exists(*path(), ec);
+    bool missing = false;
+    // The text, its attributes (which the backup gets) and the file's place checked through
+    // one descriptor: no other user's file or link is read, and so never kept in the backup.
+    auto read = readTargetFile(*path(), &why, &attributes, &missing);
+    const bool exists = !missing;
     if (read || !exists)
         m_known = read ? ContentHash::of(*read) : ContentHash{};
     else if (error)
@@ -513,12 +515,13 @@ FileResult HostsFile::makeBackup(const fs::path& current) {
         }
         return made;
     }
-    std::error_code ec;
-    if (!fs::exists(current, ec))
-        return FileResult::success(); // nothing to keep
     std::string error;
     FileAttributes attributes;
-    const auto text = readWholeFile(current, &error, &attributes);
+    bool missing = false;
+    // The text and attributes from the descriptor that was checked, never a second look by name.
+    const auto text = readTargetFile(current, &error, &attributes, &missing);
+    if (missing)
+        return FileResult::success(); // nothing to keep
     if (!text)
         return FileResult::failure(error);
     auto made = writeBackup(*text, attributes);
@@ -587,7 +590,6 @@ HostsWriteResult HostsFile::writeHostsFile(const HostsSnapshot& snapshot,
     // The mirrors get the table's text once more rather than a read of the file, which another
     // program may have changed by now. A new mirror is no more readable than the file.
     ReplaceOptions mirrorOptions;
-    mirrorOptions.refuseSharedDirectory = true;
     mirrorOptions.keepSameText = true;
     if (struct stat st{}; ::stat(current.c_str(), &st) == 0)
         mirrorOptions.newFile = FileAttributes{st.st_mode & 0777, st.st_uid, st.st_gid};
@@ -639,10 +641,13 @@ FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
     finishBackup();
     const fs::path current = *path();
     if (!m_backupTaken) {
-        if (takeBackup)
-            makeBackup(current);
-        else
+        if (!takeBackup) {
             adoptBackupOnDisk();
+        } else if (auto made = makeBackup(current); !made.ok) {
+            // Without it, the file as this start found it would be gone with this write.
+            return FileResult::failure("not writing " + current.string() +
+                                       ": its backup could not be made: " + made.error);
+        }
     }
     TextHasher hasher;
     ReplaceOptions options;
@@ -661,7 +666,8 @@ FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
                 return locked;
         }
         if (basedOn) {
-            replaced = ::open(current.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            // Non-blocking: a pipe put where there was no file must not stall the write.
+            replaced = ::open(current.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
             std::string error;
             const auto now = hashFileAt(current, &error);
             if (!now)

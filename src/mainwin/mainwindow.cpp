@@ -924,8 +924,13 @@ void MainWindow::writeFinished(const HostsWriteResult& result, quint64 request) 
     m_writeFailureShown = false;
     const auto file = m_app.hostsFile.path();
     if (!result.mirrorErrors.empty()) {
-        setStatusLine(tr("Hosts file saved; a mirror could not be updated: %1")
-                          .arg(QString::fromStdString(result.mirrorErrors.front())));
+        // Each one: a mirror left out of the line would pass for updated.
+        QStringList errors;
+        for (const auto& error : result.mirrorErrors)
+            errors << QString::fromStdString(error);
+        setStatusLine(tr("Hosts file saved; %n mirror(s) could not be updated: %1", nullptr,
+                         static_cast<int>(errors.size()))
+                          .arg(errors.join(QStringLiteral("; "))));
     } else if (file && (wasUnsaved || asked)) {
         // The status line said "Not saved", or the user asked for this write.
         setStatusLine(tr("Saved %1").arg(QString::fromStdString(file->string())));

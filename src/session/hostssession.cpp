@@ -18,9 +18,9 @@ void HostsSession::open(std::time_t now) {
 void HostsSession::readLists() {
     // A data file that another user could have planted or pointed elsewhere (a start as root
     // from a shared directory) is neither read nor written.
-    dataProblem = unsafeToUse(paths.dataFile());
-    if (!dataProblem)
-        readDataFile(paths.dataFile(), mirrors, ignores);
+    const DataFileRead read = readDataFile(paths.dataFile(), mirrors, ignores);
+    dataProblem = read.unusable;
+    dataLinesPassedOver = read.passedOver;
 }
 
 void HostsSession::tidy(std::time_t now) {
@@ -32,6 +32,9 @@ void HostsSession::tidy(std::time_t now) {
         startupNotice = recoverSetAsideCopy(*paths.etcDir, fileTimeStamp()).message;
     if (dataProblem)
         noteUnusedFile(paths.dataFile(), *dataProblem);
+    if (!dataLinesPassedOver.empty())
+        startupNotice += (startupNotice.empty() ? "" : "; ") +
+                         describePassedOver(paths.dataFile(), dataLinesPassedOver);
 }
 
 void HostsSession::noteUnusedFile(const std::filesystem::path& file, const std::string& why) {

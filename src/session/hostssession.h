@@ -144,6 +144,9 @@ public:
     CacheFlushReport lastCacheFlush;
     // Why hostkite.dat is neither read nor written, when it is not.
     std::optional<std::string> dataProblem;
+    // Its lines that are no mirror or pattern (a relative path, garbage): not used, and not
+    // written back.
+    std::vector<std::size_t> dataLinesPassedOver;
     // What the start found worth saying (a left-over copy of the HOSTS file tidied up, a file
     // not used); shown in the status line, or on stderr without a window.
     std::string startupNotice;

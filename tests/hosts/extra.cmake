@@ -11,3 +11,17 @@ foreach(mode atomic in-place full-disk)
   set_tests_properties(hosts.sandbox.write_cut_short.${mode} PROPERTIES
     SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS crash)
 endforeach()
+
+# Another user swapping links and files in a loop while runs of root's read and write them
+# (tests/hosts/sandbox/link-swap.sh): the command line, the launcher with a user's HOME and
+# the helper, each kind of write and the data file's read. Needs root; skipped without it,
+# a failure under CI=true.
+add_executable(hosts_link_swapper ${CMAKE_CURRENT_SOURCE_DIR}/hosts/sandbox/linkswapper.cpp)
+if(HOSTKITE_BUILD_GUI)
+  add_test(NAME hosts.sandbox.link_swap
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/hosts/sandbox/link-swap.sh
+            $<TARGET_FILE:hostkite> $<TARGET_FILE:hostkite-apply-test>
+            $<TARGET_FILE:hosts_link_swapper> ${CMAKE_SOURCE_DIR}/packaging/hostkite-launch)
+  set_tests_properties(hosts.sandbox.link_swap PROPERTIES
+    SKIP_RETURN_CODE 77 TIMEOUT 900 LABELS attack)
+endif()

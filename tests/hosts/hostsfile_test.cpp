@@ -509,21 +509,27 @@ TEST(HostsFileWriteProblem, AUserWhoMayNotWriteIsToldSo) {
     EXPECT_EQ(dir.read("hosts"), "192.0.2.1 a\n");
 }
 
-TEST_F(HostsFileOnDisk, ABackupThatFailedIsNotCountedAndLaterHoldsTheFileAsFound) {
+TEST_F(HostsFileOnDisk, NoWriteWithoutTheBackupAndALaterOneHoldsTheFileAsFound) {
     const std::string original = kDebianHosts;
     dir.write("hosts", original);
     fs::create_directory(dir / "hosts.hkbak"); // in the way of the backup
+    mirrors = {(dir / "mirror").string()};
     hosts.readHostsFile(table, nullptr);
     EXPECT_FALSE(hosts.backupTaken());
     table.at(0)->setHostName("first-change");
-    ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
+    const auto refused = hosts.writeHostsFile(table, mirrors);
+    EXPECT_FALSE(refused.hosts.ok);
+    EXPECT_NE(refused.hosts.error.find("its backup could not be made"), std::string::npos)
+        << refused.hosts.error;
+    EXPECT_EQ(hostsText(), original);
+    EXPECT_FALSE(dir.exists("mirror"));
     EXPECT_FALSE(hosts.backupTaken());
 
     fs::remove(dir / "hosts.hkbak");
     table.at(0)->setHostName("second-change");
     ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
     EXPECT_TRUE(hosts.backupTaken());
-    EXPECT_EQ(dir.read("hosts.hkbak"), original) << "not the file as the first write left it";
+    EXPECT_EQ(dir.read("hosts.hkbak"), original);
 }
 
 TEST_F(HostsFileOnDisk, AFailedWriteIsReportedWithItsReason) {
@@ -642,7 +648,7 @@ INSTANTIATE_TEST_SUITE_P(
         InPlaceCase{"BackupTakenAtStart", true, nullptr, nullptr, nullptr},
         // The backup itself can only be rewritten in place as well.
         InPlaceCase{"OverTheBackupOfAnEarlierStart", false, "# older\n", nullptr, nullptr},
-        InPlaceCase{"NoBackupPossible", false, nullptr, nullptr, "in place without a backup"},
+        InPlaceCase{"NoBackupPossible", false, nullptr, nullptr, "backup could not be made"},
         InPlaceCase{"BackupChangedSinceItWasWritten", true, nullptr, "# someone else's\n",
                     "has changed since it was written"}),
     [](const auto& info) { return std::string(info.param.name); });

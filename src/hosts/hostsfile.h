@@ -183,6 +183,28 @@ public:
     FileResult replaceHostsText(const FileText& text, bool takeBackup,
                                 const std::optional<ContentHash>& basedOn = std::nullopt);
 
+    // A write in place keeps its new text in a journal beside the backup (see hostsjournal.h)
+    // until the file is complete. Whether a write that a crash or a kill cut short is waiting to
+    // be finished: a complete journal is there.
+    bool interruptedWritePending() const;
+    // Finishes such a write under the lock: the file gets the journal's text through the writer
+    // (nothing is written where it holds that already), and the journal goes; a journal cut
+    // short itself, written before the file was touched, is removed. No backup is ever taken
+    // from the file a journal was found with: the backup on disk, which holds the file as it was
+    // before the write that was cut short, becomes this start's own. `found` says whether there
+    // was a write to finish; when it could not be finished, `result` says why and the journal
+    // stays. A journal that is not to be trusted is left alone (not found, `result` says why).
+    // Every write finishes a waiting one first, and is refused when that fails. Not with a
+    // replacer: whoever writes the file for this program finishes it.
+    struct InterruptedWrite {
+        bool found = false;
+        FileResult result;
+    };
+    InterruptedWrite finishInterruptedWrite();
+    // Takes the backup on disk as this start's own, so that no write of this start replaces it:
+    // after a replacer finished a write that was cut short, it holds the file as it was before.
+    void keepBackupOnDisk();
+
     // Whether the file on disk is no longer what this program last read or wrote: another
     // program has changed, created or replaced it with other text. False when that cannot be
     // told (never read, not readable now) and when it is gone.
@@ -196,6 +218,7 @@ public:
     // Where the file is; nothing without ETC.
     std::optional<std::filesystem::path> path() const;
     std::filesystem::path backupPath() const;
+    std::filesystem::path journalPath() const;
     // True once the backup of this start is on disk.
     bool backupTaken();
     // The files the writer writes (none without ETC): where its temporary files may be left.
@@ -209,6 +232,9 @@ private:
     // as it was written, to put back what a write stopped midway cuts up.
     FileResult readyForInPlace(const std::filesystem::path& current);
     void finishBackup();
+    // After a write in place whose new text went to the journal first: the journal goes, unless
+    // the write failed after it `touched` the file, which the next start then finishes.
+    FileResult settleJournal(FileResult written, bool touched);
     // Takes the backup already on disk as this start's own.
     void adoptBackupOnDisk();
 

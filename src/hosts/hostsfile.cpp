@@ -788,8 +788,9 @@ void HostsFile::adoptBackupOnDisk() {
     m_backupHash = *back;
 }
 
-void HostsFile::setReplacer(Replacer replacer) {
+void HostsFile::setReplacer(Replacer replacer, Finisher finisher) {
     m_replacer = std::move(replacer);
+    m_finisher = std::move(finisher);
 }
 
 std::vector<fs::path> HostsFile::writtenFiles() const {

@@ -171,7 +171,10 @@ public:
     // the file is read, so that this process does not try to take the backup itself.
     using Replacer = std::function<FileResult(const FileText& text, bool firstWrite,
                                               const std::optional<ContentHash>& basedOn)>;
-    void setReplacer(Replacer replacer);
+    // With a replacer, `finisher` finishes a write in place that was cut short (see
+    // finishInterruptedWrite), with the rights of whoever writes the file.
+    using Finisher = std::function<FileResult()>;
+    void setReplacer(Replacer replacer, Finisher finisher = {});
     bool hasReplacer() const { return static_cast<bool>(m_replacer); }
 
     // The writing half of writeHostsFile, for a writer that works for another program: the
@@ -194,8 +197,9 @@ public:
     // before the write that was cut short, becomes this start's own. `found` says whether there
     // was a write to finish; when it could not be finished, `result` says why and the journal
     // stays. A journal that is not to be trusted is left alone (not found, `result` says why).
-    // Every write finishes a waiting one first, and is refused when that fails. Not with a
-    // replacer: whoever writes the file for this program finishes it.
+    // Every write finishes a waiting one first, and is refused when that fails. With a
+    // replacer, its finisher does the work (blocking, a password dialog included: never on a
+    // window's thread).
     struct InterruptedWrite {
         bool found = false;
         FileResult result;
@@ -264,6 +268,7 @@ private:
     // The text as this start read it, until its backup is on disk.
     std::shared_ptr<const std::string> m_original;
     Replacer m_replacer;
+    Finisher m_finisher;
     // The replacer has written once since start, and with that kept the backup.
     bool m_replacerWrote = false;
 };

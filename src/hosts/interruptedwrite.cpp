@@ -27,9 +27,13 @@ HostsFile::InterruptedWrite HostsFile::finishInterruptedWrite() {
         return outcome;
     if (m_replacer) {
         outcome.found = interruptedWritePending();
-        if (outcome.found)
-            outcome.result = FileResult::failure("a write of " + current.string() +
-                                                 " was cut short; it needs the rights to write it");
+        if (!outcome.found)
+            return outcome;
+        outcome.result =
+            m_finisher ? m_finisher()
+                       : FileResult::failure("it needs the rights to write " + current.string());
+        if (outcome.result.ok)
+            keepBackupOnDisk();
         return outcome;
     }
     const LockHold held = holdLock();
@@ -77,8 +81,8 @@ HostsFile::InterruptedWrite HostsFile::finishInterruptedWrite() {
 void HostsFile::keepBackupOnDisk() {
     finishBackup();
     adoptBackupOnDisk();
-    if (m_backupTaken)
-        m_replacerWrote = true;
+    // The replacer keeps the backup at this program's first write: there is one already.
+    m_replacerWrote = true;
 }
 
 FileResult HostsFile::settleJournal(FileResult written, bool touched) {

@@ -116,8 +116,9 @@ FileResult HostsSession::close() {
     return writeDataFile(paths.dataFile(), mirrors, ignores);
 }
 
-std::optional<HostsSession::BackupComparison>
-HostsSession::compareWithBackup(std::string& error) const {
+std::optional<HostsSession::BackupComparison> HostsSession::compareWithBackup(std::string& error) {
+    // Not while this start's own backup is still being written.
+    hostsFile.backupTaken();
     const std::filesystem::path backup = hostsFile.backupPath();
     std::error_code ec;
     if (!hostsFile.path() || !std::filesystem::exists(backup, ec)) {

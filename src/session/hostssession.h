@@ -106,7 +106,7 @@ public:
         LineChanges lines; // views into the two texts
         bool same() const { return *backup == *current; }
     };
-    std::optional<BackupComparison> compareWithBackup(std::string& error) const;
+    std::optional<BackupComparison> compareWithBackup(std::string& error);
     // What the table holds when `text` is the file: entries made from it that are the table's
     // own but not in it until HostTable::setContent puts them there.
     HostTable::Content contentOf(std::shared_ptr<const std::string> text);

@@ -1,7 +1,9 @@
 // The way back: "hostkite restore" puts hosts.hkbak back as the HOSTS file, and every command
 // first finishes a write in place that a crash or a kill cut short.
+#include "cli/batchrun.h"
 #include "clifixture.h"
 #include "hosts/hostsjournal.h"
+#include "session/hostssession.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +139,46 @@ TEST(CliInterruptedWrite, EveryCommandFinishesItFirst) {
             EXPECT_NE(run.out.find("third.test"), std::string::npos) << run.out;
         }
     }
+}
+
+// So does a batch run, the nightly one that used to back up the cut file over the only copy
+// of the old text: it tells what its start did, and its own write keeps that backup.
+TEST(BatchInterruptedWrite, FinishesItAndKeepsTheBackup) {
+    struct Notices final : BatchNotices {
+        std::vector<std::string> told;
+        void startupFindings(const std::string& text) override { told.push_back(text); }
+        void resolverNotSet() override {}
+        void finished(const std::string& error) override { told.push_back("finished " + error); }
+        void playSound() override {}
+    };
+    TempDir dir;
+    std::filesystem::create_directory(dir / "etc");
+    const std::string oldText = "192.0.2.1 alpha.test\n192.0.2.2 moved.test\n";
+    const std::string newText = "192.0.2.1 alpha.test # checked\n192.0.2.2 moved.test # checked\n";
+    dir.write("etc/hosts", newText.substr(0, 30) + oldText.substr(30));
+    dir.write("etc/hosts.hkbak", oldText);
+    ASSERT_TRUE(writeJournal(dir / "etc/hosts.hkjournal", FileText::of(newText),
+                             journalAttributes(dir / "etc/hosts"))
+                    .ok);
+    FakeResolver dns;
+    dns.add("alpha.test", "192.0.2.1");
+    dns.add("moved.test", "198.51.100.7");
+    AppPaths paths;
+    paths.etcDir = dir / "etc";
+    paths.workDir = dir.path();
+    paths.useHostsFirst = "1";
+    HostsSession session(paths, dns);
+    session.open(std::time(nullptr));
+    Notices notices;
+    EXPECT_EQ(runBatch(session, {}, notices), 0);
+    ASSERT_EQ(notices.told.size(), 2u);
+    EXPECT_TRUE(notices.told[0].starts_with("a write of " + (dir / "etc/hosts").string() +
+                                            " was cut short; it is finished now"))
+        << notices.told[0];
+    EXPECT_EQ(notices.told[1], "finished ");
+    EXPECT_EQ(dir.read("etc/hosts"),
+              "192.0.2.1 alpha.test # checked\n198.51.100.7\tmoved.test # checked\n");
+    EXPECT_EQ(dir.read("etc/hosts.hkbak"), oldText);
 }
 
 } // namespace

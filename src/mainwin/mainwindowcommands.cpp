@@ -58,10 +58,14 @@ void MainWindow::startup() {
         }
         setStatusLine(tr("Finishing the write of %1 that was cut short\u2026")
                           .arg(QString::fromStdString(file->string())));
+        // Nothing of the window's until the file is read: a change made on an empty table
+        // would be written over the file.
+        setEnabled(false);
         auto* watcher = new QFutureWatcher<HostsFile::InterruptedWrite>(this);
         connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
             const HostsFile::InterruptedWrite found = watcher->result();
             watcher->deleteLater();
+            setEnabled(true);
             readAtStart();
             tellInterruptedWrite(found);
         });

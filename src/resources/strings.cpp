@@ -181,8 +181,8 @@ constexpr std::array kStrings = std::to_array<StringEntry>({
      "Not finished: the write of %1 that was cut short (%2). The file may be incomplete"},
     {Text::restoreBackup, "Restore ~Backup..."},
     {Text::askRestoreBackup,
-     "Put the backup %1 back as %2? It holds the file as Hostkite found it before its first "
-     "write of an earlier run.\n\nThese lines change:\n%3\n\nEdit > Undo takes it back."},
+     "Put the backup %1 back as %2? It holds the file as Hostkite found it at a start, "
+     "before its first write.\n\nThese lines change:\n%3\n\nEdit > Undo takes it back."},
     {Text::backupSameAsFile, "The backup %1 holds what %2 holds: there is nothing to put back."},
     {Text::noBackupToRestore, "Hostkite cannot put the backup back: %1"},
     {Text::restoreStep, "Restore Backup"},

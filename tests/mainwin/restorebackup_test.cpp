@@ -142,6 +142,9 @@ TEST(InterruptedWriteAsRoot, FinishedThroughTheHelperWithConsent) {
         writeThroughHelper(f.app->hostsFile,
                            {QStringLiteral("pkexec"), QStringLiteral(HOSTKITE_APPLY_TEST_PROGRAM),
                             f.dir / "hosts"});
+        // The password dialog stays open until the gate appears.
+        const fs::path gate = pkexec.bin / "gate";
+        qputenv("FAKE_PKEXEC_GATE", gate.c_str());
         if (consent)
             f.prompter.answers = {true};
         f.start();
@@ -154,7 +157,10 @@ TEST(InterruptedWriteAsRoot, FinishedThroughTheHelperWithConsent) {
             EXPECT_EQ(HostsFile::formatTable(f.app->table), kCut) << "the file as it is";
             continue;
         }
+        EXPECT_FALSE(f.window->isEnabled()) << "nothing to change before the file is read";
+        std::ofstream(gate).put('\n');
         ASSERT_TRUE(f.waitFor([&] { return asked(f, 1, "It is finished now"); }));
+        EXPECT_TRUE(f.window->isEnabled());
         EXPECT_EQ(pkexec.calls(), std::string(HOSTKITE_APPLY_TEST_PROGRAM) + " --finish\n");
         EXPECT_EQ(f.dir.read("hosts"), kNew);
         EXPECT_EQ(f.app->table.size(), 3u) << "read once the write was finished";

@@ -112,7 +112,8 @@ public:
     // written at all. The write holds the file's lock (holdLock) unless the caller does.
     // Before the first write of this start, "hosts.hkbak" holds the file as this start found
     // it, no more readable than the file; where the file can only be rewritten in place, it is
-    // not written without that backup on disk. A new mirror gets the file's permission bits and
+    // not written without that backup on disk, nor before its new text is on disk in the
+    // journal (see finishInterruptedWrite). A new mirror gets the file's permission bits and
     // owner; a mirror that another user controls is refused.
     HostsWriteResult writeHostsFile(const HostTable& table, const MirrorList& mirrors);
     HostsWriteResult writeHostsFile(const HostsSnapshot& snapshot, const MirrorList& mirrors);

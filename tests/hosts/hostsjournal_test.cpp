@@ -419,7 +419,7 @@ TEST(InterruptedWrite, KilledWritersLeaveTheOldOrTheNewText) {
     });
     ::chmod(dir.path().c_str(), 0700);
     EXPECT_TRUE(heard.starts_with("ok")) << heard;
-    std::cout << kRounds << " writers killed: " << heard << "\n";
+    std::cout << kRounds << " writers killed: " << heard << std::endl;
 }
 
 } // namespace

@@ -201,3 +201,31 @@ std::string importJson(const std::vector<ImportOutcome>& outcomes, const std::st
                                 {QStringLiteral("entries"), entries},
                                 {QStringLiteral("hostsFile"), fromBytes(hostsFile)}});
 }
+
+std::string lineChangesText(const LineChanges& changes) {
+    std::string out;
+    for (const auto line : changes.removed)
+        out.append("- ").append(line).append("\n");
+    for (const auto line : changes.added)
+        out.append("+ ").append(line).append("\n");
+    if (changes.rearranged)
+        out += "# the same lines in another order\n";
+    return out;
+}
+
+std::string restoreJson(const LineChanges& changes, const std::string& hostsFile,
+                        const std::string& backup, bool dryRun, bool changed) {
+    QJsonArray lines;
+    for (const auto line : changes.removed)
+        lines.append(QJsonObject{{QStringLiteral("action"), QStringLiteral("remove")},
+                                 {QStringLiteral("line"), fromBytes(line)}});
+    for (const auto line : changes.added)
+        lines.append(QJsonObject{{QStringLiteral("action"), QStringLiteral("add")},
+                                 {QStringLiteral("line"), fromBytes(line)}});
+    return jsonLine(QJsonObject{{QStringLiteral("backup"), fromBytes(backup)},
+                                {QStringLiteral("changed"), changed},
+                                {QStringLiteral("dryRun"), dryRun},
+                                {QStringLiteral("hostsFile"), fromBytes(hostsFile)},
+                                {QStringLiteral("lines"), lines},
+                                {QStringLiteral("rearranged"), changes.rearranged}});
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hosts/linechanges.h"
 #include "session/entrychanges.h"
 
 #include <string>
@@ -58,3 +59,12 @@ std::string importText(const std::vector<ImportOutcome>& outcomes);
 // {"changed":B,"dryRun":B,"entries":[{"added","address","name"}...],"hostsFile":PATH}
 std::string importJson(const std::vector<ImportOutcome>& outcomes, const std::string& hostsFile,
                        bool dryRun, bool changed);
+
+// restore: "- LINE" and "+ LINE" for the lines putting the backup back takes out and puts in,
+// or "# the same lines in another order" when it changes none but their order.
+std::string lineChangesText(const LineChanges& changes);
+// {"backup":PATH,"changed":B,"dryRun":B,"hostsFile":PATH,"lines":[{"action","line"}...],
+//  "rearranged":B}, action "remove" or "add". `changed`: the file was (or, in a dry run, would
+// be) changed.
+std::string restoreJson(const LineChanges& changes, const std::string& hostsFile,
+                        const std::string& backup, bool dryRun, bool changed);

@@ -65,6 +65,8 @@ public:
             return verify();
         case CliCommand::Import:
             return import();
+        case CliCommand::Restore:
+            return restore();
         }
         return 2;
     }
@@ -93,6 +95,14 @@ private:
             }
         }
         s.readLists();
+        // A write cut short is finished before anything is read, also by a command that only
+        // looks: the file may be incomplete until then.
+        if (const std::string said = s.finishInterruptedWrite(); !said.empty())
+            error(said);
+        if (s.interruptedWrite.found && s.interruptedWrite.result.ok)
+            m_finishedWrite = true;
+        else if (m_finishedWrite)
+            s.hostsFile.keepBackupOnDisk(); // as an earlier load of this command found it
         std::string why;
         m_read = s.hostsFile.readHostsFile(s.table, nullptr, false, &why);
         std::error_code ec;
@@ -197,6 +207,8 @@ private:
             return "verify";
         case CliCommand::Import:
             return "import";
+        case CliCommand::Restore:
+            return "restore";
         }
         return {};
     }
@@ -419,8 +431,44 @@ private:
         return commit(toWrite);
     }
 
+    // Puts hosts.hkbak back as the file, through the lock, the comparison and the writer of
+    // every change; that write backs up the file as it is first, so a second restore takes the
+    // first back.
+    int restore() {
+        if (!load(!m_request.dryRun))
+            return 1;
+        std::string why;
+        const auto compared = m_session->compareWithBackup(why);
+        if (!compared) {
+            error("restore: " + why);
+            return 1;
+        }
+        const std::string backup = m_session->hostsFile.backupPath().string();
+        auto show = [&](bool changed) {
+            if (m_request.json)
+                m_env.out << restoreJson(compared->lines, hostsPath(), backup, m_request.dryRun,
+                                         changed);
+            else if (m_request.dryRun)
+                m_env.out << lineChangesText(compared->lines);
+        };
+        if (m_request.dryRun || compared->same()) {
+            show(!compared->same());
+            return 0;
+        }
+        m_session->tidy(m_env.now);
+        if (!m_session->startupNotice.empty())
+            error(m_session->startupNotice);
+        m_session->table.setContent(m_session->contentOf(compared->backup));
+        const HostsWriteResult result = m_session->writeHosts();
+        m_wrote = result.hosts.ok;
+        show(m_wrote);
+        return written(result);
+    }
+
     const CliRequest& m_request;
     const CliEnvironment& m_env;
+    // A load finished a write that was cut short: the backup on disk is the one to keep.
+    bool m_finishedWrite = false;
     std::unique_ptr<HostsSession> m_session;
     // The session of the first load() once a second one replaced it: a run may have used it.
     std::unique_ptr<HostsSession> m_looked;

@@ -2,6 +2,7 @@
 
 #include "hosts/address.h"
 #include "hosts/hostentry.h"
+#include "hosts/hostsjournal.h"
 #include "hosts/hosttable.h"
 
 #include <algorithm>
@@ -215,7 +216,9 @@ std::vector<HostEntry*> HostsFile::readHostsFile(HostTable& table, const Address
     // The backup of the file as this start found it is written from the very text that was
     // read, in the background, so that the first save does not pay for two writes.
     // With a replacer, whoever writes the file keeps the backup too.
-    if (backUp && !m_replacer && !m_backupTaken && !m_backupWriter.joinable() && !m_original) {
+    // Never from a file that a write cut short may have left incomplete.
+    if (backUp && !m_replacer && !m_backupTaken && !m_backupWriter.joinable() && !m_original &&
+        !interruptedWritePending()) {
         m_original = text;
         m_originalAttributes = attributes;
         m_backupWriter = std::thread(
@@ -639,6 +642,8 @@ FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
     if (!held.ok())
         return held.result();
     finishBackup();
+    if (const auto left = finishInterruptedWrite(); left.found && !left.result.ok)
+        return left.result;
     const fs::path current = *path();
     if (!m_backupTaken) {
         if (!takeBackup) {
@@ -652,7 +657,18 @@ FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
     TextHasher hasher;
     ReplaceOptions options;
     options.keepSameText = true;
-    options.beforeInPlace = [&] { return readyForInPlace(current); };
+    // The new text goes to the journal before the file's first byte is overwritten.
+    bool journaled = false;
+    bool touched = false;
+    options.beforeInPlace = [&] {
+        if (auto ready = readyForInPlace(current); !ready.ok)
+            return ready;
+        if (auto kept = writeJournal(journalPath(), text, journalAttributes(current)); !kept.ok)
+            return FileResult::failure("not writing " + current.string() +
+                                       " in place without a journal: " + kept.error);
+        journaled = true;
+        return FileResult::success();
+    };
     // The file that the rename is about to replace, as it was compared: a program that takes no
     // lock may have opened it just before and write into it just after the rename.
     int replaced = -1;
@@ -679,10 +695,13 @@ FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
             if (m_afterComparison)
                 m_afterComparison();
         }
+        touched = journaled;
         return FileResult::success();
     };
     FileResult written = replaceFile(current, hasher.hashing(text), options);
     m_lock.finishMove(written.ok);
+    if (journaled)
+        written = settleJournal(std::move(written), touched);
     if (replaced >= 0) {
         // A write that reached the old file after the comparison would be lost with it: its
         // text goes back in the file's place, and the change is refused as one made over
@@ -783,14 +802,15 @@ void HostsFile::adoptBackupOnDisk() {
     m_backupHash = *back;
 }
 
-void HostsFile::setReplacer(Replacer replacer) {
+void HostsFile::setReplacer(Replacer replacer, Finisher finisher) {
     m_replacer = std::move(replacer);
+    m_finisher = std::move(finisher);
 }
 
 std::vector<fs::path> HostsFile::writtenFiles() const {
     if (!m_etcDir)
         return {};
-    return {*path(), backupPath()};
+    return {*path(), backupPath(), journalPath()};
 }
 
 std::optional<std::string> HostsFile::writeProblem() const {

@@ -177,6 +177,8 @@ QAction* MainWindow::makeAction(const char* name, const QString& label,
 void MainWindow::createActions() {
     m_reloadAction = makeAction("reloadAction", menuLabel(Text::reload), &MainWindow::reloadHosts);
     m_reloadAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_restoreBackupAction = makeAction("restoreBackupAction", menuLabel(Text::restoreBackup),
+                                       &MainWindow::restoreBackup);
     m_saveAction = makeAction("saveAction", menuLabel(Text::save), &MainWindow::save);
     m_saveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     m_saveAsAction = makeAction("saveAsAction", menuLabel(Text::saveAs), &MainWindow::saveAs);
@@ -333,6 +335,7 @@ void MainWindow::createMenus() {
     file->addAction(m_saveAction);
     file->addAction(m_saveAsAction);
     file->addAction(m_importAction);
+    file->addAction(m_restoreBackupAction);
     file->addSeparator();
     file->addAction(m_mirrorToAction);
     file->addAction(m_editMirrorsAction);

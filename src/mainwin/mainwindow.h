@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/verifyreviewdialog.h"
+#include "hosts/hostsfile.h"
 #include "mainwin/entrychange.h"
 #include "verify/runreport.h"
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -122,6 +124,9 @@ public Q_SLOTS:
     // an Add or Remove holds the table. Asks first when the window holds a change that is not
     // saved (its write failed or was refused).
     void reloadHosts();
+    // Puts the backup hosts.hkbak back as the file, once the user has seen the lines it changes
+    // and agreed: one undo step, written as every change is.
+    void restoreBackup();
     // Starts a run over the entries still waiting for their first lookup.
     void verifyUnresolved();
     void closeWithoutSaving();
@@ -227,6 +232,14 @@ private:
     void reloadAfterWrites(ReadAgain how);
     // reloadHosts' work.
     void readAgain(ReadAgain how);
+    // The start's reading of the file, once a write cut short is finished (or left as it is).
+    void readAtStart();
+    // Says what became of a write cut short that the start found.
+    void tellInterruptedWrite(const HostsFile::InterruptedWrite& found);
+    // restoreBackup's work, once the writes asked for have reported.
+    void restoreBackupNow();
+    // Pushes a step that makes the table hold `text` as the file (ContentCommand).
+    void pushContent(const QString& label, std::shared_ptr<const std::string> text);
     // The change sets made (or taken back, as the reversed set) since the file was last read
     // or written, numbered in the order they were made, each with the ignore-list patterns that
     // went on the list with it.
@@ -234,6 +247,8 @@ private:
         std::uint64_t number;
         ChangeSet changes;
         std::vector<IgnorePattern> listed;
+        // Set instead of `changes` where the table was given a whole text (a backup put back).
+        std::shared_ptr<const std::string> wholeText = {};
     };
     // Makes the unsaved change sets again on the table just read, as one undo step; returns
     // those that no longer apply there.
@@ -287,6 +302,7 @@ private:
 
     // Menu bar.
     QAction* m_reloadAction = nullptr;
+    QAction* m_restoreBackupAction = nullptr;
     QAction* m_saveAction = nullptr;
     QAction* m_saveAsAction = nullptr;
     QAction* m_importAction = nullptr;

@@ -641,7 +641,8 @@ TEST(CliImportFormats, OneWordPerSourceListedInHelp) {
 }
 
 TEST(CliCommandLine, EachCommandHasHelp) {
-    for (const char* word : {"list", "add", "remove", "disable", "enable", "verify", "import"}) {
+    for (const char* word :
+         {"list", "add", "remove", "disable", "enable", "verify", "import", "restore"}) {
         const CliParse parsed = parseCliCommandLine({"hostkite", word, "--help"}, std::nullopt);
         ASSERT_FALSE(parsed.request) << word;
         EXPECT_EQ(parsed.exit.status, 0);

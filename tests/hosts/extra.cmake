@@ -1,6 +1,7 @@
 # Writes of the HOSTS file cut short by SIGKILL or by a full disk, each on a throw-away file
-# system in a mount namespace of its own (tests/hosts/sandbox/write-crash.sh). Without root
-# they are skipped; under CI=true that is a failure instead.
+# system in a mount namespace of its own (tests/hosts/sandbox/write-crash.sh), and the starts
+# that finish a write in place cut short (journal). Without root they are skipped; under
+# CI=true that is a failure instead.
 add_executable(hosts_write_probe ${CMAKE_CURRENT_SOURCE_DIR}/hosts/sandbox/writeprobe.cpp)
 target_link_libraries(hosts_write_probe PRIVATE hostkite_core)
 
@@ -25,3 +26,10 @@ if(HOSTKITE_BUILD_GUI)
   set_tests_properties(hosts.sandbox.link_swap PROPERTIES
     SKIP_RETURN_CODE 77 TIMEOUT 900 LABELS attack)
 endif()
+# 36 in-place writes of a 170,000-line file killed at random moments (its journal's own write
+# included), with the starts after them killed too now and then while they finish the write.
+add_test(NAME hosts.sandbox.write_cut_short.journal
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/hosts/sandbox/write-crash.sh
+          $<TARGET_FILE:hosts_write_probe> journal 36 170000)
+set_tests_properties(hosts.sandbox.write_cut_short.journal PROPERTIES
+  SKIP_RETURN_CODE 77 TIMEOUT 600 LABELS crash)

@@ -1,11 +1,12 @@
 // The main window over a large HOSTS file: time from the start of the process to the first
 // frame that shows the filled list, the cost of scrolling a page and of selecting a row, of
 // typing a text into the find field key by key, and the longest stall of the event loop during
-// a Verify All over every entry (its final write included). Lookups are answered at once by a
-// table, so the figures are the window's own.
+// a Verify All over every entry (its review, Apply of every new address and its write included).
+// Lookups are answered at once by a table, so the figures are the window's own.
 //
 //   window_bench [lines]     (run under Xvfb or with QT_QPA_PLATFORM=offscreen)
 #include "benchwindow.h"
+#include "dialogs/verifyreviewdialog.h"
 #include "hosts/hosttable.h"
 #include "mainwin/hostfiltermodel.h"
 #include "mainwin/hosttablemodel.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
@@ -317,8 +319,14 @@ int main(int argc, char** argv) {
     // As the menu's Verify All does it, with the state kept for undo.
     QAction* verifyAll = window->findChild<QAction*>(QStringLiteral("verifyAllAction"));
     verifyAll->trigger();
+    // Every address is new: the run ends with its review, where Apply takes them all.
+    double reviewMs = -1;
     while (!written) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (VerifyReviewDialog* review = window->review(); review && review->isVisible()) {
+            reviewMs = runClock.nsecsElapsed() / 1e6;
+            review->applyButton()->click();
+        }
         std::error_code ec;
         written = fs::exists(dir / "hosts", ec) &&
                   fs::last_write_time(dir / "hosts", ec) != before && verifyAll->isEnabled() &&
@@ -343,9 +351,9 @@ int main(int argc, char** argv) {
                 selectTotal / rounds, selectWorst, rounds);
     for (const auto& [typed, figures] : finds)
         printFind(typed, figures);
-    std::printf("Verify All over every entry, final write included: %.0f ms; longest stall "
-                "of the event loop: %.1f ms\n",
-                runMs, meter.longestMs());
+    std::printf("Verify All over every entry to its review: %.0f ms; with Apply of every new "
+                "address and its write: %.0f ms; longest stall of the event loop: %.1f ms\n",
+                reviewMs, runMs, meter.longestMs());
     std::printf("longest stalls: %s\n", meter.longestGaps(5).c_str());
     std::printf("most CPU time the UI thread spent between two ticks: %.1f ms\n",
                 meter.mostCpuMs());

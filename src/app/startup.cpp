@@ -64,7 +64,18 @@ public:
         std::fprintf(stderr, "hostkite: %s\n", findings.c_str());
     }
     void resolverNotSet() override { m_prompter.inform(nullptr, text(Text::useHostsFirst)); }
-    void finished(const std::string& writeError) override {
+    void mirrorNotUpdated(const std::string& error) override {
+        std::fprintf(stderr, "hostkite: a mirror could not be updated: %s\n", error.c_str());
+    }
+    void finished(const std::string& writeError, std::size_t mirrorsNotUpdated) override {
+        if (writeError.empty() && mirrorsNotUpdated > 0) {
+            // The notice would say that every copy was updated.
+            m_prompter.inform(nullptr,
+                              QObject::tr("Hostkite has updated your Hosts file, but %n of its "
+                                          "mirrors could not be updated.",
+                                          nullptr, static_cast<int>(mirrorsNotUpdated)));
+            return;
+        }
         if (writeError.empty()) {
             m_prompter.inform(nullptr, text(Text::hostsUpdated));
             return;

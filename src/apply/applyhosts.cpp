@@ -77,11 +77,36 @@ ApplyResult applyHostsText(const fs::path& etcDir, const std::string& text, bool
     const auto held = file.holdLock();
     if (!held.ok())
         return {ApplyStatus::WriteFailed, held.result().error};
+    const auto finished = file.finishInterruptedWrite();
+    if (finished.found && !finished.result.ok)
+        return {ApplyStatus::WriteFailed, finished.result.error};
+    const std::string first =
+        finished.found ? "finished a write of " + target.string() + " that was cut short; " : "";
     const auto written = file.replaceHostsText(FileText::of(text), takeBackup, basedOn);
     if (written.kind == FileResult::Kind::ChangedOnDisk)
-        return {ApplyStatus::ChangedOnDisk, "refused: " + written.error};
+        return {ApplyStatus::ChangedOnDisk, first + "refused: " + written.error};
     if (!written.ok)
-        return {ApplyStatus::WriteFailed, written.error};
+        return {ApplyStatus::WriteFailed, first + written.error};
     return {ApplyStatus::Written,
-            "replaced " + target.string() + " (" + std::to_string(text.size()) + " bytes)"};
+            first + "replaced " + target.string() + " (" + std::to_string(text.size()) + " bytes)"};
+}
+
+ApplyResult finishInterruptedHostsWrite(const fs::path& etcDir) {
+    HostsFile file(etcDir);
+    const fs::path target = *file.path();
+    if (const auto problem = targetProblem(target))
+        return {ApplyStatus::TargetRefused, "refused: " + *problem};
+    const auto held = file.holdLock();
+    if (!held.ok())
+        return {ApplyStatus::WriteFailed, held.result().error};
+    const auto finished = file.finishInterruptedWrite();
+    if (!finished.found) {
+        if (!finished.result.ok)
+            return {ApplyStatus::TargetRefused, "refused: " + finished.result.error};
+        return {ApplyStatus::Written, "no write of " + target.string() + " to finish"};
+    }
+    if (!finished.result.ok)
+        return {ApplyStatus::WriteFailed, finished.result.error};
+    return {ApplyStatus::Written,
+            "finished the write of " + target.string() + " that was cut short"};
 }

@@ -45,6 +45,13 @@ std::optional<std::string> targetProblem(const std::filesystem::path& hostsFile)
 // `takeBackup` on the caller's first write since its start, which keeps the file as it was in
 // hosts.hkbak beside it. With `basedOn` (what the caller last read or wrote), a file that holds
 // anything else just before the replacement is left alone: another program changed it since.
+// A write of the file in place that was cut short is finished first, from its journal (and
+// the caller's change is then refused as one based on another text).
 ApplyResult applyHostsText(const std::filesystem::path& etcDir, const std::string& text,
                            bool takeBackup,
                            const std::optional<ContentHash>& basedOn = std::nullopt);
+
+// Only finishes a write of `etcDir`/hosts in place that a crash or a kill cut short, from its
+// journal, under the same lock: for a caller that may not write the file and found one.
+// Written also when there was none to finish (the message says which).
+ApplyResult finishInterruptedHostsWrite(const std::filesystem::path& etcDir);

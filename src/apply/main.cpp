@@ -5,11 +5,14 @@
 // umask) is put back to known values before anything is read.
 //
 //   hostkite-apply [--backup] [--based-on=HASH|none] < NEW-HOSTS-TEXT
+//   hostkite-apply --finish
 //
 // --backup: the caller's first write since its start; the file as it is now is kept in
 // hosts.hkbak beside it first. --based-on: what the caller's change is based on, the XXH3 hash
 // of the text it last read or wrote (16 hexadecimal digits), or "none" when there was no file;
 // a file that holds anything else is not written (another program changed it meanwhile).
+// A write in place that a crash or a kill cut short is finished first, from its journal;
+// --finish does only that, and reads nothing.
 // Exit status and one line on standard error say what happened (see applyhosts.h).
 
 #include "apply/applyhosts.h"
@@ -126,10 +129,15 @@ int main(int argc, char** argv) {
                std::string("cannot change to /: ") + std::strerror(errno));
 
     bool takeBackup = false;
+    bool finishOnly = false;
     std::optional<ContentHash> basedOn;
     constexpr std::string_view kBasedOn = "--based-on=";
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (arg == "--finish" && argc == 2) {
+            finishOnly = true;
+            continue;
+        }
         if (arg == "--backup") {
             takeBackup = true;
             continue;
@@ -140,11 +148,16 @@ int main(int argc, char** argv) {
                 continue;
         }
         finish(ApplyStatus::BadUsage, std::string("unknown argument (usage: ") + kName +
-                                          " [--backup] [--based-on=HASH|none] < TEXT)");
+                                          " [--backup] [--based-on=HASH|none] < TEXT, or " + kName +
+                                          " --finish)");
     }
     if (etcDir.empty() || etcDir.front() != '/')
         finish(ApplyStatus::BadUsage,
                "test build without HOSTKITE_APPLY_TEST_ETC (an absolute path)");
+    if (finishOnly) {
+        const ApplyResult finished = finishInterruptedHostsWrite(etcDir);
+        finish(finished.status, finished.message);
+    }
     if (!inputOpen)
         finish(ApplyStatus::ContentRefused, "refused: no standard input");
 

@@ -16,7 +16,7 @@ public:
 
     void showMessage(RunMessage message) override {
         if (message == RunMessage::HostsUpdated)
-            m_notices.finished(m_writeError);
+            m_notices.finished(m_writeError, m_mirrorsNotUpdated);
     }
     void playSound() override { m_notices.playSound(); }
     // What the run changed is written to the file as it is now: when another program changed
@@ -33,13 +33,17 @@ public:
         const auto outcome = m_session.writeChanges(changes);
         if (!outcome.write.hosts.ok)
             m_writeError = outcome.write.hosts.error;
+        for (const auto& error : outcome.write.mirrorErrors)
+            m_notices.mirrorNotUpdated(error);
+        m_mirrorsNotUpdated += outcome.write.mirrorErrors.size();
         m_passedOver = outcome.passedOver.size();
     }
     void watch(EntryStates* states) { m_states = states; }
     // A fresh session's runLock is free, so there is never a beep; the run's end is the
     // return of verifyRun, so no close request either.
 
-    const std::string& writeError() const { return m_writeError; }
+    // The run failed: the HOSTS file or a mirror of it was not written.
+    bool failed() const { return !m_writeError.empty() || m_mirrorsNotUpdated > 0; }
     std::size_t passedOver() const { return m_passedOver; }
 
 private:
@@ -47,6 +51,7 @@ private:
     BatchNotices& m_notices;
     EntryStates* m_states = nullptr;
     std::string m_writeError;
+    std::size_t m_mirrorsNotUpdated = 0;
     std::size_t m_passedOver = 0;
 };
 
@@ -76,7 +81,7 @@ int runBatch(HostsSession& session, const BatchOptions& options, BatchNotices& n
             notices.startupFindings(std::to_string(ui.passedOver()) +
                                     " entries that another program changed during the run kept "
                                     "that program's change");
-        status = ui.writeError().empty() ? 0 : 1;
+        status = ui.failed() ? 1 : 0;
     }
     session.close();
     return status;

@@ -1,6 +1,7 @@
 #include "cli/climain.h"
 
 #include "cli/clirun.h"
+#include "hosts/apppaths.h"
 #include "verify/dnsresolver.h"
 
 #include <QCoreApplication>
@@ -21,13 +22,10 @@ int runCommandLineProgram(int& argc, char** argv) {
     // Some readers load Qt plugins (the SQLite driver); nothing here needs a display.
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Hostkite"));
-    std::error_code ec;
-    std::filesystem::path workDir = std::filesystem::current_path(ec);
-    if (ec)
-        workDir = ".";
     // The resolver's lookups all end before the command returns.
     static DnsResolver resolver;
-    const CliEnvironment env{workDir, resolver, std::cout, std::cerr, std::time(nullptr)};
+    const CliEnvironment env{AppPaths::workingDirectory(), resolver, std::cout, std::cerr,
+                             std::time(nullptr)};
     const int status = runCliCommand(*parsed.request, env);
     std::cout.flush();
     return status;

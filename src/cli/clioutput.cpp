@@ -70,6 +70,8 @@ const char* resultWord(VerifyResult result) {
         return "changed";
     case VerifyResult::Invalid:
         return "invalid";
+    case VerifyResult::NoAnswer:
+        return "no-answer";
     }
     return "";
 }
@@ -180,8 +182,10 @@ std::string verifyText(const std::vector<VerifyOutcome>& outcomes) {
     for (const auto& outcome : outcomes) {
         if (outcome.result == VerifyResult::Unchanged)
             continue;
-        out += outcome.name + ": " + outcome.oldAddress + " -> " +
-               (outcome.result == VerifyResult::Invalid ? "invalid" : outcome.newAddress) + "\n";
+        const std::string now = outcome.result == VerifyResult::Invalid    ? "invalid"
+                                : outcome.result == VerifyResult::NoAnswer ? "no answer"
+                                                                           : outcome.newAddress;
+        out += outcome.name + ": " + outcome.oldAddress + " -> " + now + "\n";
     }
     return out;
 }
@@ -259,4 +263,32 @@ std::string importJson(const std::vector<ImportOutcome>& outcomes, const std::st
                                 {QStringLiteral("dryRun"), dryRun},
                                 {QStringLiteral("entries"), entries},
                                 {QStringLiteral("hostsFile"), fromBytes(hostsFile)}});
+}
+
+std::string lineChangesText(const LineChanges& changes) {
+    std::string out;
+    for (const auto line : changes.removed)
+        out.append("- ").append(line).append("\n");
+    for (const auto line : changes.added)
+        out.append("+ ").append(line).append("\n");
+    if (changes.rearranged)
+        out += "# the same lines in another order\n";
+    return out;
+}
+
+std::string restoreJson(const LineChanges& changes, const std::string& hostsFile,
+                        const std::string& backup, bool dryRun, bool changed) {
+    QJsonArray lines;
+    for (const auto line : changes.removed)
+        lines.append(QJsonObject{{QStringLiteral("action"), QStringLiteral("remove")},
+                                 {QStringLiteral("line"), fromBytes(line)}});
+    for (const auto line : changes.added)
+        lines.append(QJsonObject{{QStringLiteral("action"), QStringLiteral("add")},
+                                 {QStringLiteral("line"), fromBytes(line)}});
+    return jsonLine(QJsonObject{{QStringLiteral("backup"), fromBytes(backup)},
+                                {QStringLiteral("changed"), changed},
+                                {QStringLiteral("dryRun"), dryRun},
+                                {QStringLiteral("hostsFile"), fromBytes(hostsFile)},
+                                {QStringLiteral("lines"), lines},
+                                {QStringLiteral("rearranged"), changes.rearranged}});
 }

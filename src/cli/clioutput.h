@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hosts/linechanges.h"
 #include "session/entrychanges.h"
 
 #include <string>
@@ -18,7 +19,9 @@ std::string listText(const HostTable& table);
 //  "hostsFile":PATH}
 std::string listJson(const HostTable& table, const std::string& hostsFile);
 
-enum class VerifyResult { Unchanged, Changed, Invalid };
+// Invalid: the name service does not know the host; NoAnswer: it did not answer in time, and
+// the entry is left as it was.
+enum class VerifyResult { Unchanged, Changed, Invalid, NoAnswer };
 
 struct VerifyOutcome {
     std::string name;
@@ -28,10 +31,11 @@ struct VerifyOutcome {
 };
 
 // "NAME: OLD -> NEW" for a changed address, "NAME: OLD -> invalid" for a host the name service
-// did not confirm; unchanged entries print nothing.
+// does not know, "NAME: OLD -> no answer" for one it did not answer in time; unchanged entries
+// print nothing.
 std::string verifyText(const std::vector<VerifyOutcome>& outcomes);
 // {"dryRun":B,"entries":[{"name","newAddress","oldAddress","result"}...],"hostsFile":PATH,
-//  "written":B}, every verified entry, result "unchanged", "changed" or "invalid".
+//  "written":B}, every verified entry, result "unchanged", "changed", "invalid" or "no-answer".
 // `changed`: the file was (or, in a dry run, would be) changed.
 std::string verifyJson(const std::vector<VerifyOutcome>& outcomes, const std::string& hostsFile,
                        bool dryRun, bool written, bool changed);
@@ -55,3 +59,12 @@ std::string importText(const std::vector<ImportOutcome>& outcomes);
 // {"changed":B,"dryRun":B,"entries":[{"added","address","name"}...],"hostsFile":PATH}
 std::string importJson(const std::vector<ImportOutcome>& outcomes, const std::string& hostsFile,
                        bool dryRun, bool changed);
+
+// restore: "- LINE" and "+ LINE" for the lines putting the backup back takes out and puts in,
+// or "# the same lines in another order" when it changes none but their order.
+std::string lineChangesText(const LineChanges& changes);
+// {"backup":PATH,"changed":B,"dryRun":B,"hostsFile":PATH,"lines":[{"action","line"}...],
+//  "rearranged":B}, action "remove" or "add". `changed`: the file was (or, in a dry run, would
+// be) changed.
+std::string restoreJson(const LineChanges& changes, const std::string& hostsFile,
+                        const std::string& backup, bool dryRun, bool changed);

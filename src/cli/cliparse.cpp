@@ -17,7 +17,7 @@ struct CommandForm {
     const char* summary;
 };
 
-constexpr std::array<CommandForm, 8> kCommands{{
+constexpr std::array<CommandForm, 9> kCommands{{
     {"list", CliCommand::List, "[--json]", "print the entries of the HOSTS file"},
     {"add", CliCommand::Add, "ADDRESS NAME [ALIAS...] [--comment TEXT] [--dry-run] [--json]",
      "add an entry after the last line (nothing changes when NAME is there with ADDRESS)"},
@@ -34,6 +34,8 @@ constexpr std::array<CommandForm, 8> kCommands{{
      "look the entries up in DNS and write what changed"},
     {"import", CliCommand::Import, "FORMAT FILE [--dry-run] [--json]",
      "add the host names of a bookmark file (FORMATs: hostkite import --help)"},
+    {"restore", CliCommand::Restore, "[--dry-run] [--json]",
+     "put the backup hosts.hkbak back as the HOSTS file (run it again to undo it)"},
 }};
 
 // Every command but list may change the file.
@@ -92,6 +94,13 @@ std::string commandHelp(const CommandForm& form) {
         help += "  NAME...         only these host names (default: every entry)\n"
                 "  --dry-run       print what a run would change and change nothing\n"
                 "  --json          one JSON object instead of lines\n";
+        break;
+    case CliCommand::Restore:
+        help += "  --dry-run       print the lines that would change and change nothing\n"
+                "  --json          one JSON object: {\"changed\": true|false, ...}\n"
+                "The backup holds the file as Hostkite found it before its first write of an\n"
+                "earlier run. Putting it back is a write like any other: the file as it is now\n"
+                "becomes the backup, so a second restore takes the first one back.\n";
         break;
     case CliCommand::Import:
         help += "  --dry-run       print what would be added and change nothing\n"
@@ -233,6 +242,10 @@ CliParse parseCliCommandLine(const std::vector<std::string>& args,
         break;
     case CliCommand::Verify:
         request.names = positional;
+        break;
+    case CliCommand::Restore:
+        if (!positional.empty())
+            return wrongCount();
         break;
     case CliCommand::Import:
         if (positional.size() != 2)

@@ -6,7 +6,7 @@
 #include <vector>
 
 // The commands of the command line for scripts: "hostkite [--etc DIR] COMMAND ...".
-enum class CliCommand { List, Add, Set, Remove, Disable, Enable, Verify, Import };
+enum class CliCommand { List, Add, Set, Remove, Disable, Enable, Verify, Import, Restore };
 
 // One command as given, checked for its form (not yet against the HOSTS file).
 struct CliRequest {

@@ -8,6 +8,7 @@
 #include "hosts/hosttable.h"
 #include "import/importsources.h"
 #include "session/hostssession.h"
+#include "verify/runreport.h"
 #include "verify/runui.h"
 #include "verify/verifyrun.h"
 
@@ -64,6 +65,8 @@ public:
             return verify();
         case CliCommand::Import:
             return import();
+        case CliCommand::Restore:
+            return restore();
         }
         return 2;
     }
@@ -92,11 +95,19 @@ private:
             }
         }
         s.readLists();
+        // A write cut short is finished before anything is read, also by a command that only
+        // looks: the file may be incomplete until then.
+        if (const std::string said = s.finishInterruptedWrite(); !said.empty())
+            error(said);
+        if (s.interruptedWrite.found && s.interruptedWrite.result.ok)
+            m_finishedWrite = true;
+        else if (m_finishedWrite)
+            s.hostsFile.keepBackupOnDisk(); // as an earlier load of this command found it
         std::string why;
         m_read = s.hostsFile.readHostsFile(s.table, nullptr, false, &why);
         std::error_code ec;
         if (why.empty() && !std::filesystem::exists(*s.hostsFile.path(), ec))
-            readWholeFile(*s.hostsFile.path(), &why);
+            readTargetFile(*s.hostsFile.path(), &why);
         if (!why.empty()) {
             error(why);
             return false;
@@ -196,6 +207,8 @@ private:
             return "verify";
         case CliCommand::Import:
             return "import";
+        case CliCommand::Restore:
+            return "restore";
         }
         return {};
     }
@@ -347,7 +360,15 @@ private:
         // Only the entries asked about: another entry's address stays as the file has it.
         m_session->lookUpNamedAddresses(verified);
         CliRunUi ui;
-        const RunContext context{m_session->table, m_session->lookup, ui};
+        // The run tells which names got no answer in time: those entries keep their state.
+        RunReporter reporter;
+        std::unordered_set<const HostEntry*> unanswered;
+        QObject::connect(&reporter, &RunReporter::entryResult, [&](const EntryResult& result) {
+            if (result.outcome == LookupOutcome::NoAnswer)
+                unanswered.insert(result.entry);
+        });
+        RunContext context{m_session->table, m_session->lookup, ui};
+        context.reporter = &reporter;
         if (m_request.names.empty())
             verifyRun(VerifyMode::All, context);
         else
@@ -355,8 +376,10 @@ private:
         for (std::size_t i = 0; i < verified.size(); ++i) {
             VerifyOutcome& outcome = outcomes[i];
             outcome.newAddress = verified[i]->address();
-            if (verified[i]->state() == HostState::InvalidHost ||
-                verified[i]->state() == HostState::InvalidAddress)
+            if (unanswered.contains(verified[i]))
+                outcome.result = VerifyResult::NoAnswer;
+            else if (verified[i]->state() == HostState::InvalidHost ||
+                     verified[i]->state() == HostState::InvalidAddress)
                 outcome.result = VerifyResult::Invalid;
             else if (outcome.newAddress != outcome.oldAddress)
                 outcome.result = VerifyResult::Changed;
@@ -435,22 +458,52 @@ private:
         if (!load(true))
             return 1;
         // A host that came into the file meanwhile is not added twice.
-        ChangeSet toWrite;
-        for (const EntryChange& change : found) {
-            if (!m_session->entriesNamed(change.after.texts.hostName).empty())
-                continue;
-            ChangeSet one = m_session->addEntry({});
-            one.front().after = change.after;
-            toWrite.push_back(std::move(one.front()));
-        }
+        const ChangeSet toWrite =
+            m_session->replay(found, ReplayAdds::UnlessTheNameIsThere).applied;
         showOutcomes(!toWrite.empty());
         if (toWrite.empty())
             return 0;
         return commit(toWrite);
     }
 
+    // Puts hosts.hkbak back as the file, through the lock, the comparison and the writer of
+    // every change; that write backs up the file as it is first, so a second restore takes the
+    // first back.
+    int restore() {
+        if (!load(!m_request.dryRun))
+            return 1;
+        std::string why;
+        const auto compared = m_session->compareWithBackup(why);
+        if (!compared) {
+            error("restore: " + why);
+            return 1;
+        }
+        const std::string backup = m_session->hostsFile.backupPath().string();
+        auto show = [&](bool changed) {
+            if (m_request.json)
+                m_env.out << restoreJson(compared->lines, hostsPath(), backup, m_request.dryRun,
+                                         changed);
+            else if (m_request.dryRun)
+                m_env.out << lineChangesText(compared->lines);
+        };
+        if (m_request.dryRun || compared->same()) {
+            show(!compared->same());
+            return 0;
+        }
+        m_session->tidy(m_env.now);
+        if (!m_session->startupNotice.empty())
+            error(m_session->startupNotice);
+        m_session->table.setContent(m_session->contentOf(compared->backup));
+        const HostsWriteResult result = m_session->writeHosts();
+        m_wrote = result.hosts.ok;
+        show(m_wrote);
+        return written(result);
+    }
+
     const CliRequest& m_request;
     const CliEnvironment& m_env;
+    // A load finished a write that was cut short: the backup on disk is the one to keep.
+    bool m_finishedWrite = false;
     std::unique_ptr<HostsSession> m_session;
     // The session of the first load() once a second one replaced it: a run may have used it.
     std::unique_ptr<HostsSession> m_looked;

@@ -38,16 +38,15 @@ QString askingText() {
     return HostEntryDialog::tr("Asking\u2026");
 }
 
+} // namespace
+
 // Verify All compares an entry's address with the patterns as text, part by part, so the
-// address goes on the list exactly as typed: an IPv4 address of four parts, without blanks, and
-// starting with a digit as hostkite.dat needs to read it back as a pattern.
+// address goes on the list exactly as typed.
 bool fitsIgnoreList(const std::string& address, IgnorePattern& pattern) {
     return !address.empty() && std::isdigit(static_cast<unsigned char>(address[0])) &&
            address.find_first_of(" \t") == std::string::npos &&
            parseDottedAddress(address).has_value() && splitPattern(address, pattern);
 }
-
-} // namespace
 
 // What Verify asked and what the name service answered.
 struct HostEntryDialog::Lookup {

@@ -88,3 +88,8 @@ private:
     // Where the focus was when Verify was pressed; it goes back there with the answer.
     QPointer<QWidget> m_focusBeforeAsking;
 };
+
+// Whether `address` can go on the ignore list as it is written (an IPv4 address of four parts,
+// starting with a digit, without blanks, as hostkite.dat reads a pattern back), and the pattern
+// it makes. Keeping a typed address ("keep mine") puts it there.
+bool fitsIgnoreList(const std::string& address, IgnorePattern& pattern);

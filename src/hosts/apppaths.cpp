@@ -1,6 +1,8 @@
 #include "hosts/apppaths.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <sys/stat.h>
 
 AppPaths AppPaths::fromEnvironment() {
     AppPaths paths;
@@ -16,9 +18,31 @@ AppPaths AppPaths::fromEnvironment() {
         paths.configHome = std::filesystem::path(config);
     else if (!paths.homeDir.empty())
         paths.configHome = paths.homeDir / ".config";
-    std::error_code ec;
-    paths.workDir = std::filesystem::current_path(ec);
-    if (ec)
-        paths.workDir = ".";
+    paths.workDir = workingDirectory();
     return paths;
+}
+
+std::filesystem::path AppPaths::workingDirectory() {
+    // The program's files are opened along this path, every link on the way checked each time:
+    // a link that another user owns is seen and refused (a ~/.config/hostkite made a link into
+    // /etc, under sudo -E), where the kernel's own path of the directory would hide it.
+    // hostkite-launch names the directory it meant to enter; what it did enter may have been
+    // swapped meanwhile, so that name counts, not the directory.
+    if (const char* launched = std::getenv("HOSTKITE_DIR"); launched && launched[0] == '/')
+        return launched;
+    // Otherwise the directory as the shell reached it, when $PWD still names it.
+    if (const char* pwd = std::getenv("PWD"); pwd && pwd[0] == '/') {
+        const std::filesystem::path logical(pwd);
+        const bool plain = std::none_of(logical.begin(), logical.end(), [](const auto& part) {
+            return part == "." || part == "..";
+        });
+        struct stat there {};
+        struct stat here {};
+        if (plain && ::stat(pwd, &there) == 0 && ::stat(".", &here) == 0 &&
+            there.st_dev == here.st_dev && there.st_ino == here.st_ino)
+            return logical;
+    }
+    std::error_code ec;
+    auto physical = std::filesystem::current_path(ec);
+    return ec ? std::filesystem::path(".") : physical;
 }

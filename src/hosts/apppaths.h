@@ -16,6 +16,10 @@ struct AppPaths {
     std::filesystem::path configHome;
 
     static AppPaths fromEnvironment();
+    // Where the program's files are: $HOSTKITE_DIR, which hostkite-launch sets to the
+    // directory it starts the program in; else the current directory, as $PWD names it when
+    // it names it, or by the kernel's path of it.
+    static std::filesystem::path workingDirectory();
 
     std::filesystem::path dataFile() const { return workDir / "hostkite.dat"; }
     std::filesystem::path settingsFile() const { return workDir / "hostkite.ini"; }

@@ -88,21 +88,13 @@ std::optional<ContentHash> hashFileAt(const std::filesystem::path& path, std::st
         return std::nullopt;
     }
     TextHasher hasher;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (error)
-                *error = describeError(errno, "read", path);
-            ::close(fd);
-            return std::nullopt;
-        }
-        hasher.add(std::string_view(buffer, static_cast<std::size_t>(n)));
-    }
+    const bool read = readToEnd(fd, [&hasher](std::string_view chunk) { hasher.add(chunk); });
+    const int readError = errno;
     ::close(fd);
+    if (!read) {
+        if (error)
+            *error = describeError(readError, "read", path);
+        return std::nullopt;
+    }
     return hasher.result();
 }

@@ -1,5 +1,7 @@
 #include "hosts/datafile.h"
 
+#include <algorithm>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -17,14 +19,19 @@ std::string cleaned(std::string_view piece) {
     return line;
 }
 
-void takeLine(std::string line, MirrorList& mirrors, IgnoreList& ignores) {
+// Takes a line as a pattern or a mirror; false when it is neither.
+bool takeLine(std::string line, MirrorList& mirrors, IgnoreList& ignores) {
     if ((line[0] >= '0' && line[0] <= '9') || line[0] == '*') {
         IgnorePattern pattern;
-        if (splitPattern(line, pattern))
-            ignores.append(std::move(pattern));
-        return;
+        if (!splitPattern(line, pattern))
+            return false;
+        ignores.append(std::move(pattern));
+        return true;
     }
+    if (!isMirrorPath(line))
+        return false;
     mirrors.insert(std::move(line));
+    return true;
 }
 
 // Whether a list item comes back as itself from the file: a longer one, or one with a line
@@ -34,8 +41,54 @@ bool fitsOneLine(std::string_view item) {
 }
 } // namespace
 
-void parseDataFile(std::string_view text, MirrorList& mirrors, IgnoreList& ignores) {
-    while (!text.empty()) {
+namespace {
+
+// Well-formed UTF-8: no stray continuation byte, no overlong or surrogate form, nothing past
+// U+10FFFF.
+bool validUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80   ? 1
+                                   : lead < 0xc2 ? 0
+                                   : lead < 0xe0 ? 2
+                                   : lead < 0xf0 ? 3
+                                   : lead < 0xf5 ? 4
+                                                 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        char32_t code = length == 1 ? lead : lead & (0xff >> (length + 1));
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3f);
+        }
+        if ((length == 3 && (code < 0x800 || (code >= 0xd800 && code <= 0xdfff))) ||
+            (length == 4 && (code < 0x10000 || code > 0x10ffff)))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+} // namespace
+
+bool isText(std::string_view text) {
+    return text.find('\0') == std::string_view::npos && validUtf8(text);
+}
+
+bool isMirrorPath(std::string_view path) {
+    return path.starts_with('/') && validUtf8(path) &&
+           std::none_of(path.begin(), path.end(), [](char c) {
+               const auto byte = static_cast<unsigned char>(c);
+               return byte < 0x20 || byte == 0x7f;
+           });
+}
+
+std::vector<std::size_t> parseDataFile(std::string_view text, MirrorList& mirrors,
+                                       IgnoreList& ignores) {
+    std::vector<std::size_t> passedOver;
+    for (std::size_t number = 1; !text.empty(); ++number) {
         const auto lf = text.find('\n');
         std::string_view line = text.substr(0, lf == std::string_view::npos ? text.size() : lf + 1);
         text.remove_prefix(line.size());
@@ -47,26 +100,69 @@ void parseDataFile(std::string_view text, MirrorList& mirrors, IgnoreList& ignor
             if (auto record = cleaned(line.substr(0, kPieceSize)); !record.empty())
                 records.push_back(std::move(record));
         }
-        if (records.size() == 1)
-            takeLine(std::move(records.front()), mirrors, ignores);
+        if (records.empty())
+            continue; // a blank line
+        if (records.size() > 1 || !takeLine(std::move(records.front()), mirrors, ignores))
+            passedOver.push_back(number);
     }
+    return passedOver;
 }
 
-void readDataFile(const std::filesystem::path& path, MirrorList& mirrors, IgnoreList& ignores) {
-    if (const auto text = readWholeFile(path))
-        parseDataFile(*text, mirrors, ignores);
+DataFileRead readDataFile(const std::filesystem::path& path, MirrorList& mirrors,
+                          IgnoreList& ignores) {
+    DataFileRead read;
+    std::string problem;
+    // From the descriptor that was checked: no other user's file is ever taken for ours.
+    const auto text = readOwnFile(path, &problem);
+    if (!problem.empty())
+        read.unusable = problem;
+    // Random bytes would still hold a line now and then that passes for a path ("/Pa"): a file
+    // that is no text at all is garbage as a whole, and is left as it is.
+    else if (text && !isText(*text))
+        read.unusable = "it is not a text file";
+    else if (text)
+        read.passedOver = parseDataFile(*text, mirrors, ignores);
+    return read;
+}
+
+std::string describePassedOver(const std::filesystem::path& file,
+                               const std::vector<std::size_t>& lines) {
+    constexpr std::size_t kRangesShown = 10;
+    std::string text;
+    std::size_t ranges = 0, shown = 0;
+    for (std::size_t i = 0; i < lines.size() && ranges < kRangesShown; ++ranges) {
+        std::size_t last = i;
+        while (last + 1 < lines.size() && lines[last + 1] == lines[last] + 1)
+            ++last;
+        text += (ranges > 0 ? ", " : "") + std::to_string(lines[i]);
+        if (last > i)
+            text += "-" + std::to_string(lines[last]);
+        shown += last - i + 1;
+        i = last + 1;
+    }
+    if (shown < lines.size())
+        text += " and " + std::to_string(lines.size() - shown) + " more";
+    return (lines.size() == 1 ? "line " : "lines ") + text + " of " + file.string() +
+           (lines.size() == 1 ? " is" : " are") +
+           " no absolute mirror path or ignore pattern and " +
+           (lines.size() == 1 ? "was" : "were") + " passed over";
 }
 
 FileResult writeDataFile(const std::filesystem::path& path, const MirrorList& mirrors,
                          const IgnoreList& ignores) {
     std::string text;
     for (const auto& mirror : mirrors) {
-        if (fitsOneLine(mirror))
+        if (fitsOneLine(mirror) && isMirrorPath(mirror))
             text.append(mirror).push_back('\n');
     }
+    // A pattern that is no text would make the whole file none.
     for (const auto& pattern : ignores.patterns()) {
-        if (fitsOneLine(pattern.text))
+        if (fitsOneLine(pattern.text) && isText(pattern.text))
             text.append(pattern.text).push_back('\n');
     }
-    return replaceFile(path, text);
+    ReplaceOptions options;
+    options.ownFile = true;
+    // A new file is writable by its owner only, as the next start requires of it.
+    options.newFile = FileAttributes{0644, ::geteuid(), ::getegid()};
+    return replaceFile(path, text, options);
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -147,13 +148,15 @@ struct Location {
 };
 
 // Walks `path` one name at a time without letting the kernel follow links: a link is followed
-// only when its owner is trusted.
-std::variant<Location, FileResult> locate(const fs::path& path) {
+// only when its owner is trusted. Without `followLast`, a link at the last name is the file
+// itself. `action` ("write", "read") is for messages.
+std::variant<Location, FileResult> locate(const fs::path& path, const char* action = "write",
+                                          bool followLast = true) {
     std::deque<std::string> names = namesOf(path);
     fs::path shown = path.is_absolute() ? fs::path("/") : fs::path();
     Fd dir{::open(path.is_absolute() ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC)};
     if (!dir)
-        return FileResult::failure(describeError(errno, "write", path));
+        return FileResult::failure(describeError(errno, action, path));
     int hops = 0;
     while (!names.empty()) {
         std::string name = std::move(names.front());
@@ -161,30 +164,31 @@ std::variant<Location, FileResult> locate(const fs::path& path) {
         const bool last = names.empty();
         if (name.empty() || name == ".") {
             if (last) // "dir/" or "dir/.": no file name
-                return FileResult::failure(describeError(EISDIR, "write", shown));
+                return FileResult::failure(describeError(EISDIR, action, shown));
             continue;
         }
         struct stat st {};
         if (::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT && last)
                 return Location{std::move(dir), name, shown / name};
-            return FileResult::failure(describeError(errno, "write", shown / name));
+            return FileResult::failure(describeError(errno, action, shown / name));
         }
-        if (S_ISLNK(st.st_mode)) {
+        if (S_ISLNK(st.st_mode) && !(last && !followLast)) {
             if (!trustedLinkOwner(st.st_uid))
                 return FileResult::failure("refused: " + (shown / name).string() +
-                                           " is a symbolic link owned by another user");
+                                               " is a symbolic link owned by another user",
+                                           FileResult::Kind::Refused);
             const auto target = readLinkAt(dir.fd, name.c_str());
             if (++hops > 40 || !target)
                 return FileResult::failure(
-                    describeError(target ? ELOOP : errno, "write", shown / name));
+                    describeError(target ? ELOOP : errno, action, shown / name));
             const fs::path to(*target);
             auto more = namesOf(to);
             if (to.is_absolute()) {
                 dir = Fd{::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)};
                 shown = "/";
                 if (!dir)
-                    return FileResult::failure(describeError(errno, "write", path));
+                    return FileResult::failure(describeError(errno, action, path));
             }
             if (more.empty())
                 more.push_back("."); // a link to "/" names a directory
@@ -195,16 +199,125 @@ std::variant<Location, FileResult> locate(const fs::path& path) {
             return Location{std::move(dir), name, shown / name};
         // A link put here since the check above makes this fail instead of being followed.
         Fd next{::openat(dir.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+        if (!next && (errno == ENOTDIR || errno == ELOOP) && S_ISDIR(st.st_mode))
+            return FileResult::failure("refused: " + (shown / name).string() +
+                                           " was replaced meanwhile",
+                                       FileResult::Kind::Refused);
         if (!next)
-            return FileResult::failure(describeError(errno, "write", shown / name));
+            return FileResult::failure(describeError(errno, action, shown / name));
         dir = std::move(next);
         shown = name == ".." && shown.has_filename() ? shown.parent_path() : shown / name;
     }
-    return FileResult::failure(describeError(EISDIR, "write", path));
+    return FileResult::failure(describeError(EISDIR, action, path));
 }
 
 fs::path directoryShown(const Location& where) {
     return where.shown.has_parent_path() ? where.shown.parent_path() : fs::path(".");
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool othersMayWrite(const struct stat& st) {
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+FileResult refusal(std::string why) {
+    return FileResult::failure("refused: " + std::move(why), FileResult::Kind::Refused);
+}
+
+// Whoever may change the directory could swap the file between the writer's steps: it must
+// belong to root or the writer, and nobody else may write to it unless the sticky bit keeps
+// them off files that are not theirs. `dir` receives what it is.
+FileResult checkDirectory(const Location& where, struct stat& dir, const char* action) {
+    if (::fstat(where.dir.fd, &dir) != 0)
+        return FileResult::failure(describeError(errno, action, where.shown));
+    if (!trustedLinkOwner(dir.st_uid))
+        return refusal("the directory " + directoryShown(where).string() +
+                       " belongs to another user");
+    if (othersMayWrite(dir) && (dir.st_mode & S_ISVTX) == 0)
+        return refusal("other users may write to the directory " + directoryShown(where).string());
+    return FileResult::success();
+}
+
+// The file at `where` as it is now, its name not followed: `file` an O_PATH descriptor of it
+// (none when nothing is there) and `st` what it is. Only a regular file passes, and in a
+// directory that others may write to (sticky) only one of root's or the writer's. A link here
+// was put in the place of the file that locate() found.
+FileResult checkFile(const Location& where, const struct stat& dir, Fd& file, struct stat& st,
+                     const char* action) {
+    file = Fd{::openat(where.dir.fd, where.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)};
+    if (!file)
+        return errno == ENOENT ? FileResult::success()
+                               : FileResult::failure(describeError(errno, action, where.shown));
+    if (::fstat(file.fd, &st) != 0)
+        return FileResult::failure(describeError(errno, action, where.shown));
+    if (S_ISLNK(st.st_mode))
+        return refusal(where.shown.string() + " was replaced by a symbolic link meanwhile");
+    if (S_ISDIR(st.st_mode))
+        return FileResult::failure(describeError(EISDIR, action, where.shown));
+    if (!S_ISREG(st.st_mode))
+        return FileResult::failure("cannot " + std::string(action) + " " + where.shown.string() +
+                                   ": not a regular file");
+    if (othersMayWrite(dir) && !trustedLinkOwner(st.st_uid))
+        return refusal(where.shown.string() +
+                       " belongs to another user, and others may write to its directory");
+    return FileResult::success();
+}
+
+// Opens the file that checkFile checked (`checked`) with `flags`, never following a link, and
+// makes sure that it is still that file.
+FileResult openChecked(const Location& where, const struct stat& checked, int flags, Fd& out,
+                       const char* action) {
+    out = Fd{::openat(where.dir.fd, where.name.c_str(),
+                      flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    struct stat st {};
+    if (!out || ::fstat(out.fd, &st) != 0) {
+        const int why = errno;
+        out.reset();
+        return why == ELOOP
+                   ? refusal(where.shown.string() + " was replaced by a symbolic link meanwhile")
+                   : FileResult::failure(describeError(why, action, where.shown));
+    }
+    if (!sameFile(st, checked)) {
+        out.reset();
+        return refusal(where.shown.string() + " was replaced by another file meanwhile");
+    }
+    // Non-blocking only for the open: a pipe put in the file's place could not stall it.
+    if ((flags & O_NONBLOCK) == 0)
+        ::fcntl(out.fd, F_SETFL, ::fcntl(out.fd, F_GETFL) & ~O_NONBLOCK);
+    return FileResult::success();
+}
+
+// Why a file of the program's own must not be used, by what its directory and (when there is
+// one) the file itself are.
+std::optional<std::string> ownFileProblem(const struct stat& dir, const struct stat* file) {
+    if (!trustedLinkOwner(dir.st_uid))
+        return "its directory belongs to another user";
+    if (othersMayWrite(dir))
+        return "other users may write to its directory";
+    if (!file)
+        return std::nullopt;
+    if (S_ISLNK(file->st_mode))
+        return "it is a symbolic link";
+    if (file->st_uid != ::geteuid())
+        return "it belongs to another user";
+    if (!S_ISREG(file->st_mode))
+        return "it is not a regular file";
+    // The program's own group is the user's (private) group.
+    if ((file->st_mode & S_IWOTH) != 0 ||
+        ((file->st_mode & S_IWGRP) != 0 && file->st_gid != ::getegid()))
+        return "other users may write to it";
+    return std::nullopt;
+}
+
+// The file size limit of this process (ulimit -f), when it has one.
+std::optional<std::size_t> fileSizeLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::nullopt;
+    return static_cast<std::size_t>(limit.rlim_cur);
 }
 
 std::string temporaryName(const std::string& target) {
@@ -260,25 +373,68 @@ int applyAttributes(int fd, const Wanted& wanted) {
     return 0;
 }
 
+// What the write replaces: the file that checkFile checked (an O_PATH descriptor and what it
+// was), or nothing when there was none.
+struct Checked {
+    int fd = -1;
+    const struct stat* st = nullptr;
+};
+
+// Puts the file named `temp` in the place of where.name, provided that place still holds the
+// file that was checked (or still nothing): 0, or errno; ESTALE when the place changed. The
+// files are swapped in one step and what came out is compared, so that nothing that took the
+// name in between is ever replaced; where the file system cannot swap, the check comes just
+// before the rename.
+int putInPlace(const Location& where, const std::string& temp, const Checked& checked) {
+    const int dir = where.dir.fd;
+    const char* name = where.name.c_str();
+    if (!checked.st) {
+        if (::renameat2(dir, temp.c_str(), dir, name, RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno == EEXIST ? ESTALE : errno;
+        struct stat now {};
+        if (::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0)
+            return ESTALE;
+    } else {
+        if (::renameat2(dir, temp.c_str(), dir, name, RENAME_EXCHANGE) == 0) {
+            struct stat out {};
+            if (::fstatat(dir, temp.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 &&
+                sameFile(out, *checked.st)) {
+                ::unlinkat(dir, temp.c_str(), 0);
+                return 0;
+            }
+            // Whatever took the name goes back there; the new file is left under `temp`.
+            ::renameat2(dir, temp.c_str(), dir, name, RENAME_EXCHANGE);
+            return ESTALE;
+        }
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+        struct stat now {};
+        if (::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, *checked.st))
+            return ESTALE;
+    }
+    return ::renameat(dir, temp.c_str(), dir, name) == 0 ? 0 : errno;
+}
+
 // Writes `data` to a new file in the target's directory and renames it over the target. A
 // nameless file (O_TMPFILE) gets a name only once it is complete, just before the rename, so
 // that a write cut short leaves nothing behind; without `nameless` it has a name throughout.
 // `failure` says why when the result is not Done.
-Atomic writeAtomically(const Location& where, const FileText& text, const ReplaceOptions& options,
-                       bool nameless, FileResult& failure) {
-    struct stat old {};
-    const bool exists = ::fstatat(where.dir.fd, where.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists) {
+Atomic writeAtomically(const Location& where, const Checked& checked, const FileText& text,
+                       const ReplaceOptions& options, bool nameless, FileResult& failure) {
+    if (checked.st) {
         struct stat dir {};
         // A file mounted over (a container's /etc/hosts) cannot be renamed over; a bind mount
         // from the same file system shows only as the root of a mount.
         struct statx mount {};
-        if (::fstat(where.dir.fd, &dir) != 0 || dir.st_dev != old.st_dev ||
-            (::statx(where.dir.fd, where.name.c_str(), AT_SYMLINK_NOFOLLOW, 0, &mount) == 0 &&
+        if (::fstat(where.dir.fd, &dir) != 0 || dir.st_dev != checked.st->st_dev ||
+            (::statx(checked.fd, "", AT_EMPTY_PATH, 0, &mount) == 0 &&
              (mount.stx_attributes_mask & mount.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0))
             return Atomic::Impossible;
     }
-    const Wanted wanted = wantedAttributes(exists ? &old : nullptr, options);
+    // The attributes of the file that was checked, never of what a name shows later.
+    const Wanted wanted = wantedAttributes(checked.st, options);
 
     std::string temp;
     Fd out;
@@ -344,8 +500,13 @@ Atomic writeAtomically(const Location& where, const FileText& text, const Replac
     }
     // Straight after the link, so that the name of the temporary file is there for as short a
     // time as can be.
-    if (::renameat(where.dir.fd, temp.c_str(), where.dir.fd, where.name.c_str()) != 0) {
-        const int why = errno;
+    if (const int why = putInPlace(where, temp, checked)) {
+        if (why == ESTALE) {
+            ::unlinkat(where.dir.fd, temp.c_str(), 0);
+            failure = refusal(where.shown.string() +
+                              " was replaced by another file while it was being written");
+            return Atomic::Failed;
+        }
         return fail(why, why == EBUSY || why == EXDEV ? Atomic::Impossible : Atomic::Failed);
     }
     // Make the rename itself durable.
@@ -358,27 +519,24 @@ Atomic writeAtomically(const Location& where, const FileText& text, const Replac
 // Rewrites the file where it is, without cutting it first: the new text goes over the old one
 // from the start and only then is the rest cut off, so a write stopped midway leaves at least
 // as much as the shorter of the two.
-FileResult writeInPlace(const Location& where, const FileText& text,
+FileResult writeInPlace(const Location& where, const Checked& checked, const FileText& text,
                         const ReplaceOptions& options) {
-    struct stat old {};
-    const bool exists = ::fstatat(where.dir.fd, where.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    const Wanted wanted = wantedAttributes(exists ? &old : nullptr, options);
-    // Non-blocking so that a pipe put in the file's place cannot stall the writer.
-    Fd out{
-        ::openat(where.dir.fd, where.name.c_str(),
-                 O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (exists ? 0 : O_CREAT | O_EXCL),
-                 wanted.mode & 0777)};
+    const bool exists = checked.st != nullptr;
+    const Wanted wanted = wantedAttributes(checked.st, options);
     auto fail = [&](int why) {
         return FileResult::failure(describeError(why, "write", where.shown));
     };
-    if (!out)
-        return fail(errno);
-    struct stat st {};
-    if (::fstat(out.fd, &st) != 0)
-        return fail(errno);
-    if (!S_ISREG(st.st_mode))
-        return FileResult::failure("cannot write " + where.shown.string() + ": not a regular file");
-    ::fcntl(out.fd, F_SETFL, ::fcntl(out.fd, F_GETFL) & ~O_NONBLOCK);
+    Fd out;
+    if (exists) {
+        if (auto opened = openChecked(where, *checked.st, O_WRONLY, out, "write"); !opened.ok)
+            return opened;
+    } else {
+        out =
+            Fd{::openat(where.dir.fd, where.name.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, wanted.mode & 0777)};
+        if (!out)
+            return fail(errno);
+    }
     if (!exists || (options.replaceAttributes && options.newFile))
         applyAttributes(out.fd, wanted);
     // Room for the new text first: a full disk then fails before anything is overwritten.
@@ -398,13 +556,11 @@ FileResult writeInPlace(const Location& where, const FileText& text,
     return FileResult::success();
 }
 
-// Whether the file `where` names holds exactly `text`. The text is produced only as far as it
-// agrees with the file, so a change near its start costs little.
-bool holdsText(const Location& where, const FileText& text) {
-    Fd in{::openat(where.dir.fd, where.name.c_str(),
-                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-    struct stat st {};
-    if (!in || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode))
+// Whether the file that was checked, still at its name, holds exactly `text`. The text is
+// produced only as far as it agrees with the file, so a change near its start costs little.
+bool holdsText(const Location& where, const Checked& checked, const FileText& text) {
+    Fd in;
+    if (!checked.st || !openChecked(where, *checked.st, O_RDONLY, in, "read").ok)
         return false;
     constexpr std::size_t kBuffer = std::size_t(256) << 10;
     const auto buffer = std::make_unique<char[]>(kBuffer);
@@ -469,30 +625,49 @@ std::string describeError(int error, const std::string& action, const fs::path& 
         return "no permission to " + action + " " + path.string();
     if (error == EROFS)
         return "cannot " + action + " " + path.string() + ": the file system is read-only";
+    if (error == EFBIG)
+        return "cannot " + action + " " + path.string() +
+               ": it would be larger than this process may write (ulimit -f)";
     return "cannot " + action + " " + path.string() + ": " + std::strerror(error);
 }
 
 FileResult replaceFile(const fs::path& path, const FileText& data, const ReplaceOptions& options) {
-    auto located = locate(path);
+    auto located = locate(path, "write", !options.ownFile);
     if (auto* failure = std::get_if<FileResult>(&located))
         return *failure;
     const Location& where = std::get<Location>(located);
+    struct stat dir {};
     struct stat st {};
-    if (options.refuseSharedDirectory && ::fstat(where.dir.fd, &st) == 0 &&
-        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
-        return FileResult::failure("refused: other users may write to the directory " +
-                                   directoryShown(where).string());
-    if (::fstatat(where.dir.fd, where.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISDIR(st.st_mode))
-        return FileResult::failure(describeError(EISDIR, "write", where.shown));
+    Fd target;
+    if (options.ownFile) {
+        if (::fstat(where.dir.fd, &dir) != 0)
+            return FileResult::failure(describeError(errno, "write", where.shown));
+        target = Fd{::openat(where.dir.fd, where.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)};
+        if (!target && errno != ENOENT)
+            return FileResult::failure(describeError(errno, "write", where.shown));
+        if (target && ::fstat(target.fd, &st) != 0)
+            return FileResult::failure(describeError(errno, "write", where.shown));
+        if (const auto problem = ownFileProblem(dir, target ? &st : nullptr))
+            return refusal(where.shown.string() + " is not written: " + *problem);
+    } else {
+        if (auto checked = checkDirectory(where, dir, "write"); !checked.ok)
+            return checked;
+        if (auto checked = checkFile(where, dir, target, st, "write"); !checked.ok)
+            return checked;
+    }
+    const Checked checked{target.fd, target ? &st : nullptr};
+    // A write that the file size limit would stop partway (with SIGXFSZ, or EFBIG where that
+    // is ignored) is not begun.
+    if (const auto limit = fileSizeLimit(); limit && data.size && data.size() > *limit)
+        return FileResult::failure(describeError(EFBIG, "write", where.shown));
 
-    if (options.keepSameText && holdsText(where, data))
+    if (options.keepSameText && holdsText(where, checked, data))
         return FileResult::success();
 
     FileResult failure;
-    Atomic atomic = writeAtomically(where, data, options, true, failure);
+    Atomic atomic = writeAtomically(where, checked, data, options, true, failure);
     if (atomic == Atomic::NoNamelessFiles)
-        atomic = writeAtomically(where, data, options, false, failure);
+        atomic = writeAtomically(where, checked, data, options, false, failure);
     switch (atomic) {
     case Atomic::Done:
         return FileResult::success();
@@ -506,7 +681,7 @@ FileResult replaceFile(const fs::path& path, const FileText& data, const Replace
         if (auto ready = options.beforeInPlace(); !ready.ok)
             return ready;
     }
-    return writeInPlace(where, data, options);
+    return writeInPlace(where, checked, data, options);
 }
 
 namespace {
@@ -531,15 +706,65 @@ FileResult openWriteTarget(const fs::path& path, int flags, WriteTarget& target)
         return *failure;
     const Location& where = std::get<Location>(located);
     target.shown = where.shown;
-    target.fd =
-        ::openat(where.dir.fd, where.name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (target.fd >= 0)
-        return FileResult::success();
-    if (errno == ENOENT) {
+    struct stat dir {};
+    struct stat st {};
+    Fd file;
+    if (auto checked = checkDirectory(where, dir, "write"); !checked.ok)
+        return checked;
+    if (auto checked = checkFile(where, dir, file, st, "write"); !checked.ok)
+        return checked;
+    if (!file) {
         target.missing = true;
         return FileResult::success();
     }
-    return FileResult::failure(describeError(errno, "write", where.shown));
+    if ((flags & O_PATH) == 0) {
+        Fd opened;
+        if (auto checked = openChecked(where, st, flags, opened, "write"); !checked.ok)
+            return checked;
+        file = std::move(opened);
+    }
+    target.fd = std::exchange(file.fd, -1);
+    return FileResult::success();
+}
+
+std::optional<std::string> readTargetFile(const fs::path& path, std::string* error,
+                                          FileAttributes* attributes, bool* missing) {
+    if (missing)
+        *missing = false;
+    auto fail = [&](const FileResult& why) -> std::optional<std::string> {
+        if (error)
+            *error = why.error;
+        return std::nullopt;
+    };
+    auto located = locate(path, "read");
+    if (auto* failure = std::get_if<FileResult>(&located))
+        return fail(*failure);
+    const Location& where = std::get<Location>(located);
+    struct stat dir {};
+    struct stat st {};
+    Fd file;
+    if (auto checked = checkDirectory(where, dir, "read"); !checked.ok)
+        return fail(checked);
+    if (auto checked = checkFile(where, dir, file, st, "read"); !checked.ok)
+        return fail(checked);
+    if (!file) {
+        if (missing)
+            *missing = true;
+        return fail(FileResult::failure(describeError(ENOENT, "read", where.shown)));
+    }
+    Fd in;
+    if (auto opened = openChecked(where, st, O_RDONLY, in, "read"); !opened.ok)
+        return fail(opened);
+    if (attributes)
+        *attributes = {st.st_mode & 0777, st.st_uid, st.st_gid};
+    std::string data;
+    if (const auto size = static_cast<std::size_t>(st.st_size); size > 0) {
+        data.reserve(size >= kHugePage ? size + kHugePage : size);
+        adviseHugePages(data.data(), data.capacity());
+    }
+    if (!readToEnd(in.fd, [&data](std::string_view chunk) { data.append(chunk); }))
+        return fail(FileResult::failure(describeError(errno, "read", where.shown)));
+    return data;
 }
 
 std::optional<std::string> readWholeFile(const fs::path& path, std::string* error,
@@ -559,27 +784,33 @@ std::optional<std::string> readWholeFile(const fs::path& path, std::string* erro
         data.reserve(size >= kHugePage ? size + kHugePage : size);
         adviseHugePages(data.data(), data.capacity());
     }
+    if (!readToEnd(in.fd, [&data](std::string_view chunk) { data.append(chunk); })) {
+        if (error)
+            *error = describeError(errno, "read", path);
+        return std::nullopt;
+    }
+    return data;
+}
+
+bool readToEnd(int fd, const std::function<void(std::string_view)>& take) {
     char buffer[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n == 0)
-            break;
+            return true;
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            if (error)
-                *error = describeError(errno, "read", path);
-            return std::nullopt;
+            return false;
         }
-        data.append(buffer, static_cast<std::size_t>(n));
+        take(std::string_view(buffer, static_cast<std::size_t>(n)));
     }
-    return data;
 }
 
 FileResult copyFileTo(const fs::path& from, const fs::path& to) {
     std::string error;
     FileAttributes attributes;
-    const auto data = readWholeFile(from, &error, &attributes);
+    const auto data = readTargetFile(from, &error, &attributes);
     if (!data)
         return FileResult::failure(error);
     std::error_code ec;
@@ -589,20 +820,75 @@ FileResult copyFileTo(const fs::path& from, const fs::path& to) {
     return replaceFile(target, *data, options);
 }
 
-std::optional<std::string> unsafeToUse(const fs::path& file) {
-    const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+OwnFilePlace::OwnFilePlace(const fs::path& file) {
+    auto located = locate(file, "read", false);
+    if (auto* failure = std::get_if<FileResult>(&located)) {
+        // A link of another user's on the way; anything else (no such directory) leaves
+        // nothing to use and nothing that must not be.
+        if (failure->kind == FileResult::Kind::Refused)
+            m_problem = failure->error.substr(std::string_view("refused: ").size());
+        return;
+    }
+    Location& where = std::get<Location>(located);
+    struct stat dir {};
     struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return "other users may write to its directory";
-    if (::lstat(file.c_str(), &st) != 0)
-        return std::nullopt; // nothing there yet (or nothing that could be read)
-    if (S_ISLNK(st.st_mode))
-        return "it is a symbolic link";
-    if (st.st_uid != ::geteuid())
-        return "it belongs to another user";
-    if (!S_ISREG(st.st_mode))
-        return "it is not a regular file";
-    return std::nullopt;
+    if (::fstat(where.dir.fd, &dir) != 0)
+        return;
+    Fd checked{::openat(where.dir.fd, where.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)};
+    if (checked && ::fstat(checked.fd, &st) != 0)
+        checked.reset();
+    if ((m_problem = ownFileProblem(dir, checked ? &st : nullptr)))
+        return;
+    if (checked) {
+        Fd in;
+        if (auto opened = openChecked(where, st, O_RDONLY, in, "read"); !opened.ok) {
+            if (opened.kind == FileResult::Kind::Refused) {
+                m_problem = "it was replaced while it was checked";
+                return;
+            }
+            m_unreadable = opened.error;
+        }
+        m_file = std::exchange(in.fd, -1);
+        m_exists = true;
+    }
+    m_dir = std::exchange(where.dir.fd, -1);
+    m_name = where.name;
+}
+
+OwnFilePlace::~OwnFilePlace() {
+    if (m_file >= 0)
+        ::close(m_file);
+    if (m_dir >= 0)
+        ::close(m_dir);
+}
+
+fs::path OwnFilePlace::pinnedPath() const {
+    if (m_dir < 0)
+        return {};
+    return fs::path("/proc/self/fd") / std::to_string(m_dir) / m_name;
+}
+
+std::optional<std::string> unsafeToUse(const fs::path& file) {
+    return OwnFilePlace(file).problem();
+}
+
+std::optional<std::string> readOwnFile(const fs::path& file, std::string* problem) {
+    const OwnFilePlace place(file);
+    auto fail = [&](std::string why) -> std::optional<std::string> {
+        if (problem)
+            *problem = std::move(why);
+        return std::nullopt;
+    };
+    if (place.problem())
+        return fail(*place.problem());
+    if (!place.exists())
+        return std::nullopt;
+    if (place.fd() < 0)
+        return fail(place.unreadable());
+    std::string data;
+    if (!readToEnd(place.fd(), [&data](std::string_view chunk) { data.append(chunk); }))
+        return fail(describeError(errno, "read", file));
+    return data;
 }
 
 std::size_t removeLeftoverTemporaries(const std::vector<fs::path>& files, std::time_t startedAt) {
@@ -614,7 +900,10 @@ std::size_t removeLeftoverTemporaries(const std::vector<fs::path>& files, std::t
     }
     std::size_t removed = 0;
     for (const auto& [directory, targets] : byDirectory) {
-        Fd dir{::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        // Through links of root's and the user's only, as the files themselves are written.
+        auto located = locate(directory / targets.front(), "read", false);
+        const Location* where = std::get_if<Location>(&located);
+        Fd dir{where ? ::openat(where->dir.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1};
         DIR* listing = dir ? ::fdopendir(::dup(dir.fd)) : nullptr;
         if (!listing)
             continue;

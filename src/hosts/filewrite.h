@@ -18,6 +18,7 @@ struct FileResult {
         Failed,        // the file system refused or failed
         ChangedOnDisk, // the file is no longer the text the change was based on: not written
         Locked,        // another Hostkite process held the file's lock too long
+        Refused,       // another user controls the file or its place: not used
     };
     bool ok = true;
     std::string error; // set when !ok, e.g. "no permission to write /etc/hosts"
@@ -43,9 +44,9 @@ struct ReplaceOptions {
     std::optional<FileAttributes> newFile;
     // Give an existing file `newFile`'s attributes too instead of keeping its own.
     bool replaceAttributes = false;
-    // Refuse a file in a directory that other users may write to without the sticky bit:
-    // they could swap the file between the writer's steps.
-    bool refuseSharedDirectory = false;
+    // The program's own file (hostkite.dat): written only where unsafeToUse finds nothing
+    // wrong, and never through a symbolic link.
+    bool ownFile = false;
     // Called before the file is rewritten in place; a failure stops the write there and is
     // what replaceFile returns.
     std::function<FileResult()> beforeInPlace;
@@ -82,6 +83,12 @@ struct FileText {
 // cannot work at all (the directory takes no new files, the file is a mount point, its owner
 // cannot be kept) is the file rewritten in place, after `beforeInPlace`; every other failure
 // leaves the file as it was.
+//
+// No other user can steer the write: the file's directory must belong to root or the writer
+// and no other user may write to it, unless it has the sticky bit (and then a file there must
+// belong to root or the writer too); the file must be a regular file. Its mode and owner are
+// those of the file that was checked, and a file that took its name since is refused, not
+// replaced.
 FileResult replaceFile(const std::filesystem::path& path, const FileText& text,
                        const ReplaceOptions& options = {});
 inline FileResult replaceFile(const std::filesystem::path& path, std::string_view data,
@@ -91,8 +98,10 @@ inline FileResult replaceFile(const std::filesystem::path& path, std::string_vie
 
 // The file that replaceFile(path, ...) replaces, opened with `flags` (O_NOFOLLOW, O_NOCTTY and
 // O_CLOEXEC added): a symbolic link is followed only where replaceFile follows it (its owner is
-// root or the writer). `fd` is the caller's to close; `missing` when no file is there (the
-// directory is). `shown` is the file's path with the links followed, for messages.
+// root or the writer), and the file and its directory are refused where replaceFile refuses
+// them; the descriptor is of the regular file that was checked. `fd` is the caller's to close;
+// `missing` when no file is there (the directory is). `shown` is the file's path with the links
+// followed, for messages.
 struct WriteTarget {
     int fd = -1;
     bool missing = false;
@@ -100,20 +109,73 @@ struct WriteTarget {
 };
 FileResult openWriteTarget(const std::filesystem::path& path, int flags, WriteTarget& target);
 
+// Reads `fd` to its end a chunk at a time, handing each chunk to `take`; false (with errno
+// set) when a read fails.
+bool readToEnd(int fd, const std::function<void(std::string_view)>& take);
+
 // Reads a whole file; nothing (with `error` set) when it cannot be read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path,
                                          std::string* error = nullptr,
                                          FileAttributes* attributes = nullptr);
 
+// Reads a file that the program writes on its user's behalf (the HOSTS file, before its backup
+// is made of it) by replaceFile's rules: links only where replaceFile follows them, refused
+// where replaceFile would refuse to write it, and a regular file only. Text and attributes
+// come from the one descriptor that was checked. `missing` (when given) tells a file that is
+// not there (in a directory that is) from one that could not be read.
+std::optional<std::string> readTargetFile(const std::filesystem::path& path,
+                                          std::string* error = nullptr,
+                                          FileAttributes* attributes = nullptr,
+                                          bool* missing = nullptr);
+
 // The meaning of the system's copy command: when `to` is an existing directory the copy is
-// a file named like `from` inside it. The copy replaces its target as replaceFile does; a new
-// copy gets the permission bits and owner of `from`.
+// a file named like `from` inside it. `from` is read as readTargetFile reads; the copy
+// replaces its target as replaceFile does; a new copy gets the permission bits and owner of
+// `from`.
 FileResult copyFileTo(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// A data or settings file of the program's own (hostkite.dat, hostkite.ini) in the directory
+// that holds it, checked once through descriptors and kept open: the directory belongs to root
+// or the program's user and no other user may write to it, sticky bit or not; the file, when
+// it is there, is no symbolic link, is a regular file of the program's user, and no other user
+// may write to it. Every link on the way to the directory belongs to root or the program's
+// user. `problem` says why the file must not be used, as "it is a symbolic link".
+class OwnFilePlace {
+public:
+    explicit OwnFilePlace(const std::filesystem::path& file);
+    ~OwnFilePlace();
+    OwnFilePlace(const OwnFilePlace&) = delete;
+    OwnFilePlace& operator=(const OwnFilePlace&) = delete;
+
+    const std::optional<std::string>& problem() const { return m_problem; }
+    // The file is there (and, unless unreadable() says why not, open as `fd`).
+    bool exists() const { return m_exists; }
+    // The checked file, open for reading; -1 when it is not there, cannot be read or must not
+    // be used.
+    int fd() const { return m_file; }
+    const std::string& unreadable() const { return m_unreadable; }
+    // The file's path through the checked directory's descriptor ("/proc/self/fd/N/NAME"),
+    // for a library that opens files by name: whatever the path names by now, this names the
+    // directory that was checked. Empty when the file must not be used.
+    std::filesystem::path pinnedPath() const;
+
+private:
+    int m_dir = -1;
+    int m_file = -1;
+    bool m_exists = false;
+    std::string m_name;
+    std::optional<std::string> m_problem;
+    std::string m_unreadable;
+};
+
 // Why `file` (a data or settings file the program reads and writes) must not be used, as
-// "it is a symbolic link": it is a link, belongs to another user, or lies in a directory that
-// others may write to. Nothing when it is fine to use, also when it does not exist yet.
+// "it is a symbolic link": see OwnFilePlace. Nothing when it is fine to use, also when it does
+// not exist yet.
 std::optional<std::string> unsafeToUse(const std::filesystem::path& file);
+
+// Reads a file of the program's own from the descriptor that OwnFilePlace checked. Nothing when
+// it is not there, or (with `problem` set) when it must not be used or could not be read.
+std::optional<std::string> readOwnFile(const std::filesystem::path& file, std::string* problem);
 
 // Removes the temporary files that replaceFile left beside `files` when a write was cut short:
 // only its own name pattern, only regular files of this user modified before `startedAt`, and

@@ -16,8 +16,7 @@ HostEntry::HostEntry(std::string hostName, std::string address, std::string comm
     : m_hostName(EntryText::owned(hostName))
     , m_address(EntryText::owned(address))
     , m_comments(EntryText::owned(comments))
-    , m_aliasesText(EntryText::owned(aliases.text))
-    , m_statusText(EntryText::borrowed(StatusText::ok)) {}
+    , m_aliasesText(EntryText::owned(aliases.text)) {}
 
 HostEntry::HostEntry(const Borrowed& texts)
     : m_readDisabled(texts.disabled)
@@ -28,7 +27,7 @@ HostEntry::HostEntry(const Borrowed& texts)
     , m_address(EntryText::borrowed(texts.address))
     , m_comments(EntryText::borrowed(texts.comments))
     , m_aliasesText(EntryText::borrowed(texts.aliasesText))
-    , m_statusText(EntryText::borrowed(texts.notRead ? StatusText::notRead : StatusText::ok))
+    , m_statusText(texts.notRead ? EntryText::borrowed(StatusText::notRead) : EntryText())
     , m_keptLines(EntryText::borrowed(texts.lines)) {}
 
 // A block list makes hundreds of thousands of entries: the flags and the line's size live in
@@ -38,9 +37,10 @@ static_assert(sizeof(void*) != 8 || sizeof(HostEntry) <= 128);
 void HostEntry::takeLookedUpAddress(const std::optional<std::string>& found) {
     if (found) {
         setAddress(*found);
+        // An address now, that the resolver reads; no verification has said anything yet.
         if (state() == HostState::NotRead) {
             setState(HostState::Ok);
-            setStatusText(StatusText::ok);
+            setStatusText({});
         }
         if (*found == "255.255.255.255") {
             setStatusText(StatusText::invalidAddress);

@@ -2,6 +2,7 @@
 
 #include "hosts/address.h"
 #include "hosts/hostentry.h"
+#include "hosts/hostsjournal.h"
 #include "hosts/hosttable.h"
 
 #include <algorithm>
@@ -185,9 +186,11 @@ std::vector<HostEntry*> HostsFile::readHostsFile(HostTable& table, const Address
         return {};
     FileAttributes attributes;
     std::string why;
-    auto read = readWholeFile(*path(), &why, &attributes);
-    std::error_code ec;
-    const bool exists = fs::exists(*path(), ec);
+    bool missing = false;
+    // The text, its attributes (which the backup gets) and the file's place checked through
+    // one descriptor: no other user's file or link is read, and so never kept in the backup.
+    auto read = readTargetFile(*path(), &why, &attributes, &missing);
+    const bool exists = !missing;
     if (read || !exists)
         m_known = read ? ContentHash::of(*read) : ContentHash{};
     else if (error)
@@ -199,7 +202,9 @@ std::vector<HostEntry*> HostsFile::readHostsFile(HostTable& table, const Address
     // The backup of the file as this start found it is written from the very text that was
     // read, in the background, so that the first save does not pay for two writes.
     // With a replacer, whoever writes the file keeps the backup too.
-    if (backUp && !m_replacer && !m_backupTaken && !m_backupWriter.joinable() && !m_original) {
+    // Never from a file that a write cut short may have left incomplete.
+    if (backUp && !m_replacer && !m_backupTaken && !m_backupWriter.joinable() && !m_original &&
+        !interruptedWritePending()) {
         m_original = text;
         m_originalAttributes = attributes;
         m_backupWriter = std::thread(
@@ -510,12 +515,13 @@ FileResult HostsFile::makeBackup(const fs::path& current) {
         }
         return made;
     }
-    std::error_code ec;
-    if (!fs::exists(current, ec))
-        return FileResult::success(); // nothing to keep
     std::string error;
     FileAttributes attributes;
-    const auto text = readWholeFile(current, &error, &attributes);
+    bool missing = false;
+    // The text and attributes from the descriptor that was checked, never a second look by name.
+    const auto text = readTargetFile(current, &error, &attributes, &missing);
+    if (missing)
+        return FileResult::success(); // nothing to keep
     if (!text)
         return FileResult::failure(error);
     auto made = writeBackup(*text, attributes);
@@ -584,7 +590,6 @@ HostsWriteResult HostsFile::writeHostsFile(const HostsSnapshot& snapshot,
     // The mirrors get the table's text once more rather than a read of the file, which another
     // program may have changed by now. A new mirror is no more readable than the file.
     ReplaceOptions mirrorOptions;
-    mirrorOptions.refuseSharedDirectory = true;
     mirrorOptions.keepSameText = true;
     if (struct stat st{}; ::stat(current.c_str(), &st) == 0)
         mirrorOptions.newFile = FileAttributes{st.st_mode & 0777, st.st_uid, st.st_gid};
@@ -596,6 +601,14 @@ HostsWriteResult HostsFile::writeHostsFile(const HostsSnapshot& snapshot,
             result.mirrorErrors.push_back(copied.error);
     }
     return result;
+}
+
+bool HostsFile::isKnownText(const FileText& text) const {
+    if (!m_known || !m_known->exists)
+        return false;
+    TextHasher hasher;
+    hasher.hashing(text).produce([](std::string_view) { return true; });
+    return hasher.result() == *m_known;
 }
 
 FileResult HostsFile::replaceThroughReplacer(const FileText& text) {
@@ -626,17 +639,33 @@ FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
     if (!held.ok())
         return held.result();
     finishBackup();
+    if (const auto left = finishInterruptedWrite(); left.found && !left.result.ok)
+        return left.result;
     const fs::path current = *path();
     if (!m_backupTaken) {
-        if (takeBackup)
-            makeBackup(current);
-        else
+        if (!takeBackup) {
             adoptBackupOnDisk();
+        } else if (auto made = makeBackup(current); !made.ok) {
+            // Without it, the file as this start found it would be gone with this write.
+            return FileResult::failure("not writing " + current.string() +
+                                       ": its backup could not be made: " + made.error);
+        }
     }
     TextHasher hasher;
     ReplaceOptions options;
     options.keepSameText = true;
-    options.beforeInPlace = [&] { return readyForInPlace(current); };
+    // The new text goes to the journal before the file's first byte is overwritten.
+    bool journaled = false;
+    bool touched = false;
+    options.beforeInPlace = [&] {
+        if (auto ready = readyForInPlace(current); !ready.ok)
+            return ready;
+        if (auto kept = writeJournal(journalPath(), text, journalAttributes(current)); !kept.ok)
+            return FileResult::failure("not writing " + current.string() +
+                                       " in place without a journal: " + kept.error);
+        journaled = true;
+        return FileResult::success();
+    };
     // The file that the rename is about to replace, as it was compared: a program that takes no
     // lock may have opened it just before and write into it just after the rename.
     int replaced = -1;
@@ -650,7 +679,8 @@ FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
                 return locked;
         }
         if (basedOn) {
-            replaced = ::open(current.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            // Non-blocking: a pipe put where there was no file must not stall the write.
+            replaced = ::open(current.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
             std::string error;
             const auto now = hashFileAt(current, &error);
             if (!now)
@@ -662,10 +692,13 @@ FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
             if (m_afterComparison)
                 m_afterComparison();
         }
+        touched = journaled;
         return FileResult::success();
     };
     FileResult written = replaceFile(current, hasher.hashing(text), options);
     m_lock.finishMove(written.ok);
+    if (journaled)
+        written = settleJournal(std::move(written), touched);
     if (replaced >= 0) {
         // A write that reached the old file after the comparison would be lost with it: its
         // text goes back in the file's place, and the change is refused as one made over
@@ -766,14 +799,15 @@ void HostsFile::adoptBackupOnDisk() {
     m_backupHash = *back;
 }
 
-void HostsFile::setReplacer(Replacer replacer) {
+void HostsFile::setReplacer(Replacer replacer, Finisher finisher) {
     m_replacer = std::move(replacer);
+    m_finisher = std::move(finisher);
 }
 
 std::vector<fs::path> HostsFile::writtenFiles() const {
     if (!m_etcDir)
         return {};
-    return {*path(), backupPath()};
+    return {*path(), backupPath(), journalPath()};
 }
 
 std::optional<std::string> HostsFile::writeProblem() const {

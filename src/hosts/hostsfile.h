@@ -122,7 +122,8 @@ public:
     // written at all. The write holds the file's lock (holdLock) unless the caller does.
     // Before the first write of this start, "hosts.hkbak" holds the file as this start found
     // it, no more readable than the file; where the file can only be rewritten in place, it is
-    // not written without that backup on disk. A new mirror gets the file's permission bits and
+    // not written without that backup on disk, nor before its new text is on disk in the
+    // journal (see finishInterruptedWrite). A new mirror gets the file's permission bits and
     // owner; a mirror that another user controls is refused.
     HostsWriteResult writeHostsFile(const HostTable& table, const MirrorList& mirrors);
     HostsWriteResult writeHostsFile(const HostsSnapshot& snapshot, const MirrorList& mirrors);
@@ -181,7 +182,10 @@ public:
     // the file is read, so that this process does not try to take the backup itself.
     using Replacer = std::function<FileResult(const FileText& text, bool firstWrite,
                                               const std::optional<ContentHash>& basedOn)>;
-    void setReplacer(Replacer replacer);
+    // With a replacer, `finisher` finishes a write in place that was cut short (see
+    // finishInterruptedWrite), with the rights of whoever writes the file.
+    using Finisher = std::function<FileResult()>;
+    void setReplacer(Replacer replacer, Finisher finisher = {});
     bool hasReplacer() const { return static_cast<bool>(m_replacer); }
 
     // The writing half of writeHostsFile, for a writer that works for another program: the
@@ -193,6 +197,29 @@ public:
     FileResult replaceHostsText(const FileText& text, bool takeBackup,
                                 const std::optional<ContentHash>& basedOn = std::nullopt);
 
+    // A write in place keeps its new text in a journal beside the backup (see hostsjournal.h)
+    // until the file is complete. Whether a write that a crash or a kill cut short is waiting to
+    // be finished: a complete journal is there.
+    bool interruptedWritePending() const;
+    // Finishes such a write under the lock: the file gets the journal's text through the writer
+    // (nothing is written where it holds that already), and the journal goes; a journal cut
+    // short itself, written before the file was touched, is removed. No backup is ever taken
+    // from the file a journal was found with: the backup on disk, which holds the file as it was
+    // before the write that was cut short, becomes this start's own. `found` says whether there
+    // was a write to finish; when it could not be finished, `result` says why and the journal
+    // stays. A journal that is not to be trusted is left alone (not found, `result` says why).
+    // Every write finishes a waiting one first, and is refused when that fails. With a
+    // replacer, its finisher does the work (blocking, a password dialog included: never on a
+    // window's thread).
+    struct InterruptedWrite {
+        bool found = false;
+        FileResult result;
+    };
+    InterruptedWrite finishInterruptedWrite();
+    // Takes the backup on disk as this start's own, so that no write of this start replaces it:
+    // after a replacer finished a write that was cut short, it holds the file as it was before.
+    void keepBackupOnDisk();
+
     // Whether the file on disk is no longer what this program last read or wrote: another
     // program has changed, created or replaced it with other text. False when that cannot be
     // told (never read, not readable now) and when it is gone.
@@ -200,12 +227,16 @@ public:
     // Takes the file as it is on disk now as the text this program knows, so that the next
     // write replaces it: the user chose to overwrite the other program's change.
     void acceptDiskContent();
+    // Whether `text` is what this program last read or wrote: a table that gives that text
+    // holds nothing that the file lacked then.
+    bool isKnownText(const FileText& text) const;
     // The last write was refused for such a change: the table holds what the file does not.
     bool lastWriteRefused() const { return m_lastWriteRefused; }
 
     // Where the file is; nothing without ETC.
     std::optional<std::filesystem::path> path() const;
     std::filesystem::path backupPath() const;
+    std::filesystem::path journalPath() const;
     // True once the backup of this start is on disk.
     bool backupTaken();
     // The files the writer writes (none without ETC): where its temporary files may be left.
@@ -219,6 +250,9 @@ private:
     // as it was written, to put back what a write stopped midway cuts up.
     FileResult readyForInPlace(const std::filesystem::path& current);
     void finishBackup();
+    // After a write in place whose new text went to the journal first: the journal goes, unless
+    // the write failed after it `touched` the file, which the next start then finishes.
+    FileResult settleJournal(FileResult written, bool touched);
     // Takes the backup already on disk as this start's own.
     void adoptBackupOnDisk();
 
@@ -248,6 +282,7 @@ private:
     // The text as this start read it, until its backup is on disk.
     std::shared_ptr<const std::string> m_original;
     Replacer m_replacer;
+    Finisher m_finisher;
     // The replacer has written once since start, and with that kept the backup.
     bool m_replacerWrote = false;
 };

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <new>
 #include <sys/mman.h>
+#include <unordered_map>
 
 namespace {
 // Entries are made in blocks of 2 MiB, mapped so that the kernel may back them with one huge
@@ -182,4 +183,39 @@ void HostTable::reorder(const std::vector<HostEntry*>& order) {
         entry.release(); // ownership passes back through `order` below
     for (std::size_t i = 0; i < order.size(); ++i)
         m_entries[i].reset(order[i]);
+}
+
+HostTable::Content HostTable::content() const {
+    Content content{{}, headLines, tailLines, crLfLineEnds};
+    content.entries.reserve(m_entries.size());
+    for (const auto& entry : m_entries)
+        content.entries.push_back(entry.get());
+    return content;
+}
+
+void HostTable::setContent(const Content& content) {
+    std::vector<HostEntryPtr> all;
+    all.reserve(m_entries.size() + m_retired.size());
+    for (auto* owned : {&m_entries, &m_retired}) {
+        for (auto& entry : *owned)
+            all.push_back(std::move(entry));
+        owned->clear();
+    }
+    std::unordered_map<const HostEntry*, std::size_t> at;
+    at.reserve(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        at.emplace(all[i].get(), i);
+    m_entries.reserve(content.entries.size());
+    for (const HostEntry* entry : content.entries) {
+        const auto found = at.find(entry);
+        if (found != at.end() && all[found->second])
+            m_entries.push_back(std::move(all[found->second]));
+    }
+    for (auto& entry : all) {
+        if (entry)
+            m_retired.push_back(std::move(entry));
+    }
+    headLines = content.headLines;
+    tailLines = content.tailLines;
+    crLfLineEnds = content.crLfLineEnds;
 }

@@ -73,9 +73,23 @@ public:
     // Puts the entries in the order given, which must hold each of them once.
     void reorder(const std::vector<HostEntry*>& order);
 
+    // What the table holds as a whole: its entries in order and the lines around them.
+    struct Content {
+        std::vector<HostEntry*> entries;
+        std::string headLines;
+        std::string tailLines;
+        bool crLfLineEnds = false;
+    };
+    Content content() const;
+    // Makes the table hold `content`, whose entries are the table's own: held now, or taken out
+    // by an earlier setContent() or retireAll(). Entries it no longer holds stay alive as they
+    // are, so that the table can hold them again (an undo of a whole file put back).
+    void setContent(const Content& content);
+
     // True when an entry that is neither removed nor switched off has this name, as its host
     // name or an alias, its ASCII letters compared without regard to case: the name service
-    // answers "ALPHA.test" as "alpha.test". Entries keep their letters as written.
+    // answers "ALPHA.test" as "alpha.test", so a second entry would only shadow the first.
+    // Entries keep their letters as written.
     bool hostExists(const std::string& name) const;
     // The first entry the name service answers `name` from in the address family of `address`
     // (IPv6 or not): neither removed nor switched off, read by the resolver, with the name as

@@ -121,3 +121,17 @@ void EntriesCommand::apply(bool forward) {
     else
         m_applied(reversed(m_changes), IgnoreAdditions{}, rowsChanged);
 }
+
+ContentCommand::ContentCommand(const QString& text, HostTable& table, Side before, Side after,
+                               Applied applied)
+    : QUndoCommand(text)
+    , m_table(table)
+    , m_before(std::move(before))
+    , m_after(std::move(after))
+    , m_applied(std::move(applied)) {}
+
+void ContentCommand::apply(const Side& side) {
+    m_table.setContent(side.content);
+    if (m_applied)
+        m_applied(side.text);
+}

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "hosts/hosttable.h"
 #include "hosts/lists.h"
 #include "session/entrychanges.h"
 
 #include <QUndoCommand>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 // Ignore-list patterns that a change put on the list (the entry dialog's "keep my address"):
@@ -51,4 +54,29 @@ private:
     ChangeSet m_changes;
     Applied m_applied;
     IgnoreAdditions m_ignores;
+};
+
+// One undo step that makes the table hold another text of the file as a whole (a backup put
+// back): redo puts `after` in the table, undo `before`. The entries of both stay the table's,
+// so the steps before and after this one still find theirs. After each it calls `applied` with
+// the text the table holds now.
+class ContentCommand final : public QUndoCommand {
+public:
+    struct Side {
+        HostTable::Content content;
+        std::shared_ptr<const std::string> text;
+    };
+    using Applied = std::function<void(const std::shared_ptr<const std::string>& text)>;
+    ContentCommand(const QString& text, HostTable& table, Side before, Side after, Applied applied);
+
+    void undo() override { apply(m_before); }
+    void redo() override { apply(m_after); }
+
+private:
+    void apply(const Side& side);
+
+    HostTable& m_table;
+    Side m_before;
+    Side m_after;
+    Applied m_applied;
 };

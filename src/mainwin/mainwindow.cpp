@@ -6,6 +6,7 @@
 #include "mainwin/hostfiltermodel.h"
 #include "mainwin/hostswriter.h"
 #include "mainwin/hosttablemodel.h"
+#include "mainwin/runsummary.h"
 #include "mainwin/windowrunui.h"
 #include "resources/artwork.h"
 #include "resources/strings.h"
@@ -37,10 +38,26 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// The text as one word for a POSIX shell: quoted unless it needs no quotes.
+QString shellWord(const std::string& text) {
+    const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("/._+-").find(c) != std::string_view::npos;
+    });
+    if (plain)
+        return QString::fromStdString(text);
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return QString::fromStdString(quoted + "'");
+}
 
 // Each optional column with its setting.
 struct OptionalColumn {
@@ -93,6 +110,13 @@ MainWindow::MainWindow(App& app, QWidget* parent)
     // it stays reachable to the end.
     static auto* const runControls = new std::vector<RunControl*>;
     runControls->push_back(m_runControl = new RunControl);
+    static auto* const runReporters = new std::vector<RunReporter*>;
+    runReporters->push_back(m_runReporter = new RunReporter);
+    // Queued: a run emits on its own thread. Once the window is gone, its reports go nowhere.
+    connect(m_runReporter, &RunReporter::started, this, &MainWindow::runStarted);
+    connect(m_runReporter, &RunReporter::progress, this, &MainWindow::runProgress);
+    connect(m_runReporter, &RunReporter::entryResult, this, &MainWindow::runEntryResult);
+    connect(m_runReporter, &RunReporter::finished, this, &MainWindow::runFinished);
     m_writer = new HostsWriter(app.hostsFile, this);
     connect(m_writer, &HostsWriter::written, this, &MainWindow::writeFinished);
     // After writeFinished: what waits for the writes sees their results.
@@ -153,6 +177,8 @@ QAction* MainWindow::makeAction(const char* name, const QString& label,
 void MainWindow::createActions() {
     m_reloadAction = makeAction("reloadAction", menuLabel(Text::reload), &MainWindow::reloadHosts);
     m_reloadAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_restoreBackupAction = makeAction("restoreBackupAction", menuLabel(Text::restoreBackup),
+                                       &MainWindow::restoreBackup);
     m_saveAction = makeAction("saveAction", menuLabel(Text::save), &MainWindow::save);
     m_saveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     m_saveAsAction = makeAction("saveAsAction", menuLabel(Text::saveAs), &MainWindow::saveAs);
@@ -309,6 +335,7 @@ void MainWindow::createMenus() {
     file->addAction(m_saveAction);
     file->addAction(m_saveAsAction);
     file->addAction(m_importAction);
+    file->addAction(m_restoreBackupAction);
     file->addSeparator();
     file->addAction(m_mirrorToAction);
     file->addAction(m_editMirrorsAction);
@@ -417,23 +444,11 @@ void MainWindow::setRunActionsEnabled(bool enabled) {
         m_progressBar->setValue(0);
         m_stopButton->setEnabled(true);
         m_progressPanel->show();
-        m_progressTimer->start();
     } else {
-        m_progressTimer->stop();
         m_progressPanel->hide();
     }
     if (enabled && m_runBefore) {
         std::vector<EntryChange> changes = m_runBefore->takeChanges();
-        int invalid = 0;
-        for (const HostEntry* entry : m_runBefore->entries()) {
-            const HostState state = entry->state();
-            invalid += state == HostState::InvalidHost || state == HostState::InvalidAddress;
-        }
-        setStatusLine(tr("%1: %2 checked, %3 changed, %4 invalid")
-                          .arg(text(Text::doneVerifying))
-                          .arg(m_runControl->verified.load())
-                          .arg(changes.size())
-                          .arg(invalid));
         m_runBefore.reset();
         if (!changes.empty()) {
             // The run made its changes on its own threads. As a step of its own, the change is
@@ -717,11 +732,6 @@ void MainWindow::buildClient() {
     progressRow->addWidget(m_progressBar, 1);
     progressRow->addWidget(m_stopButton);
     m_progressPanel->hide();
-    // The run counts its entries on its own thread; the bar looks at the count now and then
-    // rather than being told at every entry.
-    m_progressTimer = new QTimer(this);
-    m_progressTimer->setInterval(100);
-    connect(m_progressTimer, &QTimer::timeout, this, &MainWindow::showRunProgress);
 
     auto* client = new QWidget;
     auto* column = new QVBoxLayout(client);
@@ -804,13 +814,8 @@ void MainWindow::showStatusLine() {
     m_statusLine->show();
 }
 
-void MainWindow::showRunProgress() {
-    m_progressBar->setValue(static_cast<int>(
-        std::min(m_runControl->verified.load(std::memory_order_relaxed), m_runTotal)));
-}
-
 void MainWindow::stopRun() {
-    m_runControl->stop = true;
+    m_runControl->requestStop();
     m_stopButton->setEnabled(false);
 }
 
@@ -922,8 +927,13 @@ void MainWindow::writeFinished(const HostsWriteResult& result, quint64 request) 
     m_writeFailureShown = false;
     const auto file = m_app.hostsFile.path();
     if (!result.mirrorErrors.empty()) {
-        setStatusLine(tr("Hosts file saved; a mirror could not be updated: %1")
-                          .arg(QString::fromStdString(result.mirrorErrors.front())));
+        // Each one: a mirror left out of the line would pass for updated.
+        QStringList errors;
+        for (const auto& error : result.mirrorErrors)
+            errors << QString::fromStdString(error);
+        setStatusLine(tr("Hosts file saved; %n mirror(s) could not be updated: %1", nullptr,
+                         static_cast<int>(errors.size()))
+                          .arg(errors.join(QStringLiteral("; "))));
     } else if (file && (wasUnsaved || asked)) {
         // The status line said "Not saved", or the user asked for this write.
         setStatusLine(tr("Saved %1").arg(QString::fromStdString(file->string())));
@@ -995,14 +1005,18 @@ void MainWindow::reportWriteFailure(const QString& why) {
                                         .arg(why));
         return;
     }
+    // The command names this window's file: ETC=/etc would open the system's file instead.
+    const auto file = m_app.hostsFile.path();
+    const std::string etc =
+        file ? std::filesystem::absolute(file->parent_path()).lexically_normal().string() : "/etc";
     m_app.prompter.inform(
         this, tr("Hostkite could not save your Hosts file:\n%1\n\n"
-                 "Your changes are kept in the window but not in the file. To change the "
-                 "system's Hosts file, end Hostkite and start it as root:\n\n"
-                 "sudo env ETC=/etc USE_HOSTS_FIRST=1 hostkite-launch\n\n"
+                 "Your changes are kept in the window but not in the file. To change it, end "
+                 "Hostkite and start it as root:\n\n"
+                 "sudo env ETC=%2 USE_HOSTS_FIRST=1 hostkite-launch\n\n"
                  "or work on a copy of the file in a directory of your own and put it in place "
                  "yourself.")
-                  .arg(why));
+                  .arg(why, shellWord(etc)));
 }
 
 void MainWindow::closeWithoutSaving() {
@@ -1036,7 +1050,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             event->ignore();
             // A refusal is only reported now, and a failure asks again at the next close.
             m_closing = true;
-            saveHosts();
+            // Written as it is, the window would be refused again for another program's
+            // change, at every close: its changes are made again on that file, as Save does
+            // when the refusal is asked about.
+            m_writer->waitUntilIdle();
+            if (m_app.hostsFile.changedOnDisk())
+                readAgain(ReadAgain::KeepUnsaved);
+            else
+                saveHosts();
             m_closePending = true;
             afterWritesReported([this] {
                 m_closePending = false;

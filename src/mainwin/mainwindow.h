@@ -1,11 +1,16 @@
 #pragma once
 
+#include "dialogs/verifyreviewdialog.h"
+#include "hosts/hostsfile.h"
 #include "mainwin/entrychange.h"
+#include "verify/runreport.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,7 +37,7 @@ class QToolBar;
 class QUndoStack;
 class QTreeView;
 class RunUi;
-struct RunControl;
+class RunControl;
 
 enum class SortKey { ByName, ByStatus, ByAddress, ByAliases, ByComments };
 
@@ -94,6 +99,10 @@ public:
     RunUi& runUi() const { return *m_runUi; }
     // What runs started from this window check and count; it outlives the window.
     RunControl& runControl() const { return *m_runControl; }
+    // Where runs started from this window report; it outlives the window.
+    RunReporter& runReporter() const { return *m_runReporter; }
+    // The review of the last run's new addresses, while it is open.
+    VerifyReviewDialog* review() const { return m_review; }
     // The record for undo of the run being started, if it keeps one.
     std::shared_ptr<EntryStates> runStates() const { return m_runBefore; }
 
@@ -115,6 +124,9 @@ public Q_SLOTS:
     // an Add or Remove holds the table. Asks first when the window holds a change that is not
     // saved (its write failed or was refused).
     void reloadHosts();
+    // Puts the backup hosts.hkbak back as the file, once the user has seen the lines it changes
+    // and agreed: one undo step, written as every change is.
+    void restoreBackup();
     // Starts a run over the entries still waiting for their first lookup.
     void verifyUnresolved();
     void closeWithoutSaving();
@@ -180,8 +192,17 @@ private:
     // undone; ignored while a run is going on (the new one will only beep).
     void noteRunStart(const std::vector<HostEntry*>& entries);
     void updateUndoActions();
-    void showRunProgress();
     void stopRun();
+    // A run's reports (RunReporter), in the order it made them.
+    void runStarted(std::size_t entries);
+    void runProgress(std::size_t done, std::size_t entries);
+    void runEntryResult(const EntryResult& result);
+    // The status line sums the run up; the review opens when the run found something to
+    // decide or, for Verify and Verify All, names without an address.
+    void runFinished(const RunCounts& counts);
+    // Apply in the review: the ticked new addresses, made on the file as it is now, with the
+    // addresses kept on the ignore list, as one undo step.
+    void applyReview(const VerifyReviewDialog& review);
     void applyFilter();
     void showFilterCount();
     // A click on a column heading sorts as Display > Sort By does.
@@ -211,6 +232,14 @@ private:
     void reloadAfterWrites(ReadAgain how);
     // reloadHosts' work.
     void readAgain(ReadAgain how);
+    // The start's reading of the file, once a write cut short is finished (or left as it is).
+    void readAtStart();
+    // Says what became of a write cut short that the start found.
+    void tellInterruptedWrite(const HostsFile::InterruptedWrite& found);
+    // restoreBackup's work, once the writes asked for have reported.
+    void restoreBackupNow();
+    // Pushes a step that makes the table hold `text` as the file (ContentCommand).
+    void pushContent(const QString& label, std::shared_ptr<const std::string> text);
     // The change sets made (or taken back, as the reversed set) since the file was last read
     // or written, numbered in the order they were made, each with the ignore-list patterns that
     // went on the list with it.
@@ -218,6 +247,8 @@ private:
         std::uint64_t number;
         ChangeSet changes;
         std::vector<IgnorePattern> listed;
+        // Set instead of `changes` where the table was given a whole text (a backup put back).
+        std::shared_ptr<const std::string> wholeText = {};
     };
     // Makes the unsaved change sets again on the table just read, as one undo step; returns
     // those that no longer apply there.
@@ -259,12 +290,17 @@ private:
     QWidget* m_progressPanel = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QPushButton* m_stopButton = nullptr;
-    QTimer* m_progressTimer = nullptr;
-    RunControl* m_runControl = nullptr; // never freed, like m_runUi
+    RunControl* m_runControl = nullptr;   // never freed, like m_runUi
+    RunReporter* m_runReporter = nullptr; // never freed, like m_runUi
     std::size_t m_runTotal = 0;
+    // What the run going on found that the review shows, and its counts once it ended.
+    ReviewFindings m_runFindings;
+    RunCounts m_lastRun;
+    QPointer<VerifyReviewDialog> m_review;
 
     // Menu bar.
     QAction* m_reloadAction = nullptr;
+    QAction* m_restoreBackupAction = nullptr;
     QAction* m_saveAction = nullptr;
     QAction* m_saveAsAction = nullptr;
     QAction* m_importAction = nullptr;

@@ -7,6 +7,7 @@
 #include "dialogs/ignorelistdialog.h"
 #include "dialogs/importdialog.h"
 #include "dialogs/mirrorsdialog.h"
+#include "dialogs/offthread.h"
 #include "hosts/hosttable.h"
 #include "import/urlrules.h"
 #include "mainwin/hostfiltermodel.h"
@@ -21,6 +22,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QFutureWatcher>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,6 +40,56 @@ void MainWindow::startup() {
         app.prompter.inform(this, text(Text::useHostsFirst));
         Q_EMIT closeRequested();
     }
+    // A write cut short that this user may not finish is finished as root, before the file is
+    // read, if the user agrees; a user who may write it had it finished as the session opened.
+    const auto file = app.hostsFile.path();
+    if (file && app.hostsFile.hasReplacer() && app.hostsFile.interruptedWritePending()) {
+        if (!app.prompter.askYesNo(
+                this, text(Text::askFinishWrite).arg(QString::fromStdString(file->string())))) {
+            readAtStart();
+            tellInterruptedWrite(
+                {true,
+                 FileResult::failure(
+                     tr("left as it is; Hostkite asks again at its next start").toStdString())});
+            return;
+        }
+        setStatusLine(tr("Finishing the write of %1 that was cut short\u2026")
+                          .arg(QString::fromStdString(file->string())));
+        // Nothing of the window's until the file is read: a change made on an empty table
+        // would be written over the file.
+        setEnabled(false);
+        auto* watcher = new QFutureWatcher<HostsFile::InterruptedWrite>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+            const HostsFile::InterruptedWrite found = watcher->result();
+            watcher->deleteLater();
+            setEnabled(true);
+            readAtStart();
+            tellInterruptedWrite(found);
+        });
+        // The session and its file live as long as the process; no write is under way yet.
+        HostsFile* hosts = &app.hostsFile;
+        watcher->setFuture(runOffThread([hosts] { return hosts->finishInterruptedWrite(); }));
+        return;
+    }
+    readAtStart();
+    if (app.interruptedWrite.found)
+        tellInterruptedWrite(app.interruptedWrite);
+}
+
+void MainWindow::tellInterruptedWrite(const HostsFile::InterruptedWrite& found) {
+    const auto file = m_app.hostsFile.path();
+    const QString name = file ? QString::fromStdString(file->string()) : QString();
+    if (found.result.ok) {
+        m_app.prompter.inform(this, text(Text::writeFinished).arg(name));
+        return;
+    }
+    // Reading it is all the window can do: a save would be refused until the write is finished.
+    setStatusLine(
+        text(Text::writeNotFinished).arg(name, QString::fromStdString(found.result.error)));
+}
+
+void MainWindow::readAtStart() {
+    App& app = m_app;
     const auto added = app.readHosts();
     // A line whose first field is a name stays not read by the resolver: only a run's review
     // may propose the address the name service has for it.
@@ -150,7 +202,96 @@ void MainWindow::readAgain(ReadAgain how) {
     tellPassedOver(passedOver);
 }
 
+void MainWindow::restoreBackup() {
+    // After the saves already asked for: whether one failed is known, and the table is what
+    // the file holds.
+    afterWritesReported([this] { restoreBackupNow(); });
+}
+
+void MainWindow::restoreBackupNow() {
+    App& app = m_app;
+    m_writer->waitUntilIdle();
+    if (holdsUnsavedChange()) {
+        app.prompter.inform(this, unsavedChangeNote() +
+                                      tr("\n\nFile > Save writes it, File > Reload drops it; "
+                                         "then put the backup back."));
+        return;
+    }
+    // The lines shown are those of the file as it is: another program's change is read first.
+    if (app.hostsFile.changedOnDisk())
+        readAgain(ReadAgain::FollowOther);
+    // Not under a run, nor a dialog of this window that holds the table (as for Reload).
+    const bool held = app.table.runLock.isHeld();
+    const TryLockGuard running(app.table.runLock);
+    if (held || !running.ownsLock() || app.hostsFile.changedOnDisk()) {
+        app.beep();
+        setStatusLine(tr("Not restored: wait until the verification or the open dialog ends"));
+        return;
+    }
+    std::string why;
+    const auto compared = app.compareWithBackup(why);
+    const auto file = app.hostsFile.path();
+    const QString fileName = file ? QString::fromStdString(file->string()) : QString();
+    const QString backupName = QString::fromStdString(app.hostsFile.backupPath().string());
+    if (!compared) {
+        app.prompter.inform(this, text(Text::noBackupToRestore).arg(QString::fromStdString(why)));
+        return;
+    }
+    if (compared->same()) {
+        app.prompter.inform(this, text(Text::backupSameAsFile).arg(backupName, fileName));
+        return;
+    }
+    // A file of thousands of changed lines must not fill the screen.
+    constexpr std::size_t kListed = 20;
+    QStringList lines;
+    const auto& changed = compared->lines;
+    const std::size_t total = changed.removed.size() + changed.added.size();
+    for (std::size_t i = 0; i < total && i < kListed; ++i) {
+        const bool goes = i < changed.removed.size();
+        const std::string_view line =
+            goes ? changed.removed[i] : changed.added[i - changed.removed.size()];
+        lines << (goes ? QStringLiteral("- ") : QStringLiteral("+ ")) +
+                     QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    }
+    if (total > kListed)
+        lines << text(Text::changesMore).arg(total - kListed);
+    if (changed.rearranged)
+        lines << text(Text::sameLinesReordered);
+    if (!app.prompter.askYesNo(
+            this, text(Text::askRestoreBackup).arg(backupName, fileName, lines.join(u'\n'))))
+        return;
+    pushContent(text(Text::restoreStep), compared->backup);
+    setStatusLine(tr("Put the backup back: %1 lines changed").arg(total));
+}
+
+void MainWindow::pushContent(const QString& label, std::shared_ptr<const std::string> wholeText) {
+    App& app = m_app;
+    ContentCommand::Side before{app.table.content(), std::make_shared<const std::string>(
+                                                         HostsFile::formatTable(app.table))};
+    ContentCommand::Side after{app.contentOf(wholeText), std::move(wholeText)};
+    const std::vector<HostEntry*> made = after.content.entries;
+    m_undoStack->push(new ContentCommand(label, app.table, std::move(before), std::move(after),
+                                         [this](const std::shared_ptr<const std::string>& now) {
+                                             m_unsaved.push_back({++m_changesMade, {}, {}, now});
+                                             // An edit that began on the entries the table held
+                                             // finds its entry again.
+                                             ++m_readings;
+                                             m_model->refill();
+                                             Q_EMIT saveHostsRequested();
+                                         }));
+    showReadEntries(made);
+}
+
 ChangeSet MainWindow::replayUnsaved(std::vector<UnsavedChange> sets) {
+    // A whole text given to the table (a backup put back, or that undone) is given again, and
+    // what came before it is gone with it; the changes after it are made on it.
+    const auto whole = std::find_if(sets.rbegin(), sets.rend(), [](const UnsavedChange& set) {
+        return set.wholeText != nullptr;
+    });
+    if (whole != sets.rend()) {
+        pushContent(text(Text::restoreStep), whole->wholeText);
+        sets.erase(sets.begin(), whole.base());
+    }
     // A change taken back before any write held it is no change at all; replayed, an entry
     // removed and brought back would come back as a new line at the end.
     std::vector<UnsavedChange> net;
@@ -243,6 +384,15 @@ void MainWindow::offerReload(const QString& why) {
     m_writer->waitUntilIdle();
     if (!m_app.hostsFile.changedOnDisk())
         return;
+    // The window would write just what the file held before the other program's change (the
+    // user undid all of theirs): there is nothing to ask about, and the window follows that
+    // program's file as when it holds nothing unsaved.
+    if (!m_reloadPending && m_app.hostsFile.isKnownText(HostsSnapshot::of(m_app.table).text())) {
+        m_app.hostsWriteFailed = false;
+        m_app.lastWriteError.clear();
+        reloadAfterWrites(ReadAgain::FollowOther);
+        return;
+    }
     m_app.hostsWriteFailed = true;
     m_app.lastWriteError = why.toStdString();
     setStatusLine(tr("Not saved: %1. File > Reload shows the file as it is now").arg(why));
@@ -324,6 +474,9 @@ void MainWindow::addEntry() {
         return;
     }
     ChangeSet changes = app.addEntry(fields);
+    // What the dialog's Verify said is the new entry's status; without it, nothing is known.
+    if (!fields.address.empty())
+        changes.front().after.texts.statusText = typed.statusText();
     HostEntry* added = changes.front().entry;
     pushChange(tr("Add"), std::move(changes), dialog.ignoreAdditions());
     showNewRows({added});

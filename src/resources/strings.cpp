@@ -170,6 +170,31 @@ constexpr std::array kStrings = std::to_array<StringEntry>({
      "While you edited %1, another program changed or removed its line in the Hosts file, and "
      "the window now shows the file as that program left it.\n\n"
      "Add your version as a new entry after the last line? No discards your edit."},
+    {Text::runStopped, "Stopped"},
+    {Text::reviewTitle, "Verify: New Addresses"},
+    {Text::reviewApply, "~Apply"},
+    {Text::reviewKeepMine, "~Keep Mine"},
+    {Text::reviewStep, "New Addresses"},
+    {Text::askFinishWrite,
+     "A write of %1 was cut short: Hostkite or the computer stopped before the file was "
+     "complete, so it may hold part of the new text over the old one. Hostkite kept the "
+     "complete new text.\n\n"
+     "Finish that write now? It needs an administrator's password.\n\n"
+     "No leaves the file as it is; Hostkite asks again at its next start."},
+    {Text::writeFinished,
+     "A write of %1 was cut short: Hostkite or the computer stopped before the file was "
+     "complete. It is finished now: the file holds the complete text of that write.\n\n"
+     "File > Restore Backup puts back the file as it was before."},
+    {Text::writeNotFinished,
+     "Not finished: the write of %1 that was cut short (%2). The file may be incomplete"},
+    {Text::restoreBackup, "Restore ~Backup..."},
+    {Text::askRestoreBackup,
+     "Put the backup %1 back as %2? It holds the file as Hostkite found it at a start, "
+     "before its first write.\n\nThese lines change:\n%3\n\nEdit > Undo takes it back."},
+    {Text::backupSameAsFile, "The backup %1 holds what %2 holds: there is nothing to put back."},
+    {Text::noBackupToRestore, "Hostkite cannot put the backup back: %1"},
+    {Text::restoreStep, "Restore Backup"},
+    {Text::sameLinesReordered, "(the same lines in another order)"},
 });
 
 // The pop-up menu's own wording, where it differs from the menu bar's.

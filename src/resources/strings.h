@@ -166,6 +166,22 @@ inline constexpr int changeStatus = 3169;
 inline constexpr int changesMore = 3171;
 // The entry a Change dialog edits was changed or removed by another program meanwhile.
 inline constexpr int askAddEditedEntry = 3170;
+// The end of a verification run in the window: the review of what it found.
+inline constexpr int runStopped = 3180;
+inline constexpr int reviewTitle = 3181;
+inline constexpr int reviewApply = 3182;
+inline constexpr int reviewKeepMine = 3183;
+inline constexpr int reviewStep = 3184;
+// A write in place cut short, finished at start; the backup put back.
+inline constexpr int askFinishWrite = 3172;
+inline constexpr int writeFinished = 3173;
+inline constexpr int writeNotFinished = 3174;
+inline constexpr int restoreBackup = 3175;
+inline constexpr int askRestoreBackup = 3176;
+inline constexpr int backupSameAsFile = 3177;
+inline constexpr int noBackupToRestore = 3178;
+inline constexpr int restoreStep = 3179;
+inline constexpr int sameLinesReordered = 3185;
 } // namespace Text
 
 // The text with that number, or an empty string for a number the table does not have.

@@ -35,12 +35,22 @@ PrivilegedWrite PrivilegedWrite::installed() {
 
 FileResult PrivilegedWrite::run(const FileText& text, bool firstWrite,
                                 const std::optional<ContentHash>& basedOn) const {
-    QProcess process;
-    QStringList arguments{helper};
+    QStringList arguments;
     if (firstWrite)
         arguments << QStringLiteral("--backup");
     if (basedOn)
         arguments << QStringLiteral("--based-on=") + QString::fromStdString(basedOn->toArgument());
+    return runHelper(arguments, &text);
+}
+
+FileResult PrivilegedWrite::finish() const {
+    return runHelper({QStringLiteral("--finish")}, nullptr);
+}
+
+FileResult PrivilegedWrite::runHelper(const QStringList& helperArguments,
+                                      const FileText* text) const {
+    QProcess process;
+    const QStringList arguments = QStringList{helper} + helperArguments;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(pkexec, arguments);
@@ -49,10 +59,12 @@ FileResult PrivilegedWrite::run(const FileText& text, bool firstWrite,
                                    process.errorString().toStdString());
     // The helper reads everything before it writes; a refusal of the text ends it early, and
     // what is left to send then goes nowhere.
-    text.produce([&](std::string_view piece) {
-        process.write(piece.data(), static_cast<qint64>(piece.size()));
-        return process.state() == QProcess::Running;
-    });
+    if (text) {
+        text->produce([&](std::string_view piece) {
+            process.write(piece.data(), static_cast<qint64>(piece.size()));
+            return process.state() == QProcess::Running;
+        });
+    }
     process.closeWriteChannel();
     process.waitForFinished(-1); // as long as the password dialog is open
     const QByteArray said = process.readAllStandardError();
@@ -89,8 +101,9 @@ bool helperNeeded(const HostsFile& file, const PrivilegedWrite& write) {
 }
 
 void writeThroughHelper(HostsFile& file, PrivilegedWrite write) {
-    file.setReplacer([write = std::move(write)](const FileText& text, bool firstWrite,
-                                                const std::optional<ContentHash>& basedOn) {
-        return write.run(text, firstWrite, basedOn);
-    });
+    file.setReplacer(
+        [write](const FileText& text, bool firstWrite, const std::optional<ContentHash>& basedOn) {
+            return write.run(text, firstWrite, basedOn);
+        },
+        [write] { return write.finish(); });
 }

@@ -3,6 +3,7 @@
 #include "hosts/hostsfile.h"
 
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 
 // How the window writes the system's HOSTS file when its user may not: pkexec asks polkit,
@@ -24,6 +25,14 @@ struct PrivilegedWrite {
     // included: never call it on the window's thread.
     FileResult run(const FileText& text, bool firstWrite,
                    const std::optional<ContentHash>& basedOn = std::nullopt) const;
+    // Has the helper finish a write in place of the file that a crash or a kill cut short
+    // (hostkite-apply --finish). Blocks as run() does.
+    FileResult finish() const;
+
+private:
+    // Starts the helper with `arguments` through pkexec, hands it `text` (none: nothing), and
+    // says how it ended.
+    FileResult runHelper(const QStringList& arguments, const FileText* text) const;
 };
 
 // What the user did with the password dialog, when that is why nothing was written.
@@ -32,5 +41,6 @@ inline const std::string kPasswordCancelled = "the administrator's password was 
 // Whether `file` has to be written through `write`: it is the file the helper writes, this
 // user may not write it, and both pkexec and the helper are there.
 bool helperNeeded(const HostsFile& file, const PrivilegedWrite& write);
-// From now on `file` is written through `write`.
+// From now on `file` is written through `write`, and a write of it that was cut short is
+// finished through it.
 void writeThroughHelper(HostsFile& file, PrivilegedWrite write);

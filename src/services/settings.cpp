@@ -322,13 +322,17 @@ bool loadSettings(Settings& settings, const QString& file) {
 }
 
 bool loadSettings(Settings& settings, const std::filesystem::path& file) {
-    return loadSettings(settings, fromPath(file));
+    // The program's own profile (it names the program that Help starts) is read through the
+    // directory that was checked, never by a path that may lead elsewhere by now.
+    const OwnFilePlace place(file);
+    if (place.problem() || !place.exists())
+        return false;
+    return loadSettings(settings, fromPath(place.pinnedPath()));
 }
 
-void saveSettings(const Settings& settings, const QString& file) {
-    // A profile that another user could have planted or pointed elsewhere is not written.
-    if (unsafeToUse(std::filesystem::path(QFile::encodeName(file).toStdString())))
-        return;
+namespace {
+
+void storeSettings(const Settings& settings, const QString& file) {
     QSettings profile(file, profileFormat());
     profile.beginGroup(kApplication);
     for (const auto& [key, value] : profileEntries(settings))
@@ -337,8 +341,20 @@ void saveSettings(const Settings& settings, const QString& file) {
     profile.sync();
 }
 
+} // namespace
+
+void saveSettings(const Settings& settings, const QString& file) {
+    // A profile that another user could have planted or pointed elsewhere is not written.
+    if (unsafeToUse(std::filesystem::path(QFile::encodeName(file).toStdString())))
+        return;
+    storeSettings(settings, file);
+}
+
 void saveSettings(const Settings& settings, const std::filesystem::path& file) {
-    saveSettings(settings, fromPath(file));
+    // Written where it was checked, as it is read.
+    const OwnFilePlace place(file);
+    if (!place.problem())
+        storeSettings(settings, fromPath(place.pinnedPath()));
 }
 
 bool isUsableMainGeometry(const WindowGeometry& g) {

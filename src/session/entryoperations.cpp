@@ -50,6 +50,21 @@ std::string keyOf(const HostEntry::Texts& texts) {
     return key;
 }
 
+// The host names the table has (in any state but removed), letters folded: "Alpha.test" is
+// there when "alpha.test" is.
+std::unordered_set<std::string> foldedNamesOf(const HostTable& table) {
+    std::unordered_set<std::string> names;
+    names.reserve(table.size());
+    for (const auto& entry : table) {
+        if (entry->removed())
+            continue;
+        names.insert(foldHostName(entry->hostName()));
+        for (const auto& alias : entry->aliases())
+            names.insert(foldHostName(alias));
+    }
+    return names;
+}
+
 } // namespace
 
 std::vector<HostEntry*> HostsSession::entriesNamed(std::string_view name) const {
@@ -199,16 +214,8 @@ ChangeSet HostsSession::setHost(const EntryFields& fields) {
 
 ChangeSet HostsSession::mergeImported(const std::vector<ImportedSite>& sites,
                                       std::vector<bool>* added) {
-    // Keyed by the folded name: "Alpha.test" is already there when "alpha.test" is, whether in
-    // the table or earlier in the list.
-    std::unordered_set<std::string> present;
-    for (const auto& entry : table) {
-        if (entry->removed())
-            continue;
-        present.insert(foldHostName(entry->hostName()));
-        for (const auto& alias : entry->aliases())
-            present.insert(foldHostName(alias));
-    }
+    // A name earlier in the list is there as much as one in the table.
+    std::unordered_set<std::string> present = foldedNamesOf(table);
     ChangeSet changes;
     if (added)
         added->assign(sites.size(), false);
@@ -241,8 +248,11 @@ HostEntry* HostsSession::findEntry(const EntryState& state) const {
     return nullptr;
 }
 
-ReplayOutcome HostsSession::replay(const ChangeSet& changes) {
+ReplayOutcome HostsSession::replay(const ChangeSet& changes, ReplayAdds adds) {
     ReplayOutcome outcome;
+    std::unordered_set<std::string> names;
+    if (adds == ReplayAdds::UnlessTheNameIsThere)
+        names = foldedNamesOf(table);
     std::unordered_multimap<std::string, HostEntry*> byKey;
     byKey.reserve(table.size());
     for (const auto& entry : table) {
@@ -271,8 +281,11 @@ ReplayOutcome HostsSession::replay(const ChangeSet& changes) {
 
     for (const EntryChange& change : changes) {
         if (change.adds()) {
-            // Another program may have written the very line already.
-            if (find(change.after) != nullptr) {
+            // Another program may have written the very line (or the name) already.
+            const bool there = adds == ReplayAdds::UnlessTheNameIsThere
+                                   ? !names.insert(foldHostName(change.after.texts.hostName)).second
+                                   : find(change.after) != nullptr;
+            if (there) {
                 outcome.passedOver.push_back(change);
                 continue;
             }

@@ -13,14 +13,33 @@ HostsSession::HostsSession(AppPaths p, const Resolver& resolver)
 void HostsSession::open(std::time_t now) {
     readLists();
     tidy(now);
+    if (const std::string said = finishInterruptedWrite(); !said.empty())
+        startupNotice += (startupNotice.empty() ? "" : "; ") + said;
+}
+
+std::string HostsSession::finishInterruptedWrite() {
+    interruptedWrite = hostsFile.finishInterruptedWrite();
+    const auto file = hostsFile.path();
+    if (!file)
+        return {};
+    const std::string name = file->string();
+    if (!interruptedWrite.found)
+        return interruptedWrite.result.ok ? std::string() : interruptedWrite.result.error;
+    if (interruptedWrite.result.ok)
+        return "a write of " + name + " was cut short; it is finished now, from its journal (" +
+               hostsFile.backupPath().string() + " keeps the file as it was before that write)";
+    return "a write of " + name + " was cut short and could not be finished (" +
+           interruptedWrite.result.error +
+           "): the file may be incomplete until Hostkite runs "
+           "with the right to write it";
 }
 
 void HostsSession::readLists() {
     // A data file that another user could have planted or pointed elsewhere (a start as root
     // from a shared directory) is neither read nor written.
-    dataProblem = unsafeToUse(paths.dataFile());
-    if (!dataProblem)
-        readDataFile(paths.dataFile(), mirrors, ignores);
+    const DataFileRead read = readDataFile(paths.dataFile(), mirrors, ignores);
+    dataProblem = read.unusable;
+    dataLinesPassedOver = read.passedOver;
 }
 
 void HostsSession::tidy(std::time_t now) {
@@ -32,6 +51,9 @@ void HostsSession::tidy(std::time_t now) {
         startupNotice = recoverSetAsideCopy(*paths.etcDir, fileTimeStamp()).message;
     if (dataProblem)
         noteUnusedFile(paths.dataFile(), *dataProblem);
+    if (!dataLinesPassedOver.empty())
+        startupNotice += (startupNotice.empty() ? "" : "; ") +
+                         describePassedOver(paths.dataFile(), dataLinesPassedOver);
 }
 
 void HostsSession::noteUnusedFile(const std::filesystem::path& file, const std::string& why) {
@@ -95,4 +117,32 @@ FileResult HostsSession::close() {
     if (dataProblem)
         return {};
     return writeDataFile(paths.dataFile(), mirrors, ignores);
+}
+
+std::optional<HostsSession::BackupComparison> HostsSession::compareWithBackup(std::string& error) {
+    // Not while this start's own backup is still being written.
+    hostsFile.backupTaken();
+    const std::filesystem::path backup = hostsFile.backupPath();
+    std::error_code ec;
+    if (!hostsFile.path() || !std::filesystem::exists(backup, ec)) {
+        error = "there is no backup " + backup.string() + " to put back";
+        return std::nullopt;
+    }
+    auto text = readWholeFile(backup, &error);
+    if (!text)
+        return std::nullopt;
+    BackupComparison comparison{std::make_shared<const std::string>(std::move(*text)),
+                                std::make_shared<const std::string>(HostsFile::formatTable(table)),
+                                {}};
+    comparison.lines = changedLines(*comparison.current, *comparison.backup);
+    return comparison;
+}
+
+HostTable::Content HostsSession::contentOf(std::shared_ptr<const std::string> text) {
+    const HostTable::Content now = table.content();
+    table.setContent({});
+    HostsFile::parseInto(table, std::move(text), nullptr);
+    HostTable::Content made = table.content();
+    table.setContent(now);
+    return made;
 }

@@ -3,6 +3,7 @@
 #include "hosts/apppaths.h"
 #include "hosts/hostsfile.h"
 #include "hosts/hosttable.h"
+#include "hosts/linechanges.h"
 #include "hosts/lists.h"
 #include "import/importedsite.h"
 #include "session/entrychanges.h"
@@ -10,6 +11,7 @@
 #include "verify/verifyentry.h"
 
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +37,10 @@ struct ReplayOutcome {
     ChangeSet passedOver;
 };
 
+// When replay() passes over a change that adds an entry: when the file has that very line
+// already, or (for hosts that are only to be there, as an import's) when it has the name.
+enum class ReplayAdds { UnlessTheLineIsThere, UnlessTheNameIsThere };
+
 // What every front end of the program works with: the HOSTS file and its table, the mirror and
 // ignore lists of hostkite.dat, and how names are looked up. It holds no window and no Qt
 // application object, so a run without a display (batch mode, the command line) builds only
@@ -50,10 +56,17 @@ public:
     HostsSession& operator=(const HostsSession&) = delete;
 
     // The start: reads hostkite.dat (unless it is unsafe to use), removes the temporary files
-    // that writes cut short by a crash or a kill left behind (older than `now`), and puts back
-    // a copy of the HOSTS file an older version left set aside. What is worth telling the user
-    // collects in startupNotice.
+    // that writes cut short by a crash or a kill left behind (older than `now`), puts back
+    // a copy of the HOSTS file an older version left set aside, and finishes a write in place
+    // that was cut short. What is worth telling the user collects in startupNotice.
     void open(std::time_t now);
+    // Finishes a write of the HOSTS file in place that a crash or a kill cut short, from its
+    // journal (HostsFile::finishInterruptedWrite), before the file is read. Returns what to
+    // tell the user, or nothing. `interruptedWrite` keeps what was found: where this process
+    // may not write the file, the write is left for one that may (the window offers to finish
+    // it as root), and no backup is taken of the file meanwhile.
+    std::string finishInterruptedWrite();
+    HostsFile::InterruptedWrite interruptedWrite;
     // The two halves of open(): reading hostkite.dat's lists, which changes no file, and the
     // tidying, which a command that is going to write does before it writes.
     void readLists();
@@ -87,6 +100,20 @@ public:
     ChangesWritten writeChanges(const ChangeSet& changes);
     // The end: writes hostkite.dat (unless it was unsafe to use).
     FileResult close();
+
+    // Putting hosts.hkbak back as the HOSTS file: its text, and the lines that it takes out of
+    // the file as the table holds it now and puts in. Nothing when there is no backup to read
+    // (`error` says why).
+    struct BackupComparison {
+        std::shared_ptr<const std::string> backup;
+        std::shared_ptr<const std::string> current;
+        LineChanges lines; // views into the two texts
+        bool same() const { return *backup == *current; }
+    };
+    std::optional<BackupComparison> compareWithBackup(std::string& error);
+    // What the table holds when `text` is the file: entries made from it that are the table's
+    // own but not in it until HostTable::setContent puts them there.
+    HostTable::Content contentOf(std::shared_ptr<const std::string> text);
 
     // The entry operations: the rules every front door (window, dialogs, command line, batch)
     // shares. Each plans its change and returns it without making it; an empty set means there
@@ -127,7 +154,8 @@ public:
     // verification's results) on this table as it is now: each entry is found again by its
     // fields before the change, and a change is made only where that entry is still as it was.
     // An entry another program changed or removed meanwhile keeps that program's change.
-    ReplayOutcome replay(const ChangeSet& changes);
+    ReplayOutcome replay(const ChangeSet& changes,
+                         ReplayAdds adds = ReplayAdds::UnlessTheLineIsThere);
     // The entry that is still the line `state` describes, found as replay() finds one (by its
     // host name and address, then the same in the file); null when another program changed or
     // removed it. For an edit that began on an earlier reading of the file.
@@ -144,6 +172,9 @@ public:
     CacheFlushReport lastCacheFlush;
     // Why hostkite.dat is neither read nor written, when it is not.
     std::optional<std::string> dataProblem;
+    // Its lines that are no mirror or pattern (a relative path, garbage): not used, and not
+    // written back.
+    std::vector<std::size_t> dataLinesPassedOver;
     // What the start found worth saying (a left-over copy of the HOSTS file tidied up, a file
     // not used); shown in the status line, or on stderr without a window.
     std::string startupNotice;

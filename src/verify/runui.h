@@ -8,8 +8,7 @@ inline constexpr int kProgressTicks = 10;
 
 // Messages a run shows, by their number in the string table.
 enum class RunMessage {
-    SomeNotVerified = 1395, // "Some of the hosts could not be verified.  ..."
-    HostsUpdated = 1388,    // "Hostkite has updated your Hosts file(s)."
+    HostsUpdated = 1388, // "Hostkite has updated your Hosts file(s)."
 };
 
 // Everything a verification run asks of the main window. Runs call it from their own thread;

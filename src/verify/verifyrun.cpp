@@ -3,6 +3,7 @@
 #include "hosts/hostentry.h"
 #include "hosts/hosttable.h"
 #include "verify/lookuppool.h"
+#include "verify/runreport.h"
 #include "verify/runui.h"
 
 #include <algorithm>
@@ -19,68 +20,125 @@ namespace {
 constexpr const char* kDoneVerifying = "Done Verifying";
 constexpr const char* kVerifyingSelected = "Verifying selected...";
 
-struct Counts {
-    int invalidHost = 0;
-    int invalidAddress = 0;
-    int other = 0;
+bool stopped(const RunContext& context) {
+    return context.control && context.control->stopRequested();
+}
 
-    void add(HostState state) {
-        if (state == HostState::InvalidHost)
-            ++invalidHost;
-        else if (state == HostState::InvalidAddress)
-            ++invalidAddress;
-        else
-            ++other;
+// Counts what the run did and tells its reporter, if it has one.
+class Report {
+public:
+    Report(const RunContext& context, RunScope scope, std::size_t entries, std::size_t notRead)
+        : m_reporter(context.reporter)
+        , m_step(std::max<std::size_t>(1, entries / 100)) {
+        m_counts.scope = scope;
+        m_counts.entries = entries;
+        m_counts.notRead = notRead;
+        if (m_reporter)
+            Q_EMIT m_reporter->started(entries);
     }
-    bool failures() const { return invalidHost > 0 || invalidAddress > 0; }
+
+    // One entry decided; `result` when it was asked about.
+    void entry(const EntryLookup& lookup, bool taken, const EntryResult* result) {
+        RunCounts& c = m_counts;
+        ++c.done;
+        switch (lookup.outcome) {
+        case LookupOutcome::Passed:
+            switch (lookup.passed) {
+            case PassReason::BlockList:
+                ++c.blockList;
+                break;
+            case PassReason::Loopback:
+                ++c.loopback;
+                break;
+            case PassReason::Private:
+                ++c.privateRange;
+                break;
+            case PassReason::Ignored:
+            case PassReason::None:
+                ++c.ignored;
+                break;
+            }
+            break;
+        case LookupOutcome::Confirmed:
+            ++c.confirmed;
+            break;
+        case LookupOutcome::NewAddress:
+            ++(taken ? c.changed : c.proposed);
+            break;
+        case LookupOutcome::Unknown:
+            ++c.unknown;
+            break;
+        case LookupOutcome::NoAnswer:
+            ++c.noAnswer;
+            break;
+        }
+        if (lookup.outcome != LookupOutcome::Passed)
+            ++c.asked;
+        if (!m_reporter)
+            return;
+        if (result)
+            Q_EMIT m_reporter->entryResult(*result);
+        // A block list has hundreds of thousands of entries: the progress goes in steps.
+        if (c.done >= m_nextProgress) {
+            m_nextProgress = c.done + m_step;
+            Q_EMIT m_reporter->progress(c.done, c.entries);
+        }
+    }
+
+    void finish(bool wasStopped) {
+        m_counts.stopped = wasStopped;
+        if (!m_reporter)
+            return;
+        Q_EMIT m_reporter->progress(m_counts.done, m_counts.entries);
+        Q_EMIT m_reporter->finished(m_counts);
+    }
+
+    bool reports() const { return m_reporter != nullptr; }
+
+private:
+    RunReporter* const m_reporter;
+    RunCounts m_counts;
+    const std::size_t m_step;
+    std::size_t m_nextProgress = 1;
 };
 
-// One entry's lookup, carried out by a thread of the pool.
+// One entry's lookup, carried out by a thread of the pool. Stop may leave it behind: it then
+// ends on its own and its answer goes nowhere.
 struct Lookup {
     explicit Lookup(EntryLookup lookup)
         : data(std::move(lookup)) {}
     EntryLookup data;
-    // Not made: the run was stopped before the lookup's turn came.
-    bool skipped = false;
     std::atomic<bool> done{false};
-
-    void run(const LookupContext& context) {
-        try {
-            runLookup(data, context);
-        } catch (...) {
-            // A lookup that could not be made (out of memory) has no answer.
-            data.verified = false;
-        }
-        finished();
-    }
-    void skip() {
-        skipped = true;
-        finished();
-    }
-
-private:
-    void finished() {
-        done.store(true, std::memory_order_release);
-        done.notify_all();
-    }
 };
 
 // Takes the table's elements in order and has their entries looked up ahead of time on a pool
 // (at most `lookupsInFlight` lookups at once), while everything that can be seen (the progress
-// arm, the entries' changes, the release of their locks) still happens one element after the
-// other in table order, as if each lookup had been made in its turn.
+// arm, the entries' changes, the release of their locks, the reports) still happens one element
+// after the other in table order, as if each lookup had been made in its turn.
 //
 // Up to four windows of elements may wait for their turn, so that an entry whose lookup waits
 // for a time-out holds up neither the lookups behind it nor the pool.
 class OrderedWalk {
 public:
-    explicit OrderedWalk(const RunContext& context)
+    OrderedWalk(const RunContext& context, Report& report)
         : m_context(context)
+        , m_report(report)
         , m_window(context.lookupsInFlight > 0 ? context.lookupsInFlight : 1)
-        , m_maxPending(4 * m_window) {
+        , m_maxPending(4 * m_window)
+        , m_wakeup(std::make_shared<RunWakeup>())
+        , m_abandoned(std::make_shared<std::atomic<bool>>(false)) {
         if (m_window > 1)
-            m_pool.emplace(m_window);
+            m_pool = std::make_unique<LookupPool>(m_window);
+        if (m_context.control)
+            m_context.control->attach(m_wakeup);
     }
+    ~OrderedWalk() {
+        if (m_context.control)
+            m_context.control->detach();
+        abandon();
+    }
+    OrderedWalk(const OrderedWalk&) = delete;
+    OrderedWalk& operator=(const OrderedWalk&) = delete;
 
     // The next table element. `entry`: the entry to verify, whose entryLock this thread has
     // taken, or null when the element is skipped. `tick`: where the progress arm goes at this
@@ -104,14 +162,22 @@ public:
             if (decideWithoutLookup(pending.lookup->data, m_context.lookup))
                 pending.lookup->done.store(true, std::memory_order_relaxed);
             else
-                m_pool->post([lookup = pending.lookup, &context = m_context.lookup,
-                              control = m_context.control] {
-                    // Stop ends the run after the lookups in flight: one still queued is not
-                    // made, and its entry keeps what it has.
-                    if (control && control->stop.load(std::memory_order_relaxed))
-                        lookup->skip();
-                    else
-                        lookup->run(context);
+                m_pool->post([lookup = pending.lookup, context = m_context.lookup,
+                              abandoned = m_abandoned, wakeup = m_wakeup] {
+                    // A lookup still queued when the run was stopped is not made.
+                    if (!abandoned->load(std::memory_order_acquire)) {
+                        try {
+                            runLookup(lookup->data, context);
+                        } catch (...) {
+                            // A lookup that could not be made (out of memory) has no answer.
+                            lookup->data.outcome = LookupOutcome::NoAnswer;
+                        }
+                    }
+                    {
+                        std::lock_guard lock(wakeup->mutex);
+                        lookup->done.store(true, std::memory_order_release);
+                    }
+                    wakeup->changed.notify_all();
                 });
         }
         m_pending.push_back(std::move(pending));
@@ -120,13 +186,13 @@ public:
             waitAndRetire();
     }
 
-    // Waits for the lookups still in flight and applies them.
+    // Waits for the lookups still in flight and applies them; after Stop, applies the answers
+    // that are in and leaves the rest.
     void finish() {
-        while (!m_pending.empty())
+        while (!m_pending.empty() && !stopped(m_context))
             waitAndRetire();
+        abandon();
     }
-
-    const Counts& counts() const { return m_counts; }
 
 private:
     struct Pending {
@@ -138,16 +204,17 @@ private:
     static bool ready(const Pending& pending) {
         return !pending.lookup || pending.lookup->done.load(std::memory_order_acquire);
     }
-    static void wait(const Pending& pending) {
-        if (pending.lookup)
-            pending.lookup->done.wait(false, std::memory_order_acquire);
-    }
 
     // Waits for a window's worth of answers (answers come in about the order of the
-    // questions), then applies what is ready: one wake-up for many answers.
+    // questions), or for Stop, then applies what is ready: one wake-up for many answers.
     void waitAndRetire() {
-        wait(m_pending[std::min(m_window, m_pending.size()) - 1]);
-        wait(m_pending.front());
+        const Pending& last = m_pending[std::min(m_window, m_pending.size()) - 1];
+        const Pending& first = m_pending.front();
+        {
+            std::unique_lock lock(m_wakeup->mutex);
+            m_wakeup->changed.wait(
+                lock, [&] { return stopped(m_context) || (ready(first) && ready(last)); });
+        }
         retireReady();
     }
 
@@ -157,36 +224,90 @@ private:
             m_pending.pop_front();
             if (pending.tick >= 0)
                 m_context.ui.moveProgressArm(pending.tick);
-            if (pending.entry == nullptr)
-                continue;
-            if (pending.lookup->skipped)
-                pending.entry->entryLock.unlock();
-            else
+            if (pending.entry != nullptr)
                 finishEntry(*pending.entry, pending.lookup->data);
         }
     }
 
+    // Stop: the answers that are in count, the entries whose answers are not keep what they
+    // had, and the lookups in flight end in the background, where nobody waits for them.
+    void abandon() {
+        if (m_pending.empty())
+            return; // no lookup in flight: the pool's threads are idle
+        m_abandoned->store(true, std::memory_order_release);
+        for (const Pending& pending : m_pending) {
+            if (pending.entry == nullptr)
+                continue;
+            if (ready(pending))
+                finishEntry(*pending.entry, pending.lookup->data);
+            else
+                pending.entry->entryLock.unlock();
+        }
+        m_pending.clear();
+        if (!m_pool)
+            return;
+        try {
+            std::thread([pool = std::move(m_pool)]() mutable { pool.reset(); }).detach();
+        } catch (const std::system_error&) {
+            // No thread to leave them to: the pool is joined here, once they have answered.
+        }
+    }
+
     void finishEntry(HostEntry& entry, const EntryLookup& lookup) {
-        applyLookup(entry, lookup);
+        const bool taken = applyLookup(entry, lookup, m_context.newAddresses);
+        std::optional<EntryResult> result;
+        if (m_report.reports() && lookup.outcome != LookupOutcome::Passed)
+            result = EntryResult{&entry, lookup.outcome, entry.texts(), lookup.found, taken};
         entry.entryLock.unlock();
-        m_counts.add(entry.state());
         if (m_context.control)
             m_context.control->verified.fetch_add(1, std::memory_order_relaxed);
+        m_report.entry(lookup, taken, result ? &*result : nullptr);
     }
 
     const RunContext& m_context;
+    Report& m_report;
     const std::size_t m_window;
     const std::size_t m_maxPending;
     std::deque<Pending> m_pending;
-    Counts m_counts;
-    std::optional<LookupPool> m_pool; // last: its threads are joined before the rest goes
+    const std::shared_ptr<RunWakeup> m_wakeup;
+    const std::shared_ptr<std::atomic<bool>> m_abandoned;
+    std::unique_ptr<LookupPool> m_pool;
 };
 
-bool stopped(const RunContext& context) {
-    return context.control && context.control->stop.load(std::memory_order_relaxed);
+template <typename Wanted> std::size_t countEntries(const HostTable& table, Wanted wanted) {
+    std::size_t n = 0;
+    for (std::size_t i = 0, count = table.size(); i < count; ++i)
+        n += wanted(*table.at(i)) ? 1 : 0;
+    return n;
 }
 
 } // namespace
+
+void RunControl::requestStop() {
+    stop.store(true, std::memory_order_relaxed);
+    std::shared_ptr<RunWakeup> wakeup;
+    {
+        std::lock_guard lock(m_mutex);
+        wakeup = m_wakeup;
+    }
+    if (!wakeup)
+        return;
+    {
+        // Taken once, so that a run about to wait sees the flag or gets the notification.
+        std::lock_guard lock(wakeup->mutex);
+    }
+    wakeup->changed.notify_all();
+}
+
+void RunControl::attach(std::shared_ptr<RunWakeup> wakeup) {
+    std::lock_guard lock(m_mutex);
+    m_wakeup = std::move(wakeup);
+}
+
+void RunControl::detach() {
+    std::lock_guard lock(m_mutex);
+    m_wakeup.reset();
+}
 
 int progressTick(int ticks, std::int32_t position, std::size_t count) {
     if (count == 0)
@@ -215,23 +336,30 @@ void verifyRun(VerifyMode mode, const RunContext& context) {
     if (context.started)
         context.started();
 
-    Counts counts;
+    // An entry switched off is kept for later, not checked; a line the resolver does not read is
+    // nothing the machine uses.
+    auto wanted = [all](const HostEntry& entry) {
+        return !entry.removed() && !entry.disabled() && entry.state() != HostState::NotRead &&
+               (all || entry.state() == HostState::Unresolved);
+    };
+    // Never Unresolved: only a run of all entries meets them.
+    auto notRead = [all](const HostEntry& entry) {
+        return all && !entry.removed() && !entry.disabled() &&
+               entry.state() == HostState::NotRead;
+    };
+    Report report(context, all ? RunScope::All : RunScope::UnresolvedOnly,
+                  countEntries(table, wanted), countEntries(table, notRead));
     {
-        OrderedWalk walk(context);
+        OrderedWalk walk(context, report);
         for (std::size_t i = 0; i < count && !stopped(context); ++i) {
             HostEntry* entry = table.at(i);
             int tick = -1;
             if (all)
                 tick = progressTick(kProgressTicks, position++, count);
-            // An entry switched off is kept for later, not checked; a line the resolver does
-            // not read is nothing the machine uses.
-            const bool verify =
-                !entry->removed() && !entry->disabled() && entry->state() != HostState::NotRead &&
-                (all || entry->state() == HostState::Unresolved) && entry->entryLock.tryLock();
+            const bool verify = wanted(*entry) && entry->entryLock.tryLock();
             walk.element(verify ? entry : nullptr, tick);
         }
         walk.finish();
-        counts = walk.counts();
     }
     if (context.walked)
         context.walked();
@@ -241,13 +369,14 @@ void verifyRun(VerifyMode mode, const RunContext& context) {
         if (all)
             ui.showStatusLine();
         ui.postSaveHosts();
-        if (all && counts.failures())
-            ui.showMessage(RunMessage::SomeNotVerified);
         ui.enableMenuItems();
+        // Before runLock goes: the next run's reports come after this one's end.
+        report.finish(stopped(context));
         table.runLock.unlock();
     } else {
         // The program ends: runLock stays taken and the menu stays greyed out.
         ui.postSaveHosts();
+        report.finish(stopped(context));
         if (context.soundEnabled)
             ui.playSound();
         else
@@ -271,12 +400,21 @@ void verifySelectedRun(const std::vector<HostEntry*>& selected, const RunContext
     if (context.started)
         context.started();
     const std::unordered_set<const HostEntry*> chosen(selected.begin(), selected.end());
+    auto wanted = [&chosen](const HostEntry& entry) {
+        return !entry.removed() && !entry.disabled() && entry.state() != HostState::NotRead &&
+               chosen.contains(&entry);
+    };
+    auto notRead = [&chosen](const HostEntry& entry) {
+        return !entry.removed() && !entry.disabled() && entry.state() == HostState::NotRead &&
+               chosen.contains(&entry);
+    };
+    Report report(context, RunScope::Selected, countEntries(table, wanted),
+                  countEntries(table, notRead));
     {
-        OrderedWalk walk(context);
+        OrderedWalk walk(context, report);
         for (std::size_t i = 0, count = table.size(); i < count && !stopped(context); ++i) {
             HostEntry* entry = table.at(i);
-            if (entry->removed() || entry->disabled() || entry->state() == HostState::NotRead ||
-                !chosen.contains(entry) || !entry->entryLock.tryLock())
+            if (!wanted(*entry) || !entry->entryLock.tryLock())
                 continue;
             walk.element(entry, -1);
         }
@@ -289,6 +427,7 @@ void verifySelectedRun(const std::vector<HostEntry*>& selected, const RunContext
     ui.postSaveHosts();
     ui.enableQuickAdd();
     ui.enableMenuItems();
+    report.finish(stopped(context));
     table.runLock.unlock();
 }
 

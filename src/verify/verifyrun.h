@@ -3,22 +3,48 @@
 #include "verify/verifyentry.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 class HostEntry;
 class HostTable;
+class RunReporter;
 class RunUi;
 
 enum class VerifyMode { All = 0, UnresolvedOnly = 1 };
 
-// Lets the window stop a run and follow it: `stop` ends the run after the lookups in flight
-// (the entries not reached keep what they had), `verified` counts the entries done so far.
-struct RunControl {
+// Where a run waits for its lookups' answers: each answer wakes it, and so does Stop. Shared
+// with the lookups, which may end after the run when Stop left them behind.
+struct RunWakeup {
+    std::mutex mutex;
+    std::condition_variable changed;
+};
+
+// Lets the window stop a run and follow it: `verified` counts the entries done so far.
+class RunControl {
+public:
+    // Ends the run at once: the answers it has are kept, the lookups still in flight are left
+    // to finish in the background and their answers dropped, and the entries not reached keep
+    // what they had.
+    void requestStop();
+    bool stopRequested() const { return stop.load(std::memory_order_relaxed); }
+
+    // The run's own: where requestStop finds the run that is waiting.
+    void attach(std::shared_ptr<RunWakeup> wakeup);
+    void detach();
+
+    // Set on its own (not through requestStop), it is seen at the next answer.
     std::atomic<bool> stop{false};
     std::atomic<std::size_t> verified{0};
+
+private:
+    std::mutex m_mutex;
+    std::shared_ptr<RunWakeup> m_wakeup;
 };
 
 // Everything a verification run works with. A run holds on to it until it returns, and runs
@@ -35,6 +61,10 @@ struct RunContext {
     // answers at once keeps one or two busy, and one that takes 20 ms keeps hundreds waiting.
     std::size_t lookupsInFlight = 256;
     RunControl* control = nullptr;
+    // The window's review: a new address for an entry that has one is only proposed.
+    NewAddressUse newAddresses = NewAddressUse::Take;
+    // Told of the run's start, progress, each entry asked about and its end; may be null.
+    RunReporter* reporter = nullptr;
     // Called on the run's thread: `started` once the run holds runLock, before its first
     // entry; `walked` after its last entry, before it reports its end. What a large table
     // costs to look at (the window's record for undo) is paid there, not on the window's thread.

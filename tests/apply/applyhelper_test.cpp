@@ -5,6 +5,7 @@
 
 #include "apply/applyhosts.h"
 #include "hosts/contenthash.h"
+#include "hosts/hostsjournal.h"
 #include "hosts/hostslock.h"
 #include "support/tempdir.h"
 
@@ -444,6 +445,45 @@ TEST_F(ApplyHelper, LeavesAFileThatHoldsTheTextAlone) {
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+}
+
+// A write in place that a crash or a kill cut short (its journal complete, the file half old,
+// half new): --finish only finishes it; a write finishes it first and is then refused as one
+// based on another text. The backup keeps the file as it was before the write cut short.
+TEST_F(ApplyHelper, FinishesAWriteCutShortFirst) {
+    const std::string cut = kNew.substr(0, 12) + kOld.substr(12);
+    auto leaveCutShort = [&] {
+        std::ofstream(hosts, std::ios::binary | std::ios::trunc) << cut;
+        std::ofstream(etc / "hosts.hkbak", std::ios::binary | std::ios::trunc) << kOld;
+        ASSERT_TRUE(
+            writeJournal(etc / "hosts.hkjournal", FileText::of(kNew), journalAttributes(hosts)).ok);
+    };
+    leaveCutShort();
+    HelperRun run = runHelper(etc, "", {"--finish"});
+    EXPECT_EQ(run.status, 0) << run.said;
+    EXPECT_NE(run.said.find("finished the write of"), std::string::npos) << run.said;
+    EXPECT_EQ(stateOf(hosts).content, kNew);
+    EXPECT_FALSE(fs::exists(etc / "hosts.hkjournal"));
+    EXPECT_EQ(stateOf(etc / "hosts.hkbak").content, kOld);
+    run = runHelper(etc, "", {"--finish"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.said.find("no write of"), std::string::npos) << run.said;
+
+    leaveCutShort();
+    run = runHelper(etc, "192.0.2.7 third.test\n",
+                    {"--backup", "--based-on=" + ContentHash::of(cut).toArgument()});
+    EXPECT_EQ(run.status, 5) << run.said;
+    EXPECT_NE(run.said.find("finished a write of"), std::string::npos) << run.said;
+    EXPECT_EQ(stateOf(hosts).content, kNew);
+    EXPECT_EQ(stateOf(etc / "hosts.hkbak").content, kOld);
+
+    // Only on its own; and a journal that another user could have written is refused.
+    EXPECT_EQ(runHelper(etc, "", {"--finish", "--backup"}).status, 2);
+    leaveCutShort();
+    ASSERT_EQ(::chown((etc / "hosts.hkjournal").c_str(), kNobody, kNobody), 0);
+    run = runHelper(etc, "", {"--finish"});
+    EXPECT_EQ(run.status, 4) << run.said;
+    EXPECT_EQ(stateOf(hosts).content, cut);
 }
 
 // The reading rule on its own, at the edge of its limit.

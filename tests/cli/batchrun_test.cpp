@@ -18,8 +18,12 @@ public:
     std::vector<std::string> told;
     void startupFindings(const std::string& text) override { told.push_back("start: " + text); }
     void resolverNotSet() override { told.push_back("resolver not set"); }
-    void finished(const std::string& writeError) override {
-        told.push_back(writeError.empty() ? "updated" : "not updated");
+    void mirrorNotUpdated(const std::string& error) override { told.push_back("mirror: " + error); }
+    void finished(const std::string& writeError, std::size_t mirrorsNotUpdated) override {
+        told.push_back(!writeError.empty() ? "not updated"
+                       : mirrorsNotUpdated
+                           ? "updated, " + std::to_string(mirrorsNotUpdated) + " mirror(s) not"
+                           : "updated");
     }
     void playSound() override { told.push_back("sound"); }
 };
@@ -122,6 +126,55 @@ TEST(BatchRun, TellsWhatTheStartFoundBeforeTheRun) {
     EXPECT_EQ(dir.read("etc/hosts"), "192.0.2.1 a.test\n");
 }
 
+// A mirror that cannot be written is a failed run: told on its own, at once, also when the run
+// ends with the sound, and the exit status says so. The HOSTS file and the other mirrors are
+// written.
+class BatchRunMirrorFails : public testing::TestWithParam<bool> {};
+
+TEST_P(BatchRunMirrorFails, IsToldAndEndsWithStatusOne) {
+    const bool sound = GetParam();
+    TempDir dir;
+    std::filesystem::create_directory(dir / "etc");
+    std::filesystem::create_directories(dir / "bad/hosts"); // a directory where the copy goes
+    std::filesystem::create_directory(dir / "good");
+    dir.write("etc/hosts", "192.0.2.1 moved.test\n");
+    dir.write("hostkite.dat", (dir / "bad").string() + "\n" + (dir / "good").string() + "\n");
+    FakeResolver dns;
+    dns.add("moved.test", "198.51.100.7");
+    auto session = openSession(dir, dns);
+    RecordingNotices notices;
+    EXPECT_EQ(runBatch(*session, BatchOptions{sound}, notices), 1);
+    const std::vector<std::string> told{"mirror: cannot write " + (dir / "bad/hosts").string() +
+                                            ": Is a directory",
+                                        sound ? "sound" : "updated, 1 mirror(s) not"};
+    EXPECT_EQ(notices.told, told);
+    EXPECT_EQ(dir.read("etc/hosts"), "198.51.100.7\tmoved.test\n");
+    EXPECT_EQ(dir.read("good/hosts"), "198.51.100.7\tmoved.test\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, BatchRunMirrorFails, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WithSound" : "WithNotice"; });
+
+// A data file of garbage makes no mirrors: its lines are passed over and said once.
+TEST(BatchRun, PassesOverDataFileLinesThatAreNoMirrors) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "etc");
+    dir.write("etc/hosts", "192.0.2.1 a.test\n");
+    dir.write("hostkite.dat", "hosts-copy\n../x\n/\x01\x02\n");
+    FakeResolver dns;
+    dns.add("a.test", "192.0.2.1");
+    auto session = openSession(dir, dns);
+    EXPECT_TRUE(session->mirrors.empty());
+    RecordingNotices notices;
+    EXPECT_EQ(runBatch(*session, {}, notices), 0);
+    const std::vector<std::string> told{
+        "start: lines 1-3 of " + (dir / "hostkite.dat").string() +
+            " are no absolute mirror path or ignore pattern and were passed over",
+        "updated"};
+    EXPECT_EQ(notices.told, told);
+    EXPECT_EQ(dir.read("hostkite.dat"), "") << "what is no mirror is not written back";
+}
+
 // Another program writes the file while the run waits for the name service: the run's results
 // are made on that program's text, and an entry it changed keeps its change.
 struct DuringRunCase {
@@ -159,18 +212,16 @@ TEST_P(BatchRunWhileAnotherWrites, KeepsTheirChangeAndMakesTheRunsOnIt) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BatchRunWhileAnotherWrites,
     testing::Values(
-        DuringRunCase{
-            "TheyAppendALine",
-            "192.0.2.1 moved.test\n192.0.2.2 stays.test\n10.8.0.1\tvpn-gateway # VPN\n",
-            "198.51.100.7\tmoved.test\n192.0.2.2 stays.test\n"
-            "10.8.0.1\tvpn-gateway # VPN\n",
-            {"updated"}},
-        DuringRunCase{
-            "TheyChangeTheEntryTheRunChanges",
-            "203.0.113.5 moved.test # by hand\n192.0.2.2 stays.test\n",
-            "203.0.113.5 moved.test # by hand\n192.0.2.2 stays.test\n",
-            {"updated", "start: 1 entries that another program changed during the run "
-                        "kept that program's change"}}),
+        DuringRunCase{"TheyAppendALine",
+                      "192.0.2.1 moved.test\n192.0.2.2 stays.test\n10.8.0.1\tvpn-gateway # VPN\n",
+                      "198.51.100.7\tmoved.test\n192.0.2.2 stays.test\n"
+                      "10.8.0.1\tvpn-gateway # VPN\n",
+                      {"updated"}},
+        DuringRunCase{"TheyChangeTheEntryTheRunChanges",
+                      "203.0.113.5 moved.test # by hand\n192.0.2.2 stays.test\n",
+                      "203.0.113.5 moved.test # by hand\n192.0.2.2 stays.test\n",
+                      {"updated", "start: 1 entries that another program changed during the run "
+                                  "kept that program's change"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -67,7 +67,8 @@ TEST_F(SessionCacheFlush, ABatchRunFlushesAfterItsWrite) {
     class Quiet final : public BatchNotices {
         void startupFindings(const std::string&) override {}
         void resolverNotSet() override {}
-        void finished(const std::string&) override {}
+        void mirrorNotUpdated(const std::string&) override {}
+        void finished(const std::string&, std::size_t) override {}
         void playSound() override {}
     } notices;
     dns.add("alpha.test", "192.0.2.1");

@@ -2,7 +2,7 @@
 # The commands as a script runs them: the program as a process, no display, a HOSTS file in a
 # temporary ETC directory. How argument 1 chooses between the commands and the window, where
 # the HOSTS file is found (--etc, $ETC), exit statuses with one error line each, and a repeated
-# add or disable that leaves every file as it was. No case makes a name lookup (verify and import run in
+# add or disable that leaves every file as it was, a file size limit. No case makes a name lookup (verify and import run in
 # cli-sandbox.sh).
 #
 # Usage: cli-e2e.sh PROGRAM
@@ -98,6 +98,19 @@ oneErrorLine "enable nope.test"
 run 0 --etc "$work/etc" enable alpha.test
 grep -qx '192.0.2.1 alpha.test a1 # office' "$work/etc/hosts" ||
     fail "enable wrote: $(cat "$work/etc/hosts")"
+
+# A file size limit (ulimit -f) below the new text: the program's own message and status 1,
+# not a death by SIGXFSZ halfway, and no file changed.
+printf '# %02000d\n' 0 >>"$work/etc/hosts"
+beforeLimit=$(snapshot)
+status=0
+(ulimit -f 1 && exec "$program" --etc "$work/etc" add 192.0.2.10 limit.test) \
+    >"$output/out" 2>"$output/err" || status=$?
+[ "$status" -eq 1 ] || fail "a write past the file size limit ended with status $status"
+oneErrorLine "add past the file size limit"
+grep -q 'larger than this process may write (ulimit -f)$' "$output/err" ||
+    fail "the file size limit was not named: $(cat "$output/err")"
+[ "$(snapshot)" = "$beforeLimit" ] || fail "a write past the file size limit changed a file"
 
 # Help: each command's, and the program's own, which names the commands.
 run 0 import --help

@@ -94,7 +94,7 @@ std::string entryJson(int line, const std::string& address, const std::string& n
     return "{\"address\":\"" + address + "\",\"aliases\":[" + aliases + "],\"comment\":\"" +
            comment + "\",\"duplicates\":[],\"enabled\":" + enabled +
            ",\"line\":" + std::to_string(line) + ",\"name\":\"" + name +
-           "\",\"state\":\"ok\",\"status\":\"OK\"}";
+           "\",\"state\":\"ok\",\"status\":\"\"}";
 }
 
 const std::string kListJson =
@@ -363,8 +363,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 kHosts + "192.0.2.8\toff.test\n"},
 
-        // Loopback, "10.0." and the ignored pattern are not looked up; a failed lookup keeps
-        // the address and reports the host invalid.
+        // Loopback, private addresses and the ignored pattern are not looked up; a failed lookup
+        // keeps the address and reports the host invalid.
         CliCase{"VerifyDryRun", {"verify", "--dry-run"}, 0, kVerifyLines, "", {}},
         CliCase{"VerifyDryRunJson",
                 {"verify", "--dry-run", "--json"},
@@ -709,6 +709,40 @@ TEST(CliDryRun, RunWritesWhatTheDryRunPrinted) {
     EXPECT_EQ(f.dns.forwardCalls.load(), dryLookups);
 }
 
+// A name server that does not answer in time says nothing against the entry: it is reported
+// as such, not as invalid, and the file keeps the line; with and without --dry-run.
+TEST(CliVerify, NoAnswerIsNotInvalid) {
+    const std::string hosts = "192.0.2.40 slow.test\n192.0.2.2 moved.test\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        std::string file;
+    };
+    const Case cases[] = {
+        {{"verify", "--dry-run"},
+         "slow.test: 192.0.2.40 -> no answer\nmoved.test: 192.0.2.2 -> 198.51.100.7\n",
+         hosts},
+        {{"verify"},
+         "slow.test: 192.0.2.40 -> no answer\nmoved.test: 192.0.2.2 -> 198.51.100.7\n",
+         "192.0.2.40 slow.test\n198.51.100.7\tmoved.test\n"},
+        {{"verify", "--dry-run", "--json", "slow.test"},
+         "{\"changed\":false,\"dryRun\":true,\"entries\":[" +
+             verifyJson("slow.test", "192.0.2.40", "192.0.2.40", "no-answer") +
+             "],\"hostsFile\":\"@/etc/hosts\",\"written\":false}\n",
+         hosts},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        CliFixture f(hosts);
+        f.dns.silent.insert("slow.test");
+        const auto run = f.run(c.args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(f.dir.read("etc/hosts"), c.file);
+    }
+}
+
 TEST(CliCommandLine, CommandWordsAndEtcTakeOverArgumentOne) {
     struct Case {
         std::vector<std::string> args;
@@ -786,7 +820,8 @@ TEST(CliImportFormats, OneWordPerSourceListedInHelp) {
 }
 
 TEST(CliCommandLine, EachCommandHasHelp) {
-    for (const char* word : {"list", "add", "remove", "disable", "enable", "verify", "import"}) {
+    for (const char* word :
+         {"list", "add", "remove", "disable", "enable", "verify", "import", "restore"}) {
         const CliParse parsed = parseCliCommandLine({"hostkite", word, "--help"}, std::nullopt);
         ASSERT_FALSE(parsed.request) << word;
         EXPECT_EQ(parsed.exit.status, 0);

@@ -465,7 +465,7 @@ TEST_P(VerifyFailure, SaysWhatHappenedOnceAndChangesNothing) {
     }
     EXPECT_EQ(dialog.field(Field::HostName)->text(), c.hostName);
     EXPECT_EQ(dialog.field(Field::Address)->text(), c.address);
-    EXPECT_EQ(fresh.statusText(), "OK") << "untouched: it was OK from the start";
+    EXPECT_EQ(fresh.statusText(), "") << "untouched: never verified";
     EXPECT_EQ(lookups(f), c.lookups);
     EXPECT_TRUE(dialog.okButton()->isEnabled());
 }

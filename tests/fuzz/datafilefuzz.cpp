@@ -40,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MirrorList mirrors;
     IgnoreList ignores;
     parseDataFile(text, mirrors, ignores);
+    for (const auto& m : mirrors)
+        check(isMirrorPath(m), "a mirror is an absolute path of text");
     for (const auto& p : ignores.patterns()) {
         check(joined(p) == p.text, "a stored pattern is its parts");
         // Every pattern ignores the address that is its own text.
@@ -48,13 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // What the program writes, it reads back as written. The reader drops a carriage return
     // from each line (the line end of a file from another system), so texts holding one are
-    // the exception.
+    // the exception; a pattern that is no text is not written (the file would be none).
     static const std::filesystem::path path = fuzzScratchDir() / "hostkite.dat";
     check(writeDataFile(path, mirrors, ignores).ok, "the data file is written");
     MirrorList mirrors2;
     IgnoreList ignores2;
     readDataFile(path, mirrors2, ignores2);
-    const auto patterns = ignores.patterns();
+    auto patterns = ignores.patterns();
+    std::erase_if(patterns, [](const IgnorePattern& p) { return !isText(p.text); });
     const bool carriageReturn =
         std::any_of(mirrors.begin(), mirrors.end(),
                     [](const std::string& m) { return m.find('\r') != std::string::npos; }) ||

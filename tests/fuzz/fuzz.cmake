@@ -97,6 +97,7 @@ hostkite_add_fuzz_target(NAME hosts_fuzz_hostsfile CORPUS ${fuzz_dir}/corpus/hos
   SOURCES ${fuzz_dir}/hostsfilefuzz.cpp hosts/hostsfile.cpp hosts/hosttable.cpp
           hosts/hostentry.cpp hosts/address.cpp hosts/filewrite.cpp hosts/splitfields.cpp
           hosts/duplicatenames.cpp hosts/contenthash.cpp hosts/hostslock.cpp
+          hosts/hostsjournal.cpp hosts/interruptedwrite.cpp
   LIBS xxhash)
 hostkite_add_fuzz_target(NAME hosts_fuzz_datafile CORPUS ${fuzz_dir}/corpus/datafile
   SOURCES ${fuzz_dir}/datafilefuzz.cpp hosts/datafile.cpp hosts/lists.cpp hosts/filewrite.cpp)

@@ -177,40 +177,51 @@ INSTANTIATE_TEST_SUITE_P(
                      true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Text whose production gives up after `first` bytes of 'n' out of `size`: a write stopped
+// there, as a kill would stop it at any point.
+FileText textGivingUpAfter(std::size_t first, std::size_t size) {
+    return {[first](const auto& piece) {
+                piece(std::string(first, 'n'));
+                return false;
+            },
+            [size] { return size; }};
+}
+
 TEST(ReplaceFileInPlace, AWriteStoppedMidwayLeavesTheRestOfTheOldText) {
-    // The file size limit stops the write after 4 KiB, as a kill would at any point.
+    constexpr std::size_t kWritten = std::size_t(64) << 10;
     TempDir dir;
     ::chmod(dir.path().c_str(), 0755);
-    const std::string old(16384, 'o');
+    const std::string old(4 * kWritten, 'o');
     dir.write("hosts", old);
     ::chmod((dir / "hosts").c_str(), 0666);
     const std::string heard = inChild([&] {
         ::chmod(dir.path().c_str(), 0555); // forces the write in place
         if (!becomeOrdinaryUser())
             return std::string("cannot give up root");
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit size{4096, RLIM_INFINITY};
-        ::setrlimit(RLIMIT_FSIZE, &size);
-        return replaceFile(dir / "hosts", std::string(8192, 'n')).error;
+        return replaceFile(dir / "hosts", textGivingUpAfter(kWritten, 2 * kWritten)).error;
     });
-    EXPECT_NE(heard.find("File too large"), std::string::npos) << heard;
+    EXPECT_TRUE(heard.starts_with("cannot write")) << heard;
     const std::string now = dir.read("hosts");
     ASSERT_EQ(now.size(), old.size()) << "cut before the new text was written";
-    EXPECT_EQ(now.substr(0, 4096), std::string(4096, 'n'));
-    EXPECT_EQ(now.substr(4096), old.substr(4096));
+    EXPECT_EQ(now.substr(0, kWritten), std::string(kWritten, 'n'));
+    EXPECT_EQ(now.substr(kWritten), old.substr(kWritten));
 }
 
 TEST(ReplaceFileTemporary, AWriterKilledWhileWritingLeavesNothingBehind) {
-    // The file size limit kills the writer (SIGXFSZ) in the middle of writing the new file.
+    // The writer is killed in the middle of writing the new file, part of it on disk.
     TempDir dir;
     dir.write("hosts", "old\n");
     const std::string heard = inChild([&] {
-        const rlimit size{4096, RLIM_INFINITY};
-        ::setrlimit(RLIMIT_FSIZE, &size);
-        replaceFile(dir / "hosts", std::string(8192, 'n'));
+        const FileText text{[](const auto& piece) {
+                                piece(std::string(std::size_t(1) << 20, 'n'));
+                                ::raise(SIGKILL);
+                                return true;
+                            },
+                            [] { return std::size_t(2) << 20; }};
+        replaceFile(dir / "hosts", text);
         return std::string("not killed");
     });
-    EXPECT_EQ(heard, "child killed by signal " + std::to_string(SIGXFSZ));
+    EXPECT_EQ(heard, "child killed by signal " + std::to_string(SIGKILL));
     EXPECT_EQ(dir.read("hosts"), "old\n");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir.path()))
@@ -414,7 +425,6 @@ TEST_P(ReplaceFileTrust, FollowsOnlyWhatNoOtherUserControls) {
     if (path.empty())
         GTEST_SKIP() << "a link owned by another user needs root to make";
     ReplaceOptions options;
-    options.refuseSharedDirectory = true;
     const auto result = replaceFile(path, "written\n", options);
     EXPECT_EQ(dir.read("victim"), "precious\n");
     if (GetParam().refused) {
@@ -463,7 +473,28 @@ INSTANTIATE_TEST_SUITE_P(
         TrustCase{"DirectoryWritableByItsGroup",
                   [](const TempDir& d) { return inDirectory(d, 0775); }, true},
         TrustCase{"StickyDirectory", [](const TempDir& d) { return inDirectory(d, 01777); }, false},
-        TrustCase{"OwnDirectory", [](const TempDir& d) { return inDirectory(d, 0755); }, false}),
+        TrustCase{"OwnDirectory", [](const TempDir& d) { return inDirectory(d, 0755); }, false},
+        // Its owner could rename the file away and put a link in its place at any moment.
+        TrustCase{"AnotherUsersDirectory",
+                  [](const TempDir& d) {
+                      const auto path = inDirectory(d, 0755);
+                      return ::geteuid() == 0 &&
+                                     ::chown(path.parent_path().c_str(), kNobody, kNobody) == 0
+                                 ? path
+                                 : fs::path();
+                  },
+                  true},
+        // In a sticky directory another user's file stays theirs to swap for a link; the
+        // kernel's protected_regular rule refuses it too.
+        TrustCase{"AnotherUsersFileInAStickyDirectory",
+                  [](const TempDir& d) {
+                      const auto path = inDirectory(d, 01777);
+                      writeFile(path, "theirs\n");
+                      return ::geteuid() == 0 && ::chown(path.c_str(), kNobody, kNobody) == 0
+                                 ? path
+                                 : fs::path();
+                  },
+                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Whether a data or settings file may be used at all.
@@ -476,15 +507,25 @@ struct UseCase {
 class UnsafeToUse : public testing::TestWithParam<UseCase> {};
 
 TEST_P(UnsafeToUse, NamesWhyAFileIsNotUsed) {
+    ::alarm(10); // a pipe must not hold the check up
     TempDir dir;
     const fs::path file = GetParam().setUp(dir);
     if (file.empty())
         GTEST_SKIP() << "giving a file to another user needs root";
     const auto problem = unsafeToUse(file);
+    std::string expected = GetParam().problem ? GetParam().problem : "";
+    if (expected.starts_with('@'))
+        expected.replace(0, 1, dir.path().string());
     if (GetParam().problem)
-        EXPECT_EQ(problem.value_or("fine"), GetParam().problem);
+        EXPECT_EQ(problem.value_or("fine"), expected);
     else
         EXPECT_FALSE(problem) << *problem;
+    // The reader refuses for the same reason, and reads nothing.
+    std::string why;
+    const auto text = readOwnFile(file, &why);
+    EXPECT_EQ(why, expected);
+    EXPECT_EQ(text.has_value(), !GetParam().problem && fs::exists(file));
+    ::alarm(0);
 }
 
 fs::path datFile(const TempDir& dir, mode_t dirMode) {
@@ -526,7 +567,59 @@ INSTANTIATE_TEST_SUITE_P(
                     fs::remove(file);
                     return file;
                 },
-                "other users may write to its directory"}),
+                "other users may write to its directory"},
+        UseCase{"AnotherUsersDirectory",
+                [](const TempDir& d) {
+                    const auto file = datFile(d, 0755);
+                    return ::geteuid() == 0 &&
+                                   ::chown(file.parent_path().c_str(), kNobody, kNobody) == 0
+                               ? file
+                               : fs::path();
+                },
+                "its directory belongs to another user"},
+        // A ~/.config/hostkite that its owner made a link, for a run of root's with their HOME.
+        UseCase{"ReachedThroughAnotherUsersLink",
+                [](const TempDir& d) {
+                    datFile(d, 0755);
+                    const auto link = linkOwnedBy(d, "config", "work", kNobody);
+                    return link.empty() ? link : link / "hostkite.dat";
+                },
+                "@/config is a symbolic link owned by another user"},
+        UseCase{"WritableByOthers",
+                [](const TempDir& d) {
+                    const auto file = datFile(d, 0755);
+                    ::chmod(file.c_str(), 0646);
+                    return file;
+                },
+                "other users may write to it"},
+        UseCase{"WritableByAnotherGroup",
+                [](const TempDir& d) {
+                    const auto file = datFile(d, 0755);
+                    ::chmod(file.c_str(), 0664);
+                    return ::chown(file.c_str(), ::geteuid(), ::getegid() + 1) == 0 ? file
+                                                                                    : fs::path();
+                },
+                "other users may write to it"},
+        UseCase{"WritableByItsOwnersGroup",
+                [](const TempDir& d) {
+                    const auto file = datFile(d, 0755);
+                    ::chmod(file.c_str(), 0664);
+                    return file;
+                },
+                nullptr},
+        UseCase{"Pipe",
+                [](const TempDir& d) {
+                    fs::create_directory(d / "work");
+                    ::mkfifo((d / "work/hostkite.dat").c_str(), 0600);
+                    return d / "work/hostkite.dat";
+                },
+                "it is not a regular file"},
+        UseCase{"Directory",
+                [](const TempDir& d) {
+                    fs::create_directories(d / "work/hostkite.dat");
+                    return d / "work/hostkite.dat";
+                },
+                "it is not a regular file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What start-up tidies away of the temporary files that writes cut short left.

@@ -26,6 +26,8 @@ struct ReadLookupCase {
 
 class ReadLookup : public testing::TestWithParam<ReadLookupCase> {};
 
+// Reading says nothing about the name service: a status comes only from a verification.
+
 // The reader asks the lookup it is given about a line whose first field is a host name, and the
 // entry takes the answer; any other first field the resolver refuses makes a line it does not
 // read, and is not looked up.
@@ -48,8 +50,8 @@ TEST_P(ReadLookup, LooksUpOnlyAnAddressThatIsAName) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadLookup,
     testing::Values(
-        ReadLookupCase{"known.test", "10.1.2.3", true, "10.1.2.3", HostState::Ok, "OK", 0},
-        ReadLookupCase{"known.test", "::1", true, "::1", HostState::Ok, "OK", 0},
+        ReadLookupCase{"known.test", "10.1.2.3", true, "10.1.2.3", HostState::Ok, "", 0},
+        ReadLookupCase{"known.test", "::1", true, "::1", HostState::Ok, "", 0},
         // Spellings of an address that only the classic parser reads: not read, not looked up.
         ReadLookupCase{"known.test", "0x0a.1.2.3", true, "0x0a.1.2.3", HostState::NotRead,
                        StatusText::notRead, 0},
@@ -59,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                        StatusText::notRead, 0},
         // The broadcast address is one the resolver reads.
         ReadLookupCase{"known.test", "255.255.255.255", true, "255.255.255.255", HostState::Ok,
-                       "OK", 0},
-        ReadLookupCase{"known.test", "somewhere", true, "192.0.2.7", HostState::Ok, "OK", 1},
+                       "", 0},
+        ReadLookupCase{"known.test", "somewhere", true, "192.0.2.7", HostState::Ok, "", 1},
         ReadLookupCase{"missing.test", "somewhere", true, "somewhere", HostState::InvalidHost,
                        "Invalid Host", 1},
         ReadLookupCase{"broken.test", "somewhere", true, "255.255.255.255",

@@ -521,21 +521,27 @@ TEST(HostsFileWriteProblem, AUserWhoMayNotWriteIsToldSo) {
     EXPECT_EQ(dir.read("hosts"), "192.0.2.1 a\n");
 }
 
-TEST_F(HostsFileOnDisk, ABackupThatFailedIsNotCountedAndLaterHoldsTheFileAsFound) {
+TEST_F(HostsFileOnDisk, NoWriteWithoutTheBackupAndALaterOneHoldsTheFileAsFound) {
     const std::string original = kDebianHosts;
     dir.write("hosts", original);
     fs::create_directory(dir / "hosts.hkbak"); // in the way of the backup
+    mirrors = {(dir / "mirror").string()};
     hosts.readHostsFile(table, nullptr);
     EXPECT_FALSE(hosts.backupTaken());
     table.at(0)->setHostName("first-change");
-    ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
+    const auto refused = hosts.writeHostsFile(table, mirrors);
+    EXPECT_FALSE(refused.hosts.ok);
+    EXPECT_NE(refused.hosts.error.find("its backup could not be made"), std::string::npos)
+        << refused.hosts.error;
+    EXPECT_EQ(hostsText(), original);
+    EXPECT_FALSE(dir.exists("mirror"));
     EXPECT_FALSE(hosts.backupTaken());
 
     fs::remove(dir / "hosts.hkbak");
     table.at(0)->setHostName("second-change");
     ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
     EXPECT_TRUE(hosts.backupTaken());
-    EXPECT_EQ(dir.read("hosts.hkbak"), original) << "not the file as the first write left it";
+    EXPECT_EQ(dir.read("hosts.hkbak"), original);
 }
 
 TEST_F(HostsFileOnDisk, AFailedWriteIsReportedWithItsReason) {
@@ -598,12 +604,15 @@ TEST_F(HostsFileOnDisk, RefusesAMirrorInADirectoryThatOthersMayWriteTo) {
 }
 
 // Where the file can only be rewritten in place ($ETC takes no new files), a write stopped
-// midway mixes the old and the new text: the backup of this start has to be on disk first.
+// midway mixes the old and the new text: the backup of this start has to be on disk first, and
+// the new text in the journal, which can then only be a file that is there already (emptied by
+// the last write in place).
 struct InPlaceCase {
     const char* name;
     bool backupAtStart;         // taken while $ETC still took new files
     const char* olderBackup;    // a backup of an earlier start, writable, or nullptr
     const char* backupLater;    // what the backup holds by the time of the write, or nullptr
+    bool journalThere;          // an empty journal, writable
     const char* refusedBecause; // nullptr: the file is written
 };
 
@@ -618,6 +627,10 @@ TEST_P(HostsFileInPlace, OnlyWithTheBackupOfThisStartOnDisk) {
     if (c.olderBackup) {
         dir.write("hosts.hkbak", c.olderBackup);
         ::chmod((dir / "hosts.hkbak").c_str(), 0666);
+    }
+    if (c.journalThere) {
+        dir.write("hosts.hkjournal", "");
+        ::chmod((dir / "hosts.hkjournal").c_str(), 0666);
     }
     HostsFile hosts(dir.path());
     HostTable table;
@@ -645,18 +658,21 @@ TEST_P(HostsFileInPlace, OnlyWithTheBackupOfThisStartOnDisk) {
         EXPECT_EQ(heard, "written");
         EXPECT_EQ(dir.read("hosts"), "# as found\n192.0.2.1\tchanged\n");
         EXPECT_EQ(dir.read("hosts.hkbak"), original);
+        EXPECT_EQ(dir.read("hosts.hkjournal"), "") << "emptied, as it cannot be removed";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Backups, HostsFileInPlace,
     testing::Values(
-        InPlaceCase{"BackupTakenAtStart", true, nullptr, nullptr, nullptr},
+        InPlaceCase{"BackupTakenAtStart", true, nullptr, nullptr, true, nullptr},
         // The backup itself can only be rewritten in place as well.
-        InPlaceCase{"OverTheBackupOfAnEarlierStart", false, "# older\n", nullptr, nullptr},
-        InPlaceCase{"NoBackupPossible", false, nullptr, nullptr, "in place without a backup"},
-        InPlaceCase{"BackupChangedSinceItWasWritten", true, nullptr, "# someone else's\n",
-                    "has changed since it was written"}),
+        InPlaceCase{"OverTheBackupOfAnEarlierStart", false, "# older\n", nullptr, true, nullptr},
+        InPlaceCase{"NoBackupPossible", false, nullptr, nullptr, true, "backup could not be made"},
+        InPlaceCase{"BackupChangedSinceItWasWritten", true, nullptr, "# someone else's\n", true,
+                    "has changed since it was written"},
+        InPlaceCase{"NoJournalPossible", true, nullptr, nullptr, false,
+                    "in place without a journal"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Another program writes the file while this one holds it in its table (a user's editor, a

@@ -51,6 +51,7 @@ TEST(Actions, MenuBarHasEveryItemInOrder) {
         "  &Save\tCtrl+S",
         "  Save &As",
         "  &Import",
+        "  Restore &Backup...",
         "  -",
         "  &Mirror To Other Directories",
         "  &Edit Mirrors",

@@ -13,7 +13,8 @@ if [ "${1:-}" != "--inside" ]; then
     sandbox=$2
     here=$(readlink -f "$0")
     exec "$sandbox" --record moved.test,198.51.100.7 --record stays.test,198.51.100.8 \
-        --record broadcast.test,255.255.255.255 -- "$here" --inside "$program"
+        --record broadcast.test,255.255.255.255 --record intranet.test,198.51.100.40 \
+        --record broadcasthost.test,198.51.100.41 -- "$here" --inside "$program"
 fi
 program=$2
 
@@ -34,6 +35,8 @@ cat > /etc/hosts <<'HOSTS'
 192.0.2.2 missing.test
 192.0.2.3 broadcast.test
 10.0.0.5 private.test
+10.8.0.5 intranet.test
+255.255.255.255 broadcasthost.test
 
 # end
 HOSTS
@@ -52,15 +55,18 @@ plugins() { cat "$work"/loaded.* | grep 'dynamically loaded by' | grep -o '[^ =]
 rm -f "$work"/loaded.*
 [ "$output" = "Hostkite has updated your Hosts file(s)." ] || fail "notice was: $output"
 
-# Only the lines whose address changed are rewritten.
+# Only the lines whose address changed are rewritten: an answer of all ones is none, and a
+# private address or the broadcast address is never looked up.
 expected=$'# written by a person
 127.0.0.1 localhost
 ::1 localhost ip6-localhost
 198.51.100.7\tmoved.test alias1 # office
 198.51.100.8 stays.test
 192.0.2.2 missing.test
-255.255.255.255\tbroadcast.test
+192.0.2.3 broadcast.test
 10.0.0.5 private.test
+10.8.0.5 intranet.test
+255.255.255.255 broadcasthost.test
 
 # end'
 [ "$(cat /etc/hosts)" = "$expected" ] || { diff <(echo "$expected") /etc/hosts >&2; fail "HOSTS file written wrong"; }

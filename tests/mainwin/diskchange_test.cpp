@@ -111,6 +111,51 @@ TEST(DiskChange, AChangeJustBeforeReloadIsSavedFirst) {
     EXPECT_EQ(hostNames(f).size(), 6);
 }
 
+// Cancel first, then close: Save at the close makes the change again on their file, as Save
+// does when asked at once. Writing the window as it is would be refused again and again.
+TEST(DiskChange, SaveWhenClosingMakesTheChangeOnTheirFileAndCloses) {
+    WindowFixture f(kStart);
+    f.window->show();
+    f.prompter.saveAnswers = {SaveAnswer::Cancel};
+    changeAfterTheOtherProgram(f);
+    ASSERT_EQ(f.dir.read("hosts"), kTheirs);
+
+    f.prompter.saveAnswers = {SaveAnswer::Save};
+    f.window->close();
+    EXPECT_TRUE(WindowFixture::waitFor([&] { return !f.window->isVisible(); }))
+        << f.prompter.asked.join("\n|\n").toStdString();
+    EXPECT_EQ(f.prompter.asked.size(), 2) << f.prompter.asked.join("\n|\n").toStdString();
+    const std::string saved = f.dir.read("hosts");
+    EXPECT_NE(saved.find("\n# 192.0.2.1\t"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("vpn-gateway"), std::string::npos) << saved;
+}
+
+// The refused change undone: the window holds nothing the file lacks, so it follows their
+// file without asking again about changes that are no more.
+TEST(DiskChange, ARefusedChangeUndoneFollowsTheirFileWithoutAsking) {
+    WindowFixture f(kStart);
+    f.prompter.saveAnswers = {SaveAnswer::Cancel};
+    changeAfterTheOtherProgram(f);
+    ASSERT_EQ(f.prompter.asked.size(), 1);
+
+    f.trigger("undoAction");
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return hostNames(f).contains("vpn-gateway"); }))
+        << f.prompter.asked.join("\n|\n").toStdString();
+    WindowFixture::process();
+    EXPECT_EQ(f.prompter.asked.size(), 1) << f.prompter.asked.join("\n|\n").toStdString();
+    EXPECT_EQ(f.dir.read("hosts"), kTheirs);
+    EXPECT_FALSE(entryNamed(f, "build.test")->disabled());
+    EXPECT_FALSE(f.app->hostsWriteFailed);
+    EXPECT_TRUE(f.window->statusLine()->text().startsWith("Reloaded "))
+        << f.window->statusLine()->text().toStdString();
+
+    // Nothing is left unsaved: closing asks nothing.
+    f.window->show();
+    f.window->close();
+    EXPECT_TRUE(WindowFixture::waitFor([&] { return !f.window->isVisible(); }));
+    EXPECT_EQ(f.prompter.asked.size(), 1);
+}
+
 TEST(DiskChange, WithNothingUnsavedTheWindowFollowsTheFileWithoutAsking) {
     WindowFixture f(kStart);
     f.start();

@@ -5,6 +5,7 @@
 #include "dialogs/hostentrydialog.h"
 #include "dialogs/modalscript.h"
 #include "hosts/hosttable.h"
+#include "mainwin/adddialog.h"
 #include "mainwin/debianhosts.h"
 #include "mainwin/hosttablemodel.h"
 #include "resources/strings.h"
@@ -121,11 +122,7 @@ TEST(AddWhileTheFileChanges, WaitsForTheDialogAndPutsTheEntryOnTheirFile) {
         QTest::qWait(800);
         EXPECT_FALSE(listed(f, "vpn-gateway")) << "read again under the open dialog";
         EXPECT_FALSE(first->removed());
-        d->field(HostEntryDialog::HostName)->setText("new.test");
-        d->field(HostEntryDialog::Address)->setText("203.0.113.8");
-        d->verifyButton()->click();
-        WindowFixture::waitFor([d] { return !d->isAsking(); });
-        d->okButton()->click();
+        typeNewEntry(d);
     });
     f.trigger("addEntryAction");
     ASSERT_TRUE(script.finished());

@@ -230,6 +230,27 @@ TEST(MainWindow, TheCloseButtonDuringARunWritesTheHostsFileAtOnce) {
     EXPECT_NE(f.dir.read("hosts").find("changed.test"), std::string::npos);
 }
 
+TEST(MainWindow, EveryMirrorThatFailedIsInTheStatusLine) {
+    WindowFixture f("192.0.2.1 alpha.test\n");
+    for (const char* mirror : {"first", "second"})
+        std::filesystem::create_directories(f.dir / mirror / "hosts"); // no file can go there
+    f.app->mirrors = {(f.dir / "first").string(), (f.dir / "good").string(),
+                      (f.dir / "second").string()};
+    f.start();
+    f.app->table.at(0)->setHostName("changed.test");
+    f.window->saveHosts();
+    ASSERT_TRUE(WindowFixture::waitFor(
+        [&] { return f.window->statusLine()->text().startsWith(QStringLiteral("Hosts file")); }));
+    const QString line = f.window->statusLine()->text();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("Hosts file saved; 2 mirror(s) could not be "
+                                               "updated: cannot write ")))
+        << line.toStdString();
+    for (const char* mirror : {"first", "second"})
+        EXPECT_TRUE(line.contains(QString::fromStdString((f.dir / mirror / "hosts").string())))
+            << line.toStdString();
+    EXPECT_NE(f.dir.read("good").find("changed.test"), std::string::npos);
+}
+
 TEST(MainWindow, AFailedWriteIsShownOnceAndInTheStatusLine) {
     WindowFixture f("192.0.2.1 alpha.test\n");
     f.start();
@@ -244,11 +265,13 @@ TEST(MainWindow, AFailedWriteIsShownOnceAndInTheStatusLine) {
     EXPECT_TRUE(f.window->statusLine()->text().contains((f.dir / "hosts").c_str()))
         << f.window->statusLine()->text().toStdString();
     EXPECT_TRUE(f.app->hostsWriteFailed);
-    // The way out is root's rights for this program or a copy, never /etc opened to a user.
+    // The way out is root's rights for this program or a copy, never /etc opened to a user;
+    // the command opens this window's file, not the system's.
     const QString& advice = f.prompter.asked[0];
-    EXPECT_TRUE(
-        advice.contains(QStringLiteral("sudo env ETC=/etc USE_HOSTS_FIRST=1 hostkite-launch")))
+    EXPECT_TRUE(advice.contains(QStringLiteral("sudo env ETC=%1 USE_HOSTS_FIRST=1 hostkite-launch")
+                                    .arg(f.dir.path().c_str())))
         << advice.toStdString();
+    EXPECT_FALSE(advice.contains(QStringLiteral("ETC=/etc "))) << advice.toStdString();
     EXPECT_TRUE(advice.contains(QStringLiteral("copy"))) << advice.toStdString();
     EXPECT_FALSE(advice.contains(QStringLiteral("write access"), Qt::CaseInsensitive))
         << advice.toStdString();

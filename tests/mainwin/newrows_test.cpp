@@ -6,6 +6,7 @@
 #include "dialogs/modalscript.h"
 #include "hosts/hostsfile.h"
 #include "hosts/hosttable.h"
+#include "mainwin/adddialog.h"
 #include "mainwin/hostfiltermodel.h"
 #include "support/windowfixture.h"
 
@@ -60,19 +61,6 @@ std::vector<std::string> selectedHosts(const WindowFixture& f) {
 bool inView(QTreeView* list, const QModelIndex& index) {
     const QRect row = list->visualRect(index);
     return row.isValid() && list->viewport()->rect().contains(row.center());
-}
-
-void addWithTheDialog(WindowFixture& f) {
-    ModalScript script;
-    script.then<HostEntryDialog>([](HostEntryDialog* d) {
-        d->field(HostEntryDialog::HostName)->setText("new.test");
-        d->field(HostEntryDialog::Address)->setText("203.0.113.8");
-        d->verifyButton()->click();
-        WindowFixture::waitFor([d] { return !d->isAsking(); });
-        d->okButton()->click();
-    });
-    f.trigger("addEntryAction");
-    EXPECT_TRUE(script.finished());
 }
 
 void quickAdd(WindowFixture& f) {

@@ -5,6 +5,7 @@
 #include "dialogs/hostentrydialog.h"
 #include "dialogs/modalscript.h"
 #include "hosts/hosttable.h"
+#include "mainwin/adddialog.h"
 #include "mainwin/debianhosts.h"
 #include "mainwin/hosttablemodel.h"
 #include "resources/strings.h"
@@ -58,19 +59,6 @@ void editComment(WindowFixture& f, const std::string& name) {
         d->okButton()->click();
     });
     f.trigger("changeEntryAction");
-    EXPECT_TRUE(script.finished());
-}
-
-void addNew(WindowFixture& f) {
-    ModalScript script;
-    script.then<HostEntryDialog>([](HostEntryDialog* d) {
-        d->field(HostEntryDialog::HostName)->setText("new.test");
-        d->field(HostEntryDialog::Address)->setText("203.0.113.8");
-        d->verifyButton()->click();
-        WindowFixture::waitFor([d] { return !d->isAsking(); });
-        d->okButton()->click();
-    });
-    f.trigger("addEntryAction");
     EXPECT_TRUE(script.finished());
 }
 
@@ -165,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
             "TheyAppendedToABlockList",
             3000,
             appending("0.0.0.0 tracker.example\n"),
-            {[](WindowFixture& f) { removeHost(f, "ads1500.example"); }, addNew},
+            {[](WindowFixture& f) { removeHost(f, "ads1500.example"); }, addWithTheDialog},
             both(replacing("0.0.0.0 ads1500.example\n", ""), appending("203.0.113.8\tnew.test\n")),
             {}},
         // Their line is kept; our change of it is passed over and listed, the other made.
@@ -185,16 +173,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReplayCase{"TheyAddedWhatWeAdded",
                    0,
                    appending("203.0.113.8 new.test\n"),
-                   {addNew},
+                   {addWithTheDialog},
                    [](const std::string& text) { return text; },
                    {"new.test: added as 203.0.113.8 new.test"}},
         // A change taken back before it was saved is no change: the entry keeps its place.
+        // (With nothing else unsaved, the Undo itself would just follow their file.)
         ReplayCase{"WeRemovedAndUndid",
                    0,
                    appending(kVpnLine),
-                   {[](WindowFixture& f) { removeHost(f, "nas.test"); },
-                    [](WindowFixture& f) { f.trigger("undoAction"); },
-                    [](WindowFixture& f) { switchOff(f, "build.test"); }},
+                   {[](WindowFixture& f) { switchOff(f, "build.test"); },
+                    [](WindowFixture& f) { removeHost(f, "nas.test"); },
+                    [](WindowFixture& f) { f.trigger("undoAction"); }},
                    replacing(kBuildLine, "# " + kBuildLine),
                    {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -208,7 +197,7 @@ TEST(Replay, AKeptAddressGoesWithTheChangeMadeAgain) {
     f.dir.write("hosts", kDebianHosts + kVpnLine);
     f.prompter.answers = {false}; // No: keep the typed address, not the name service's
     f.prompter.saveAnswers = {SaveAnswer::Save};
-    addNew(f);
+    addWithTheDialog(f);
     const std::string want = kDebianHosts + kVpnLine + "203.0.113.8\tnew.test\n";
     ASSERT_TRUE(WindowFixture::waitFor([&] { return f.dir.read("hosts") == want; }))
         << f.dir.read("hosts");

@@ -1,3 +1,4 @@
+#include "dialogs/verifyreviewdialog.h"
 #include "hosts/hosttable.h"
 #include "mainwin/hosttablemodel.h"
 #include "mainwin/runs.h"
@@ -38,10 +39,12 @@ private:
     std::function<void()> m_shown;
 };
 
-// A whole run from a worker thread, seen from the window: every request arrives, in order,
-// the message waits for its answer, and the HOSTS file is written on the window's thread.
-TEST(RunBridge, AVerifyAllRunDrivesTheWindowAndEndsWithTheWrite) {
-    WindowFixture f("192.0.2.1 moved.test\n192.0.2.2 gone.test\n192.168.1.1 private.test\n");
+// A whole run from a worker thread, seen from the window: every request arrives, in order, and
+// the run ends with its review instead of a message; the HOSTS file is not changed by it.
+TEST(RunBridge, AVerifyAllRunDrivesTheWindowAndEndsWithTheReview) {
+    const std::string hosts =
+        "192.0.2.1 moved.test\n192.0.2.2 gone.test\n192.168.1.1 private.test\n";
+    WindowFixture f(hosts);
     f.dns.add("moved.test", "198.51.100.7");
     f.start();
     MainWindow& w = *f.window;
@@ -52,25 +55,26 @@ TEST(RunBridge, AVerifyAllRunDrivesTheWindowAndEndsWithTheWrite) {
     });
 
     startRun(w, VerifyMode::All);
-    ASSERT_TRUE(WindowFixture::waitFor([&] { return !f.prompter.asked.isEmpty(); }));
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return w.review() != nullptr; }));
     ASSERT_TRUE(WindowFixture::waitFor([&] { return f.action("verifyAllAction")->isEnabled(); }));
     WindowFixture::process();
 
     EXPECT_TRUE(progressSeen);
     EXPECT_TRUE(menusGreyedSeen);
-    EXPECT_EQ(f.prompter.asked, QStringList{text(Text::someNotVerified)}) << "gone.test failed";
-    EXPECT_EQ(w.statusLine()->text(), "Done Verifying");
+    EXPECT_TRUE(f.prompter.asked.isEmpty());
+    EXPECT_EQ(w.review()->findings().newAddresses.size(), 1u);
+    EXPECT_EQ(w.review()->findings().unknown.size(), 1u);
+    EXPECT_EQ(w.progressBar()->maximum(), 3);
+    EXPECT_EQ(w.progressBar()->value(), 3);
     EXPECT_TRUE(w.progressPanel()->isHidden());
     EXPECT_FALSE(w.statusLine()->isHidden());
     EXPECT_TRUE(w.quickAddButton()->isEnabled());
     for (const char* name : kRunActions)
         EXPECT_TRUE(f.action(name)->isEnabled()) << name;
-    const std::string expected = "198.51.100.7\tmoved.test\n"
-                                 "192.0.2.2 gone.test\n"
-                                 "192.168.1.1 private.test\n";
-    EXPECT_TRUE(WindowFixture::waitFor([&] { return f.dir.read("hosts") == expected; }))
-        << f.dir.read("hosts");
     EXPECT_EQ(w.model()->index(1, HostTableModel::StatusColumn).data().toString(), "Invalid Host");
+    w.review()->reject();
+    WindowFixture::process();
+    EXPECT_EQ(f.dir.read("hosts"), hosts);
     bool free = false;
     std::thread([&] {
         free = f.app->table.runLock.tryLock();
@@ -87,39 +91,25 @@ TEST(RunBridge, VerifyAllShowsItsCountAndSumsUp) {
     f.start();
     MainWindow& w = *f.window;
     QString format;
-    int total = -1;
     bool shown = false;
     ShowWatch watch(w.progressPanel(), [&] {
         shown = true;
         format = w.progressBar()->format();
-        total = w.progressBar()->maximum();
         w.stopButton()->click();
     });
     f.trigger("verifyAllAction");
-    // However far the run got before Stop (the message comes only when an entry failed), it
-    // ends as usual.
+    // However far the run got before Stop, it ends as usual.
     ASSERT_TRUE(WindowFixture::waitFor([&] {
         return shown && f.action("verifyAllAction")->isEnabled() && w.progressPanel()->isHidden();
     }));
     EXPECT_EQ(format, "%v of %m");
-    EXPECT_EQ(total, 3);
+    EXPECT_EQ(w.progressBar()->maximum(), 3);
     EXPECT_TRUE(w.runControl().stop) << "Stop reached the run";
     EXPECT_FALSE(w.stopButton()->isEnabled());
     const QRegularExpression summary(
-        QStringLiteral("^Done Verifying: ([0-3]) checked, ([0-2]) changed, ([01]) invalid$"));
+        QStringLiteral("^(Stopped|Done Verifying): [0-2] names? asked, 0 addresses changed"));
     EXPECT_TRUE(summary.match(w.statusLine()->text()).hasMatch())
         << w.statusLine()->text().toStdString();
-}
-
-// Without Stop, every entry is checked and the summary counts them all.
-TEST(RunBridge, TheSummarySaysWhatTheRunDid) {
-    WindowFixture f("192.0.2.1 moved.test\n192.0.2.2 gone.test\n192.168.1.1 private.test\n");
-    f.dns.add("moved.test", "198.51.100.7");
-    f.start();
-    f.trigger("verifyAllAction");
-    ASSERT_TRUE(WindowFixture::waitFor([&] { return !f.prompter.asked.isEmpty(); }));
-    ASSERT_TRUE(WindowFixture::waitFor([&] { return f.action("verifyAllAction")->isEnabled(); }));
-    EXPECT_EQ(f.window->statusLine()->text(), "Done Verifying: 3 checked, 2 changed, 1 invalid");
 }
 
 TEST(RunBridge, ASecondRunWhileOneIsGoingOnlyBeeps) {

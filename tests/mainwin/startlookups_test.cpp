@@ -81,6 +81,15 @@ TEST(StartLookups, LooksUpLinesWhoseFirstFieldIsANameSideBySide) {
     EXPECT_EQ(dns.forwardCalls, kNames);
 }
 
+// Block-list and macOS-style headers name the broadcast address: it is an address, not a name.
+TEST(StartLookups, TheBroadcastAddressIsNoName) {
+    HostEntry broadcast("broadcasthost", "255.255.255.255", "", std::vector<std::string>{});
+    HostEntry named("host.test", "gateway", "", std::vector<std::string>{});
+    const auto lookups = startLookupsFor({&broadcast, &named});
+    ASSERT_EQ(lookups.size(), 1u);
+    EXPECT_EQ(lookups[0].entry, &named);
+}
+
 TEST(StartLookups, AnEntryChangedMeanwhileKeepsTheChange) {
     HostEntry entry("host.test", "gateway", "", std::vector<std::string>{});
     auto lookups = startLookupsFor({&entry});

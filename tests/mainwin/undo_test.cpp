@@ -3,7 +3,9 @@
 #include "dialogs/hostentrydialog.h"
 #include "dialogs/importdialog.h"
 #include "dialogs/modalscript.h"
+#include "dialogs/verifyreviewdialog.h"
 #include "hosts/hosttable.h"
+#include "mainwin/adddialog.h"
 #include "mainwin/debianhosts.h"
 #include "mainwin/hosttablemodel.h"
 
@@ -75,23 +77,6 @@ TEST_P(Undo, GivesBackTheFilesBytesAndRedoDoesItAgain) {
     EXPECT_EQ(f.window->model()->rowCount(), rows) << "the list follows";
 }
 
-void typeInto(HostEntryDialog* d, const char* name, const char* address) {
-    d->field(HostEntryDialog::HostName)->setText(QString::fromUtf8(name));
-    d->field(HostEntryDialog::Address)->setText(QString::fromUtf8(address));
-    // A typed name and address wait for Verify before OK.
-    d->verifyButton()->click();
-    WindowFixture::waitFor([d] { return !d->isAsking(); });
-    d->okButton()->click();
-}
-
-void addWithTheDialog(WindowFixture& f) {
-    ModalScript script;
-    script.then<HostEntryDialog>(
-        [](HostEntryDialog* d) { typeInto(d, "new.test", "203.0.113.8"); });
-    f.trigger("addEntryAction");
-    EXPECT_TRUE(script.finished());
-}
-
 void changeWithTheDialog(WindowFixture& f) {
     selectHost(f, "build.test");
     ModalScript script;
@@ -137,6 +122,12 @@ void import(WindowFixture& f) {
     EXPECT_TRUE(script.finished());
 }
 
+// Apply in the review the run ends with.
+void applyReview(WindowFixture& f) {
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return f.window->review() != nullptr; }));
+    f.window->review()->applyButton()->click();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Changes, Undo,
     testing::Values(
@@ -154,14 +145,20 @@ INSTANTIATE_TEST_SUITE_P(
         // The new host is one step, the run that looks it up another.
         RoundTrip{"QuickAdd", quickAdd, 2, 0, "\n203.0.113.8\tnew.test\n"},
         RoundTrip{"ImportBelowABlockList", import, 2, 3000, "\n203.0.113.9\timported.test\n"},
-        RoundTrip{"VerifyAll", [](WindowFixture& f) { f.trigger("verifyAllAction"); }, 1, 0,
-                  "\n203.0.113.7\tnas.test nas\n"},
+        // The run's statuses are one step, the new addresses applied in its review another.
+        RoundTrip{"VerifyAll",
+                  [](WindowFixture& f) {
+                      f.trigger("verifyAllAction");
+                      applyReview(f);
+                  },
+                  2, 0, "\n203.0.113.7\tnas.test nas\n"},
         RoundTrip{"VerifySelected",
                   [](WindowFixture& f) {
                       selectHost(f, "nas.test");
                       f.trigger("verifySelectedAction");
+                      applyReview(f);
                   },
-                  1, 0, "\n203.0.113.7\tnas.test nas\n"}),
+                  2, 0, "\n203.0.113.7\tnas.test nas\n"}),
     [](const testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
 
 TEST(Undo, IsGreyedWhileARunGoesOn) {

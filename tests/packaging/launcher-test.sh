@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The launcher of the desktop entry, with a stand-in for the program beside it: it must run the
 # program beside itself (through a link too) in $XDG_CONFIG_HOME/hostkite or ~/.config/hostkite,
-# creating that directory privately when missing, with the arguments and environment as given,
-# and hand back the program's exit status. When it cannot make the directory it says so and
-# starts nothing.
+# creating that directory privately when missing, with the arguments and environment as given
+# (and HOSTKITE_DIR naming that directory), and hand back the program's exit status. When it
+# cannot make the directory, or the way there is another user's link, it says so and starts
+# nothing.
 #
 # Usage: launcher-test.sh LAUNCHER
 set -euo pipefail
@@ -22,7 +23,7 @@ cp "$launcher" "$work/bin/hostkite-launch"
 cat >"$work/bin/hostkite" <<'STUB'
 #!/bin/sh
 {
-    echo "dir=$(pwd)"
+    echo "dir=$(pwd) named=${HOSTKITE_DIR-unset}"
     echo "etc=${ETC-unset} first=${USE_HOSTS_FIRST-unset}"
     for a in "$@"; do echo "arg=$a"; done
 } >"$STUB_REPORT"
@@ -53,7 +54,7 @@ expectRun() { # expected directory, expected arguments...
     [ -f "$report" ] || fail "the program did not run ($err)"
     local expected
     expected=$(
-        echo "dir=$dir"
+        echo "dir=$dir named=$dir"
         echo "etc=${wantEtc:-unset} first=${wantFirst:-unset}"
         for a in "$@"; do echo "arg=$a"; done
     )
@@ -83,7 +84,7 @@ expectRun "$work/home/.config/hostkite" /batch
 [ "$(mode "$work/home/.config/hostkite")" = 750 ] || fail "the mode of an existing directory changed"
 
 # An absolute XDG_CONFIG_HOME wins; arguments keep their blanks and quotes; the environment is
-# passed on untouched (the launcher sets nothing itself).
+# passed on untouched (the launcher sets nothing else itself).
 unset wantEtc wantFirst
 launch HOME="$work/home" XDG_CONFIG_HOME="$work/config home" -- \
     "$work/bin/hostkite-launch" /batch /wav "$work/a b's.wav" ""
@@ -123,7 +124,26 @@ launch HOME="$work/file" -- "$work/bin/hostkite-launch"
 [ ! -e "$report" ] || fail "the program ran without its directory"
 grep -qF "$work/file/.config/hostkite" <<<"$err" || fail "the message does not name the directory: $err"
 
-if [ "$(id -u)" -ne 0 ]; then
+if [ "$(id -u)" -eq 0 ]; then
+    # Root with a user's HOME (sudo -E), whose ~/.config/hostkite or ~/.config is that user's
+    # link into a directory of root's: refused, nothing created or started there.
+    mkdir -p "$work/users/a/.config" "$work/users/b" "$work/rootdir"
+    ln -s "$work/rootdir" "$work/users/a/.config/hostkite"
+    ln -s "$work/rootdir" "$work/users/b/.config"
+    chown -h 65534:65534 "$work/users/a/.config/hostkite" "$work/users/b/.config"
+    for user in a b; do
+        launch HOME="$work/users/$user" -- "$work/bin/hostkite-launch" /batch
+        [ "$status" -eq 1 ] || fail "through another user's link the status is $status"
+        [ ! -e "$report" ] || fail "the program ran through another user's link"
+        grep -q "is a symbolic link owned by another user" <<<"$err" || fail "no reason given: $err"
+        [ -z "$(ls -A "$work/rootdir")" ] || fail "the launcher made $(ls -A "$work/rootdir")"
+    done
+    # Root's own link is followed.
+    mkdir -p "$work/users/c/.config" "$work/rootdir2"
+    ln -s "$work/rootdir2" "$work/users/c/.config/hostkite"
+    launch HOME="$work/users/c" -- "$work/bin/hostkite-launch"
+    expectRun "$work/users/c/.config/hostkite"
+else
     # Permission bits do not stop root; as anyone else an unwritable HOME must fail too.
     mkdir "$work/locked"
     chmod 500 "$work/locked"

@@ -40,9 +40,12 @@ if [ "${1:-}" = "--inside" ]; then
     done
     echo "$listed"
     grep -q "^$action:" <<<"$listed" || { cat "$stage/polkitd.log" >&2; fail "pkaction does not list $action"; }
-    for kind in any inactive active; do
-        grep -Eq "implicit $kind: +auth_admin_keep" <<<"$listed" ||
-            fail "implicit $kind is not auth_admin_keep"
+    # The answer is kept only for an active local session; elsewhere every save asks.
+    grep -Eq "implicit active: +auth_admin_keep$" <<<"$listed" ||
+        fail "implicit active is not auth_admin_keep"
+    for kind in any inactive; do
+        grep -Eq "implicit $kind: +auth_admin$" <<<"$listed" ||
+            fail "implicit $kind is not auth_admin"
     done
     grep -Eq "org.freedesktop.policykit.exec.path -> $helper\$" <<<"$listed" ||
         fail "the action does not name $helper"

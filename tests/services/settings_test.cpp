@@ -6,10 +6,12 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <cctype>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <unistd.h>
 
 // Readable failure messages.
 static void PrintTo(const QString& text, std::ostream* os) {
@@ -350,6 +352,36 @@ TEST(Settings, SaveLeavesAProfileOthersControlAlone) {
 
     saveSettings(s, path("own.ini"));
     EXPECT_TRUE(readAll(path("own.ini")).contains("web client=/usr/bin/browser"));
+}
+
+// The program's own profile goes through the directory that was checked: the round trip works
+// that way, and a way to it through another user's link (a ~/.config/hostkite made a link, for
+// a run of root's with that HOME) is neither read nor written.
+TEST(Settings, TheProgramsProfileIsUsedOnlyWhereItWasChecked) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::filesystem::path base(dir.path().toStdString());
+    std::filesystem::create_directory(base / "work");
+    Settings saved = changedSettings();
+    saved.favoritesPath.clear();
+    saveSettings(saved, base / "work/hostkite.ini");
+    Settings loaded;
+    ASSERT_TRUE(loadSettings(loaded, base / "work/hostkite.ini"));
+    EXPECT_EQ(loaded, saved);
+    const auto leftOver = QDir(dir.filePath(QStringLiteral("work")))
+                              .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+    EXPECT_EQ(leftOver, QStringList{QStringLiteral("hostkite.ini")});
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's link needs root to make";
+    std::filesystem::create_directory_symlink(base / "work", base / "config");
+    ASSERT_EQ(::lchown((base / "config").c_str(), 65534, 65534), 0);
+    Settings viaLink;
+    EXPECT_FALSE(loadSettings(viaLink, base / "config/hostkite.ini"));
+    EXPECT_EQ(viaLink, Settings{});
+    const QByteArray before = readAll(dir.filePath(QStringLiteral("work/hostkite.ini")));
+    saveSettings(Settings{}, base / "config/hostkite.ini");
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("work/hostkite.ini"))), before);
 }
 
 // A line break in a browser path must not become a key of its own.

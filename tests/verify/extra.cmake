@@ -26,13 +26,15 @@ set(HOSTKITE_SANDBOX_RECORDS
   --record v4only.test,198.51.100.22
   --record v6only.test,2001:db8::23
   --record infile.test,198.51.100.30
+  --record intranet.test,198.51.100.40
+  --record broadcasthost.test,198.51.100.41
   --silent slow.test)
 
 foreach(case IsSealed ResolversAnswer LookupAsksTheNameServerAndLeavesTheFileInPlace
         NameResolutionNeverBreaksDuringARun ResolvedStubThatAnswersFromTheFileIsNotBelieved
         BrokenResolverConfigurationsGiveNoAnswer
         VerifyAllOverAHostsFile SilentNamesDoNotHoldUpTheOthers
-        StopEndsARunOverSlowNamesAfterTheLookupsInFlight
+        StopEndsARunOverSlowNamesWithoutWaitingForThem
         ExitDuringARunLeavesTheHostsFileInPlaceWithTheNewestContent)
   add_test(NAME verify.sandbox.${case}
     COMMAND ${HOSTKITE_DNS_SANDBOX} ${HOSTKITE_SANDBOX_RECORDS}

@@ -53,22 +53,15 @@ const std::vector<ResolveCase> kResolveCases = {
      "192.168.1.5",
      {}},
     {"private 10.0.", "nowhere.test", "10.0.3.4", {}, true, "nowhere.test", "10.0.3.4", {}},
-    {"10.10. is not private",
+    {"a VPN's 10.8. is private", "far.test", "10.8.0.5", {}, true, "far.test", "10.8.0.5", {}},
+    {"172.32. is not private",
      "far.test",
-     "10.10.3.4",
+     "172.32.0.1",
      {},
      true,
      "far.test",
      "203.0.113.10",
      {"A far.test"}},
-    {"172.16. is not private",
-     "nowhere.test",
-     "172.16.0.1",
-     {},
-     false,
-     "nowhere.test",
-     "172.16.0.1",
-     {"A nowhere.test"}},
     {"192.168 without its dot is not private",
      "nowhere.test",
      "192.1680.1.1",
@@ -240,34 +233,82 @@ TEST(ResolveHost, FollowsTheRulesOfEachCase) {
     }
 }
 
-// Block lists point names at 0.0.0.0, and the machine's own names sit on 127.x: no name
-// server's answer for a name is ever such an address, so asking would only undo the file.
-// The value counts, however the classic parser spells it; the two private prefixes stay text.
-TEST(ResolveHost, NeverLooksUpSinkholeOrLoopbackAddresses) {
-    struct Case {
-        const char* address;
-        bool lookedUp;
-    };
-    const Case cases[] = {
-        {"0.0.0.0", false},    {"0.1.2.3", false},
-        {"0", false},          {"127.0.0.1", false},
-        {"127.0.1.1", false},  {"127.255.255.254", false},
-        {"0x7f.1", false},     {"0177.0.0.1", false},
-        {"2130706433", false}, {"128.0.0.1", true},
-        {"1.0.0.0", true},     {"126.255.255.255", true},
-        {"10.1.2.3", true},    {"", true},
-    };
-    for (const auto& c : cases) {
+// No name server's answer for a public name is ever such an address: asking would only
+// replace the sinkhole of a block list, the machine's own names or an address that only means
+// something on the local network or a VPN. The value counts, however it is spelt.
+struct PassCase {
+    const char* address;
+    PassReason reason;
+};
+
+const PassCase kPassCases[] = {
+    {"0.0.0.0", PassReason::BlockList},
+    {"0.1.2.3", PassReason::BlockList},
+    {"0", PassReason::BlockList},
+    {"255.255.255.255", PassReason::BlockList},
+    {"::", PassReason::BlockList},
+    {"127.0.0.1", PassReason::Loopback},
+    {"127.255.255.254", PassReason::Loopback},
+    {"0x7f.1", PassReason::Loopback},
+    {"0177.0.0.1", PassReason::Loopback},
+    {"2130706433", PassReason::Loopback},
+    {"::1", PassReason::Loopback},
+    {"10.0.0.0", PassReason::Private},
+    {"10.8.0.5", PassReason::Private},
+    {"10.255.255.255", PassReason::Private},
+    {"172.16.0.0", PassReason::Private},
+    {"172.31.255.255", PassReason::Private},
+    {"192.168.0.0", PassReason::Private},
+    {"192.168.255.255", PassReason::Private},
+    {"100.64.0.0", PassReason::Private},
+    {"100.127.255.255", PassReason::Private},
+    {"169.254.0.1", PassReason::Private},
+    {"169.254.255.255", PassReason::Private},
+    {"fc00::1", PassReason::Private},
+    {"fd12:3456::1", PassReason::Private},
+    {"fe80::1", PassReason::Private},
+    {"fe80::1%eth0", PassReason::Private},
+    {"febf::1", PassReason::Private},
+    {"ff02::1", PassReason::Private},
+    // The neighbours of each range are looked up.
+    {"1.0.0.0", PassReason::None},
+    {"9.255.255.255", PassReason::None},
+    {"11.0.0.0", PassReason::None},
+    {"126.255.255.255", PassReason::None},
+    {"128.0.0.1", PassReason::None},
+    {"172.15.255.255", PassReason::None},
+    {"172.32.0.0", PassReason::None},
+    {"192.167.255.255", PassReason::None},
+    {"192.169.0.0", PassReason::None},
+    {"100.63.255.255", PassReason::None},
+    {"100.128.0.0", PassReason::None},
+    {"169.253.255.255", PassReason::None},
+    {"169.255.0.0", PassReason::None},
+    {"255.255.255.254", PassReason::None},
+    {"192.1680.1.1", PassReason::None},
+    {"2001:db8::1", PassReason::None},
+    {"3fff::1", PassReason::None},
+    {"", PassReason::None},
+    {"somehost", PassReason::None},
+};
+
+TEST(ResolveHost, PassesAddressesNoNameServerGivesWithoutALookup) {
+    for (const auto& c : kPassCases) {
         SCOPED_TRACE(c.address);
+        EXPECT_EQ(passReasonOf(c.address), c.reason);
         IgnoreList ignores;
         FakeResolver dns;
         dns.add("ads.test", "203.0.113.66");
+        dns.add("ads.test", "2001:db8::66");
         const LookupContext context{ignores, dns};
         std::string name = "ads.test";
         std::string address = c.address;
+        const bool passed = c.reason != PassReason::None;
         EXPECT_TRUE(resolveHost(name, address, context));
-        EXPECT_EQ(dns.queries().size(), c.lookedUp ? 1u : 0u);
-        EXPECT_EQ(address, c.lookedUp ? "203.0.113.66" : c.address);
+        EXPECT_EQ(dns.queries().size(), passed ? 0u : 1u);
+        if (passed) {
+            EXPECT_EQ(address, c.address);
+        }
     }
 }
 
@@ -305,33 +346,53 @@ struct EntryCase {
     const char* what;
     std::string hostName;
     std::string address;
+    NewAddressUse use;
     HostState stateBefore;
     std::string statusBefore;
+    LookupOutcome outcome;
     HostState stateAfter;
     std::string statusAfter;
     std::string addressAfter;
     int changes; // setter notifications
 };
 
+constexpr auto kTake = NewAddressUse::Take;
+constexpr auto kPropose = NewAddressUse::Propose;
+
 const std::vector<EntryCase> kEntryCases = {
-    {"private unresolved entry", "nowhere.test", "192.168.1.5", HostState::Unresolved, "Unresolved",
-     HostState::Ok, "OK", "192.168.1.5", 1},
-    {"nothing to change", "nowhere.test", "10.0.0.1", HostState::Ok, "OK", HostState::Ok, "OK",
-     "10.0.0.1", 0},
-    {"moved host", "moved.test", "192.0.2.1", HostState::Ok, "OK", HostState::Ok, "OK",
-     "198.51.100.7", 1},
-    {"lost host", "gone.test", "192.0.2.1", HostState::Ok, "OK", HostState::InvalidHost,
-     "Invalid Host", "192.0.2.1", 2},
-    {"all-ones answer", "broadcast.test", "192.0.2.1", HostState::Ok, "OK", HostState::InvalidHost,
-     "Invalid Host", "255.255.255.255", 2},
-    {"first word only", "  moved.test second", "192.0.2.1", HostState::Unresolved, "Unresolved",
-     HostState::Ok, "OK", "198.51.100.7", 2},
-    {"invalid address entry verifies", "moved.test", "255.255.255.255", HostState::InvalidAddress,
-     "Invalid IP Address in Hosts file", HostState::Ok, "OK", "198.51.100.7", 2},
-    {"reverse lookup keeps the empty name", "", "192.0.2.5", HostState::InvalidHost, "Invalid Host",
-     HostState::Ok, "OK", "192.0.2.5", 1},
-    {"IPv6 entry stays IPv6", "only-v4.test", "2001:db8::1", HostState::Ok, "OK",
-     HostState::InvalidHost, "Invalid Host", "2001:db8::1", 2},
+    {"private unresolved entry", "nowhere.test", "192.168.1.5", kTake, HostState::Unresolved,
+     "Unresolved", LookupOutcome::Passed, HostState::Ok, "OK", "192.168.1.5", 1},
+    {"nothing to change", "nowhere.test", "10.0.0.1", kTake, HostState::Ok, "OK",
+     LookupOutcome::Passed, HostState::Ok, "OK", "10.0.0.1", 0},
+    {"never verified before", "nowhere.test", "10.0.0.1", kTake, HostState::Ok, "",
+     LookupOutcome::Passed, HostState::Ok, "OK", "10.0.0.1", 1},
+    {"moved host", "moved.test", "192.0.2.1", kTake, HostState::Ok, "OK", LookupOutcome::NewAddress,
+     HostState::Ok, "OK", "198.51.100.7", 1},
+    {"moved host, proposed only", "moved.test", "192.0.2.1", kPropose, HostState::Ok, "OK",
+     LookupOutcome::NewAddress, HostState::Ok, "Other address in DNS", "192.0.2.1", 1},
+    {"an entry without an address takes what is found", "moved.test", "", kPropose,
+     HostState::Unresolved, "Unresolved", LookupOutcome::NewAddress, HostState::Ok, "OK",
+     "198.51.100.7", 2},
+    {"the same address spelt otherwise is no new one", "v6.test", "2001:0db8:0::2", kPropose,
+     HostState::Ok, "", LookupOutcome::Confirmed, HostState::Ok, "OK", "2001:0db8:0::2", 1},
+    {"lost host", "gone.test", "192.0.2.1", kTake, HostState::Ok, "OK", LookupOutcome::Unknown,
+     HostState::InvalidHost, "Invalid Host", "192.0.2.1", 1},
+    {"all-ones answer keeps the address", "broadcast.test", "192.0.2.1", kTake, HostState::Ok, "OK",
+     LookupOutcome::Unknown, HostState::InvalidHost, "Invalid Host", "192.0.2.1", 1},
+    {"no answer in time changes nothing", "silent.test", "192.0.2.1", kTake, HostState::Ok, "OK",
+     LookupOutcome::NoAnswer, HostState::Ok, "OK", "192.0.2.1", 0},
+    {"no answer leaves an unresolved entry waiting", "silent.test", "", kTake,
+     HostState::Unresolved, "Unresolved", LookupOutcome::NoAnswer, HostState::Unresolved,
+     "Unresolved", "", 0},
+    {"first word only", "  moved.test second", "192.0.2.1", kTake, HostState::Unresolved,
+     "Unresolved", LookupOutcome::NewAddress, HostState::Ok, "OK", "198.51.100.7", 2},
+    {"invalid address entry verifies", "moved.test", "192.0.2.9", kTake, HostState::InvalidAddress,
+     "Invalid IP Address in Hosts file", LookupOutcome::NewAddress, HostState::Ok, "OK",
+     "198.51.100.7", 2},
+    {"reverse lookup keeps the empty name", "", "192.0.2.5", kTake, HostState::InvalidHost,
+     "Invalid Host", LookupOutcome::Confirmed, HostState::Ok, "OK", "192.0.2.5", 1},
+    {"IPv6 entry stays IPv6", "only-v4.test", "2001:db8::1", kTake, HostState::Ok, "OK",
+     LookupOutcome::Unknown, HostState::InvalidHost, "Invalid Host", "2001:db8::1", 1},
 };
 
 TEST(VerifyEntry, BringsTheEntryUpToDate) {
@@ -340,6 +401,7 @@ TEST(VerifyEntry, BringsTheEntryUpToDate) {
         IgnoreList ignores;
         FakeResolver system;
         addRecords(system);
+        system.silent.insert("silent.test");
         const LookupContext context{ignores, system};
         HostEntry entry(c.hostName, c.address, "", std::vector<std::string>{});
         entry.setState(c.stateBefore);
@@ -347,12 +409,16 @@ TEST(VerifyEntry, BringsTheEntryUpToDate) {
 
         CountingObserver observer;
         HostEntry::setObserver(&observer);
-        verifyEntry(entry, context);
+        EntryLookup lookup = lookupFor(entry);
+        runLookup(lookup, context);
+        const bool changed = applyLookup(entry, lookup, c.use);
         HostEntry::setObserver(nullptr);
 
+        EXPECT_EQ(lookup.outcome, c.outcome);
         EXPECT_EQ(entry.state(), c.stateAfter);
         EXPECT_EQ(entry.statusText(), c.statusAfter);
         EXPECT_EQ(entry.address(), c.addressAfter);
+        EXPECT_EQ(changed, c.address != c.addressAfter);
         EXPECT_EQ(entry.hostName(), c.hostName);
         EXPECT_EQ(observer.changes, c.changes);
     }

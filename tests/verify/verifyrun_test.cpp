@@ -4,12 +4,14 @@
 #include "recordingrunui.h"
 #include "support/fakeresolver.h"
 #include "support/tempdir.h"
+#include "verify/runreport.h"
 #include "verify/verifyrun.h"
 
 #include <algorithm>
 #include <chrono>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 using testing::ElementsAre;
@@ -23,6 +25,71 @@ struct Row {
     std::string address;
     HostState state = HostState::Ok;
     bool removed = false;
+};
+
+const char* outcomeWord(LookupOutcome outcome) {
+    switch (outcome) {
+    case LookupOutcome::Passed:
+        return "passed";
+    case LookupOutcome::Confirmed:
+        return "confirmed";
+    case LookupOutcome::NewAddress:
+        return "new";
+    case LookupOutcome::Unknown:
+        return "unknown";
+    case LookupOutcome::NoAnswer:
+        return "no answer";
+    }
+    return "";
+}
+
+// What a run reported, seen from its own thread: started, each result and finished go into the
+// window's log, where their order among the window's calls shows.
+class RecordedReports {
+public:
+    RecordedReports(RunReporter& reporter, RecordingRunUi& ui, const HostTable& table) {
+        QObject::connect(&reporter, &RunReporter::started,
+                         [&ui](std::size_t n) { ui.record("started " + std::to_string(n)); });
+        QObject::connect(&reporter, &RunReporter::progress, [this](std::size_t done, std::size_t) {
+            std::lock_guard lock(m_mutex);
+            m_progress.push_back(done);
+        });
+        QObject::connect(&reporter, &RunReporter::entryResult, [this, &ui](const EntryResult& r) {
+            ui.record("result " + r.texts.hostName + " " + outcomeWord(r.outcome));
+            std::lock_guard lock(m_mutex);
+            m_results.push_back(r);
+        });
+        QObject::connect(&reporter, &RunReporter::finished,
+                         [this, &ui, &table](const RunCounts& counts) {
+                             ui.record("finished");
+                             std::lock_guard lock(m_mutex);
+                             m_counts = counts;
+                             m_lockHeldAtFinish = table.runLock.isHeld();
+                         });
+    }
+    RunCounts counts() const {
+        std::lock_guard lock(m_mutex);
+        return m_counts;
+    }
+    std::vector<EntryResult> results() const {
+        std::lock_guard lock(m_mutex);
+        return m_results;
+    }
+    std::vector<std::size_t> progress() const {
+        std::lock_guard lock(m_mutex);
+        return m_progress;
+    }
+    bool lockHeldAtFinish() const {
+        std::lock_guard lock(m_mutex);
+        return m_lockHeldAtFinish;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    RunCounts m_counts;
+    std::vector<EntryResult> m_results;
+    std::vector<std::size_t> m_progress;
+    bool m_lockHeldAtFinish = false;
 };
 
 // One table, its HOSTS directory and the fakes a run talks to.
@@ -52,7 +119,9 @@ public:
     }
 
     RunContext context(bool batch = false, bool sound = false, std::size_t window = 32) {
-        return RunContext{table, LookupContext{ignores, resolver}, ui, batch, sound, window};
+        RunContext c{table, LookupContext{ignores, resolver}, ui, batch, sound, window};
+        c.reporter = &reporter;
+        return c;
     }
 
     bool moved() const { return !dir.exists("hosts") || dir.read("hosts") != "original\n"; }
@@ -62,10 +131,23 @@ public:
     FakeResolver resolver;
     RecordingRunUi ui;
     HostTable table;
+    RunReporter reporter;
+    RecordedReports reports{reporter, ui, table};
 };
 
 template <typename Fn> void onOtherThread(Fn fn) {
     std::thread(fn).join();
+}
+
+// Until `done` holds, or five seconds have passed (false then).
+template <typename Pred> bool waitUntil(Pred done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 const std::vector<Row> kThreeRows = {
@@ -91,8 +173,9 @@ const std::vector<OrderCase> kOrderCases = {
      false,
      false,
      kThreeRows,
-     {"quick-add off", "slider in", "menu off", "arm 2", "arm 5", "arm 9", "status Done Verifying",
-      "slider out", "save", "message 1395", "menu on", "quick-add on"},
+     {"quick-add off", "slider in", "menu off", "started 3", "arm 2", "result moved.test new",
+      "arm 5", "arm 9", "result gone.test unknown", "status Done Verifying", "slider out", "save",
+      "menu on", "finished", "quick-add on"},
      {"A moved.test", "A gone.test"},
      false},
     {"all, interactive, private and ignored only",
@@ -100,18 +183,19 @@ const std::vector<OrderCase> kOrderCases = {
      false,
      false,
      {{"nowhere.test", "192.168.0.9"}, {"x.test", "203.0.113.5"}},
-     {"quick-add off", "slider in", "menu off", "arm 4", "arm 9", "status Done Verifying",
-      "slider out", "save", "menu on", "quick-add on"},
+     {"quick-add off", "slider in", "menu off", "started 2", "arm 4", "arm 9",
+      "status Done Verifying", "slider out", "save", "menu on", "finished", "quick-add on"},
      {},
      false},
-    {"unresolved only, failures shown nowhere",
+    {"unresolved only",
      VerifyMode::UnresolvedOnly,
      false,
      false,
      {{"gone.test", "", HostState::Unresolved},
       {"moved.test", "192.0.2.1", HostState::Ok},
       {"far.test", "", HostState::Unresolved}},
-     {"quick-add off", "menu off", "status Done Verifying", "save", "menu on", "quick-add on"},
+     {"quick-add off", "menu off", "started 2", "result gone.test unknown", "result far.test new",
+      "status Done Verifying", "save", "menu on", "finished", "quick-add on"},
      {"A gone.test", "A far.test"},
      false},
     {"batch with sound",
@@ -119,7 +203,8 @@ const std::vector<OrderCase> kOrderCases = {
      true,
      true,
      kThreeRows,
-     {"quick-add off", "slider in", "menu off", "arm 2", "arm 5", "arm 9", "save", "sound", "close",
+     {"quick-add off", "slider in", "menu off", "started 3", "arm 2", "result moved.test new",
+      "arm 5", "arm 9", "result gone.test unknown", "save", "finished", "sound", "close",
       "quick-add on"},
      {"A moved.test", "A gone.test"},
      true},
@@ -128,8 +213,9 @@ const std::vector<OrderCase> kOrderCases = {
      true,
      false,
      kThreeRows,
-     {"quick-add off", "slider in", "menu off", "arm 2", "arm 5", "arm 9", "save", "message 1388",
-      "close", "quick-add on"},
+     {"quick-add off", "slider in", "menu off", "started 3", "arm 2", "result moved.test new",
+      "arm 5", "arm 9", "result gone.test unknown", "save", "finished", "message 1388", "close",
+      "quick-add on"},
      {"A moved.test", "A gone.test"},
      true},
     {"batch over an empty table",
@@ -137,7 +223,8 @@ const std::vector<OrderCase> kOrderCases = {
      true,
      false,
      {},
-     {"quick-add off", "slider in", "menu off", "save", "message 1388", "close", "quick-add on"},
+     {"quick-add off", "slider in", "menu off", "started 0", "save", "finished", "message 1388",
+      "close", "quick-add on"},
      {},
      true},
     {"interactive over an empty table",
@@ -145,8 +232,8 @@ const std::vector<OrderCase> kOrderCases = {
      false,
      false,
      {},
-     {"quick-add off", "slider in", "menu off", "status Done Verifying", "slider out", "save",
-      "menu on", "quick-add on"},
+     {"quick-add off", "slider in", "menu off", "started 0", "status Done Verifying", "slider out",
+      "save", "menu on", "finished", "quick-add on"},
      {},
      false},
 };
@@ -173,6 +260,9 @@ TEST(VerifyRun, TalksToTheWindowInOrder) {
             EXPECT_EQ(bench.table.runLock.isHeld(), c.runLockKept);
             EXPECT_EQ(bench.dir.read("hosts"), "original\n");
             EXPECT_EQ(bench.dir.read("hosts.HKB"), "stale\n");
+            // Its end is told while the run still holds the table: a next run's reports come
+            // after it.
+            EXPECT_TRUE(bench.reports.lockHeldAtFinish());
         }
     }
 }
@@ -264,9 +354,12 @@ TEST(VerifyRun, RemovedEntryAdvancesTheArmButIsNotVerified) {
                 {"gone.test", "192.0.2.2"}});
     bench.table.at(1)->setStatusText(StatusText::invalidHost);
     onOtherThread([&] { verifyRun(VerifyMode::All, bench.context()); });
-    const auto calls = bench.ui.calls();
-    EXPECT_THAT(std::vector(calls.begin() + 3, calls.begin() + 6),
-                ElementsAre("arm 2", "arm 5", "arm 9"));
+    std::vector<std::string> arms;
+    for (const auto& call : bench.ui.calls()) {
+        if (call.starts_with("arm "))
+            arms.push_back(call);
+    }
+    EXPECT_THAT(arms, ElementsAre("arm 2", "arm 5", "arm 9"));
     EXPECT_THAT(bench.resolver.queries(),
                 testing::UnorderedElementsAre("A moved.test", "A gone.test"));
     EXPECT_EQ(bench.table.at(1)->address(), "192.0.2.8");
@@ -289,7 +382,7 @@ TEST(VerifyRun, EntrySwitchedOffIsNeverVerified) {
         });
         EXPECT_THAT(bench.resolver.queries(), ElementsAre("A far.test"));
         EXPECT_EQ(t.at(0)->address(), "192.0.2.1");
-        EXPECT_EQ(t.at(0)->statusText(), StatusText::ok);
+        EXPECT_EQ(t.at(0)->statusText(), "") << "never verified";
         EXPECT_EQ(t.at(1)->address(), "203.0.113.10");
     }
 }
@@ -305,12 +398,15 @@ TEST(VerifyRun, EntryOpenInAChangeDialogIsSkippedAndNotCounted) {
         open->entryLock.unlock();
 
         EXPECT_EQ(open->state(), HostState::Ok);
-        EXPECT_EQ(open->statusText(), "OK");
+        EXPECT_EQ(open->statusText(), "");
         EXPECT_EQ(bench.table.at(1)->address(), "198.51.100.7");
         EXPECT_THAT(bench.resolver.queries(), ElementsAre("A moved.test"));
-        // gone.test would have failed: not counted, so no summary message.
-        const auto calls = bench.ui.calls();
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "message 1395"), 0);
+        // gone.test would have been unknown: it is not counted.
+        const RunCounts counts = bench.reports.counts();
+        EXPECT_EQ(counts.entries, 2u);
+        EXPECT_EQ(counts.done, 1u);
+        EXPECT_EQ(counts.unknown, 0u);
+        EXPECT_EQ(counts.changed, 1u);
     }
 }
 
@@ -448,7 +544,10 @@ TEST(VerifySelectedRun, VerifiesTheSelectionInTableOrderWithTheFileInPlace) {
 
     EXPECT_THAT(bench.ui.calls(),
                 ElementsAre("menu off", "status Verifying selected...", "quick-add off",
-                            "status Done Verifying", "save", "quick-add on", "menu on"));
+                            "started 2", "result gone.test unknown", "result far.test new",
+                            "status Done Verifying", "save", "quick-add on", "menu on",
+                            "finished"));
+    EXPECT_EQ(bench.reports.counts().scope, RunScope::Selected);
     EXPECT_THAT(bench.resolver.queries(), ElementsAre("A gone.test", "A far.test"));
     EXPECT_THAT(fileDuringLookups, ElementsAre("in place", "in place"));
     EXPECT_EQ(t.at(0)->address(), "192.0.2.1"); // not selected
@@ -522,5 +621,154 @@ INSTANTIATE_TEST_SUITE_P(Runs, StopRun,
                          [](const testing::TestParamInfo<StopCase>& info) {
                              return std::string(info.param.what);
                          });
+
+} // namespace
+
+namespace {
+
+// What a run did, counted entry by entry: names asked apart from addresses passed over, new
+// addresses taken apart from those only proposed, unknown names apart from those without an
+// answer in time.
+TEST(VerifyRun, CountsAndReportsWhatItDid) {
+    for (const NewAddressUse use : {NewAddressUse::Take, NewAddressUse::Propose}) {
+        for (std::size_t window : {1u, 32u}) {
+            const bool propose = use == NewAddressUse::Propose;
+            SCOPED_TRACE(std::string(propose ? "propose" : "take") + ", window " +
+                         std::to_string(window));
+            RunBench bench;
+            bench.resolver.add("stays.test", "198.51.100.8");
+            bench.resolver.add("new.test", "198.51.100.9");
+            bench.resolver.add("intranet.corp", "198.51.100.50");
+            bench.resolver.add("broadcasthost", "198.51.100.51");
+            bench.resolver.silent.insert("silent.test");
+            bench.fill({{"localhost", "127.0.0.1"},
+                        {"ads.test", "0.0.0.0"},
+                        {"broadcasthost", "255.255.255.255"},
+                        {"intranet.corp", "10.8.0.5"},
+                        {"printer.lan", "192.168.1.20"},
+                        {"ign.test", "203.0.113.5"},
+                        {"moved.test", "192.0.2.1"},
+                        {"stays.test", "198.51.100.8"},
+                        {"gone.test", "192.0.2.2"},
+                        {"silent.test", "192.0.2.3", HostState::InvalidHost},
+                        {"new.test", "", HostState::Unresolved},
+                        {"off.test", "192.0.2.4"}});
+            bench.table.at(9)->setStatusText(StatusText::invalidHost);
+            bench.table.at(11)->setDisabled(true);
+            RunContext context = bench.context(false, false, window);
+            context.newAddresses = use;
+            onOtherThread([&] { verifyRun(VerifyMode::All, context); });
+
+            const RunCounts c = bench.reports.counts();
+            EXPECT_EQ(c.scope, RunScope::All);
+            EXPECT_EQ(c.entries, 11u);
+            EXPECT_EQ(c.done, 11u);
+            EXPECT_EQ(c.asked, 5u);
+            EXPECT_EQ(c.confirmed, 1u);
+            EXPECT_EQ(c.changed, propose ? 1u : 2u);
+            EXPECT_EQ(c.proposed, propose ? 1u : 0u);
+            EXPECT_EQ(c.unknown, 1u);
+            EXPECT_EQ(c.noAnswer, 1u);
+            EXPECT_EQ(c.blockList, 2u);
+            EXPECT_EQ(c.loopback, 1u);
+            EXPECT_EQ(c.privateRange, 2u);
+            EXPECT_EQ(c.ignored, 1u);
+            EXPECT_EQ(c.passedOver(), 6u);
+            EXPECT_FALSE(c.stopped);
+            EXPECT_EQ(bench.reports.progress().back(), 11u);
+
+            const auto& t = bench.table;
+            EXPECT_THAT(bench.resolver.queries(),
+                        ElementsAre("A moved.test", "A stays.test", "A gone.test", "A silent.test",
+                                    "A new.test"));
+            EXPECT_EQ(t.at(2)->address(), "255.255.255.255");
+            EXPECT_EQ(t.at(3)->address(), "10.8.0.5");
+            EXPECT_EQ(t.at(6)->address(), propose ? "192.0.2.1" : "198.51.100.7");
+            EXPECT_EQ(t.at(6)->statusText(), propose ? "Other address in DNS" : "OK");
+            EXPECT_EQ(t.at(8)->state(), HostState::InvalidHost);
+            // No answer in time says nothing: the entry keeps its address, state and status.
+            EXPECT_EQ(t.at(9)->address(), "192.0.2.3");
+            EXPECT_EQ(t.at(9)->state(), HostState::InvalidHost);
+            EXPECT_EQ(t.at(9)->statusText(), "Invalid Host");
+            EXPECT_EQ(t.at(10)->address(), "198.51.100.9");
+            EXPECT_EQ(t.at(10)->state(), HostState::Ok);
+            EXPECT_EQ(t.at(11)->statusText(), "");
+
+            const auto results = bench.reports.results();
+            ASSERT_EQ(results.size(), 5u);
+            EXPECT_EQ(results[0].entry, t.at(6));
+            EXPECT_EQ(results[0].outcome, LookupOutcome::NewAddress);
+            EXPECT_EQ(results[0].found, "198.51.100.7");
+            EXPECT_EQ(results[0].taken, !propose);
+            EXPECT_EQ(results[0].texts.address, propose ? "192.0.2.1" : "198.51.100.7");
+            EXPECT_EQ(results[1].outcome, LookupOutcome::Confirmed);
+            EXPECT_EQ(results[2].outcome, LookupOutcome::Unknown);
+            EXPECT_EQ(results[3].outcome, LookupOutcome::NoAnswer);
+            EXPECT_EQ(results[4].entry, t.at(10));
+            EXPECT_TRUE(results[4].taken) << "an entry without an address takes what is found";
+        }
+    }
+}
+
+// A block list is counted, not reported entry by entry, and its progress comes in steps.
+TEST(VerifyRun, ReportsABlockListInSteps) {
+    RunBench bench;
+    bench.fill(std::vector<Row>(1000, Row{"ads.test", "0.0.0.0"}));
+    onOtherThread([&] { verifyRun(VerifyMode::All, bench.context()); });
+    EXPECT_TRUE(bench.reports.results().empty());
+    EXPECT_EQ(bench.reports.counts().blockList, 1000u);
+    const auto progress = bench.reports.progress();
+    EXPECT_LE(progress.size(), 102u);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), 1000u);
+}
+
+// Stop ends a run at once, while its lookups still wait for a name server: the run's end comes
+// without them, their entries keep what they had, and their answers, when they come, go nowhere.
+TEST(VerifyRun, StopEndsTheRunWithoutWaitingForTheLookupsInFlight) {
+    for (bool selected : {false, true}) {
+        SCOPED_TRACE(selected);
+        RunBench bench;
+        bench.fill(
+            {{"moved.test", "192.0.2.1"}, {"far.test", "192.0.2.3"}, {"gone.test", "192.0.2.2"}});
+        bench.resolver.hold();
+        RunControl control;
+        RunContext context = bench.context(false, false, 32);
+        context.control = &control;
+        const auto& t = bench.table;
+        std::thread run([&] {
+            if (selected)
+                verifySelectedRun({t.at(0), t.at(1), t.at(2)}, context);
+            else
+                verifyRun(VerifyMode::All, context);
+        });
+        ASSERT_TRUE(waitUntil([&] { return bench.resolver.heldBack() == 3; }));
+        control.requestStop();
+        run.join();
+        // Joined while the name server still holds every answer back.
+        EXPECT_EQ(bench.resolver.heldBack(), 3);
+        const RunCounts counts = bench.reports.counts();
+        EXPECT_TRUE(counts.stopped);
+        EXPECT_EQ(counts.done, 0u);
+        EXPECT_EQ(counts.entries, 3u);
+        const auto calls = bench.ui.calls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "save"), 1);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "menu on"), 1);
+        EXPECT_EQ(calls.back(), selected ? "finished" : "quick-add on");
+        EXPECT_FALSE(t.runLock.isHeld());
+
+        bench.resolver.release();
+        ASSERT_TRUE(waitUntil([&] { return bench.resolver.busy() == 0; }));
+        for (std::size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            HostEntry* entry = t.at(i);
+            EXPECT_EQ(entry->address(), i == 0 ? "192.0.2.1" : i == 1 ? "192.0.2.3" : "192.0.2.2");
+            EXPECT_EQ(entry->state(), HostState::Ok);
+            EXPECT_EQ(entry->statusText(), "");
+            EXPECT_TRUE(entry->entryLock.tryLock()) << "the run let go of it";
+            entry->entryLock.unlock();
+        }
+    }
+}
 
 } // namespace

@@ -5,11 +5,15 @@
 #   in-place  the same with the file mounted over itself (as in a container), so that it can't
 #             be replaced and is written in place: never shorter than the old text, and the
 #             backup hosts.hkbak holds the old text as soon as the file changes
+#   journal   in-place writes killed at random moments (while the journal itself is written
+#             too), each followed by starts, some of them killed while they finish the write:
+#             after the start that ends, the file is the whole old or the whole new text, and
+#             hosts.hkbak holds the old text
 #   full-disk the file system is full (then has room for part of the new text, then has no
 #             inode left either), with and without the mount: the write is reported as
 #             failed and the old file is unchanged
 #
-# Usage: write-crash.sh PROBE atomic|in-place|full-disk [ROUNDS] [LINES]
+# Usage: write-crash.sh PROBE atomic|in-place|journal|full-disk [ROUNDS] [LINES]
 # Needs root for the namespace and the mounts: without it, skipped (77), or a failure when
 # CI=true.
 set -euo pipefail
@@ -96,6 +100,13 @@ in-place)
     makeEtc 512m
     bindOverItself
     "$probe" kill "$etc" "$rounds" in-place
+    ;;
+journal)
+    makeEtc 512m
+    bindOverItself
+    # The starts keep hostkite.dat in the current directory: beside the test's file system.
+    cd "$work"
+    "$probe" kill "$etc" "$rounds" journal
     ;;
 full-disk)
     # The new text is several MiB longer than the old one; half a MiB fits in the second case.

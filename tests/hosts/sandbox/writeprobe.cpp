@@ -9,15 +9,27 @@
 //   hosts_write_probe kill ETC ROUNDS atomic|in-place [SEED]
 //                                              ROUNDS rewrites of ETC/hosts, each killed with
 //                                              SIGKILL at a random moment of its write
+//   hosts_write_probe start ETC                what every start does first: the session opens
+//                                              (finishing a write cut short), reads the file
+//                                              and takes its backup
+//   hosts_write_probe kill ETC ROUNDS journal [SEED]
+//                                              in-place rewrites killed at random moments (the
+//                                              journal's own write included), each followed by
+//                                              starts, themselves killed now and then while
+//                                              they finish the write, and one that ends
 #include "hosts/hostentry.h"
 #include "hosts/hostsfile.h"
+#include "hosts/hostsjournal.h"
 #include "hosts/hosttable.h"
+#include "session/hostssession.h"
+#include "verify/resolver.h"
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -189,6 +201,8 @@ int killRounds(const fs::path& etc, int rounds, bool inPlace, unsigned seed) {
     for (int round = 0; round < rounds; ++round) {
         putFile(file, oldText);
         fs::remove(backup);
+        // Each round starts afresh: a write the last one cut short is not finished here.
+        fs::remove(etc / "hosts.hkjournal");
         const Child child = startRewrite(etc);
         if (!waitUntilWriting(child)) {
             std::fprintf(stderr, "round %d: the writer did not start\n", round);
@@ -246,9 +260,202 @@ int killRounds(const fs::path& etc, int rounds, bool inPlace, unsigned seed) {
     return failures == 0 ? 0 : 1;
 }
 
+// A start needs no name service here: nothing is looked up.
+class NoResolver final : public Resolver {
+public:
+    std::optional<std::string> addressOf(const std::string&, AddressFamily,
+                                         LookupFailure*) const override {
+        return std::nullopt;
+    }
+    std::optional<std::string> nameOf(const std::string&, LookupFailure*) const override {
+        return std::nullopt;
+    }
+};
+
+// The start of the window and of batch mode, up to the point where they have the file.
+int start(const fs::path& etc) {
+    static NoResolver resolver;
+    AppPaths paths;
+    paths.etcDir = etc;
+    paths.workDir = fs::current_path();
+    paths.useHostsFirst = "1";
+    // Never destroyed, as in the program.
+    auto* session = new HostsSession(paths, resolver);
+    session->open(std::time(nullptr));
+    session->readHosts();
+    session->hostsFile.backupTaken();
+    if (!session->startupNotice.empty())
+        std::fprintf(stderr, "%s\n", session->startupNotice.c_str());
+    return 0;
+}
+
+pid_t startStart(const fs::path& etc) {
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(STDERR_FILENO); // its notices would fill the test's log
+        std::_Exit(start(etc));
+    }
+    return pid;
+}
+
+struct StatTime {
+    struct stat st {};
+    explicit StatTime(const fs::path& file) { ::stat(file.c_str(), &st); }
+};
+
+// Waits until `file` was written to or replaced since `before`, or `pid` ended (then reaped,
+// and false).
+bool waitForChange(const fs::path& file, const StatTime& before, pid_t pid) {
+    while (!changedSince(file, before.st)) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    return true;
+}
+
+void killNow(pid_t pid, bool ended) {
+    if (ended)
+        return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+// In-place writes (the file is mounted over itself) killed at random moments: while the
+// backup or the journal is written, once the journal is complete, while the file itself is
+// overwritten, and after. Each is followed by starts, every other round one or two of them
+// killed while they finish the write, and then one that runs to its end. After that start, the
+// file must be the whole old or the whole new text, and hosts.hkbak the old text (or, where the
+// write had ended before the kill, the new one: a later start backs up what it found).
+int killJournalRounds(const fs::path& etc, int rounds, unsigned seed) {
+    using std::chrono::duration_cast;
+    using std::chrono::microseconds;
+    const fs::path file = etc / "hosts";
+    const fs::path backup = etc / "hosts.hkbak";
+    const fs::path journal = etc / "hosts.hkjournal";
+    const std::string oldText = readFile(file);
+    auto journalState = [&] { return readJournal(journal, journalAttributes(file)).state; };
+
+    // One write to its end, watched: when the journal is in place, when the file starts to
+    // change, when it ends.
+    const StatTime before(file);
+    const Child whole = startRewrite(etc);
+    if (!waitUntilWriting(whole)) {
+        std::fprintf(stderr, "the writer did not start\n");
+        return 1;
+    }
+    const auto started = Clock::now();
+    auto journalSeen = Clock::duration::zero(), fileChanging = Clock::duration::zero();
+    int status = 0;
+    while (::waitpid(whole.pid, &status, WNOHANG) == 0) {
+        if (journalSeen == Clock::duration::zero() && fs::exists(journal))
+            journalSeen = Clock::now() - started;
+        if (fileChanging == Clock::duration::zero() && changedSince(file, before.st))
+            fileChanging = Clock::now() - started;
+        std::this_thread::sleep_for(microseconds(50));
+    }
+    ::close(whole.ready);
+    const long long total = duration_cast<microseconds>(Clock::now() - started).count();
+    const std::string newText = readFile(file);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || newText == oldText) {
+        std::fprintf(stderr, "an undisturbed write failed\n");
+        return 1;
+    }
+    const long long journalAt = duration_cast<microseconds>(journalSeen).count();
+    const long long fileAt = duration_cast<microseconds>(fileChanging).count();
+    // Writing the file takes about as long as writing its journal.
+    const long long writing = std::max<long long>(total - fileAt, 1000);
+    std::printf("journal path: old %zu bytes, new %zu bytes; a write takes %lld ms, its journal is "
+                "in place from %lld ms on, the file changes from %lld ms on; seed %u\n",
+                oldText.size(), newText.size(), total / 1000, journalAt / 1000, fileAt / 1000,
+                seed);
+
+    std::mt19937 random(seed);
+    int failures = 0, kills = 0, startKills = 0, toFinish = 0, cutFiles = 0, leftovers = 0;
+    for (int round = 0; round < rounds; ++round) {
+        putFile(file, oldText);
+        for (const auto& gone : {backup, journal})
+            fs::remove(gone);
+        bool done = false; // the write was seen complete, with the old text in the backup
+        auto observe = [&](const char* when, bool last) {
+            const bool complete = journalState() == JournalRead::State::Complete;
+            const std::string now = readFile(file);
+            const std::string saved = fs::exists(backup) ? readFile(backup) : std::string();
+            auto fail = [&](const char* what) {
+                ++failures;
+                std::printf("round %d, %s: %s (file %zu bytes, backup %zu bytes%s)\n", round, when,
+                            what, now.size(), saved.size(), complete ? ", journal complete" : "");
+            };
+            if (now != oldText && now != newText && (last || !complete))
+                fail("the file is cut short");
+            if (now != oldText && saved != oldText && !(done && saved == newText))
+                fail("the old text is neither in the file nor in the backup");
+            if (last && complete)
+                fail("the journal is left");
+            done = done || (now == newText && !complete && saved == oldText);
+            return complete;
+        };
+
+        const Child writer = startRewrite(etc);
+        if (!waitUntilWriting(writer)) {
+            std::fprintf(stderr, "round %d: the writer did not start\n", round);
+            return 1;
+        }
+        // A third anywhere, a third around the journal's write, a third once the file changes.
+        const StatTime unchanged(file);
+        bool ended = false;
+        switch (round % 3) {
+        case 0:
+            std::this_thread::sleep_for(microseconds(random() % (total + 1)));
+            break;
+        case 1:
+            std::this_thread::sleep_for(microseconds(
+                std::max<long long>(0, journalAt - writing + random() % (2 * writing + 1))));
+            break;
+        case 2:
+            ended = !waitForChange(file, unchanged, writer.pid);
+            std::this_thread::sleep_for(microseconds(random() % (writing + 1)));
+            break;
+        }
+        killNow(writer.pid, ended);
+        ::close(writer.ready);
+        ++kills;
+        const bool complete = observe("after the writer", false);
+        toFinish += complete;
+        const std::string left = readFile(file);
+        cutFiles += left != oldText && left != newText;
+
+        for (int again = 0; again < (round % 2 ? 1 + round % 4 / 2 : 0); ++again) {
+            const StatTime still(file);
+            const pid_t next = startStart(etc);
+            bool gone = false;
+            if (journalState() == JournalRead::State::Complete)
+                gone = !waitForChange(file, still, next);
+            std::this_thread::sleep_for(microseconds(random() % (writing + 1)));
+            killNow(next, gone);
+            ++startKills;
+            observe("after a start killed", false);
+        }
+        const pid_t last = startStart(etc);
+        int startStatus = 0;
+        ::waitpid(last, &startStatus, 0);
+        if (!WIFEXITED(startStatus) || WEXITSTATUS(startStatus) != 0) {
+            ++failures;
+            std::printf("round %d: the start failed\n", round);
+        }
+        observe("after the next start", true);
+        leftovers += removeLeftovers(etc);
+    }
+    std::printf("%d writers and %d starts killed: %d writes left to finish, %d files cut short; "
+                "%d temporary files left; %d failures\n",
+                kills, startKills, toFinish, cutFiles, leftovers, failures);
+    return failures == 0 ? 0 : 1;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: hosts_write_probe generate LINES FILE | rewrite ETC | "
-                         "kill ETC ROUNDS atomic|in-place [SEED]\n");
+    std::fprintf(stderr, "usage: hosts_write_probe generate LINES FILE | rewrite ETC | start ETC "
+                         "| kill ETC ROUNDS atomic|in-place|journal [SEED]\n");
     return 2;
 }
 
@@ -266,12 +473,16 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if (command == "start" && argc == 3)
+        return start(argv[2]);
     if (command == "kill" && (argc == 5 || argc == 6)) {
         const std::string path = argv[4];
-        if (path != "atomic" && path != "in-place")
+        if (path != "atomic" && path != "in-place" && path != "journal")
             return usage();
         const unsigned seed =
             argc == 6 ? static_cast<unsigned>(std::atol(argv[5])) : std::random_device()();
+        if (path == "journal")
+            return killJournalRounds(argv[2], std::atoi(argv[3]), seed);
         return killRounds(argv[2], std::atoi(argv[3]), path == "in-place", seed);
     }
     return usage();

@@ -8,6 +8,7 @@
 #include "nullrunui.h"
 #include "sandboxguard.h"
 #include "verify/dnsresolver.h"
+#include "verify/startlookups.h"
 #include "verify/verifyrun.h"
 
 #include <chrono>
@@ -229,7 +230,9 @@ TEST_F(Sandbox, NameResolutionNeverBreaksDuringARun) {
     EXPECT_EQ(failures, 0) << "of " << lookups << " lookups during the run";
     EXPECT_EQ(table.at(0)->address(), "127.0.0.1") << "loopback is never looked up";
     EXPECT_EQ(table.at(1)->address(), "198.51.100.30");
-    EXPECT_EQ(table.at(2)->state(), HostState::InvalidHost);
+    // A name server that never answers says nothing against the entry.
+    EXPECT_EQ(table.at(2)->state(), HostState::Ok);
+    EXPECT_EQ(table.at(2)->statusText(), "");
 }
 
 // The real name service, with the user pressing Stop the moment the lookup of `trigger` begins.
@@ -241,14 +244,19 @@ public:
         , m_control(control) {}
     std::optional<std::string> addressOf(const std::string& name, AddressFamily family,
                                          LookupFailure* failure) const override {
+        ++inFlight;
         if (name == m_trigger)
-            m_control.stop = true;
-        return m_inner.addressOf(name, family, failure);
+            m_control.requestStop();
+        auto found = m_inner.addressOf(name, family, failure);
+        --inFlight;
+        return found;
     }
     std::optional<std::string> nameOf(const std::string& address,
                                       LookupFailure* failure) const override {
         return m_inner.nameOf(address, failure);
     }
+
+    mutable std::atomic<int> inFlight{0};
 
 private:
     const Resolver& m_inner;
@@ -256,10 +264,10 @@ private:
     RunControl& m_control;
 };
 
-// Stop in the middle of a run whose lookups wait for a time-out: the run ends once the lookups
-// in flight are over, the entries whose lookups were still queued keep their address and state,
-// and the file is written once, as at any end of a run.
-TEST_F(Sandbox, StopEndsARunOverSlowNamesAfterTheLookupsInFlight) {
+// Stop in the middle of a run whose lookups wait for a time-out: the run ends at once, while
+// they still wait; the entries whose answers are not in keep their address and state, also
+// once the answers come, and the file is written once, as at any end of a run.
+TEST_F(Sandbox, StopEndsARunOverSlowNamesWithoutWaitingForThem) {
     std::string text = "192.0.2.30 infile.test\n";
     for (char c = 'a'; c <= 'h'; ++c)
         text += "192.0.2.4" + std::to_string(c - 'a') + " " + c + ".slow.test\n";
@@ -280,17 +288,21 @@ TEST_F(Sandbox, StopEndsARunOverSlowNamesAfterTheLookupsInFlight) {
     context.control = &control;
     verifyRun(VerifyMode::All, context);
 
-    EXPECT_EQ(table.at(0)->address(), "198.51.100.30");
-    EXPECT_EQ(table.at(1)->state(), HostState::InvalidHost);
-    EXPECT_EQ(table.at(2)->state(), HostState::InvalidHost);
-    EXPECT_EQ(control.verified, 3u);
-    for (std::size_t i = 3; i < table.size(); ++i) {
-        SCOPED_TRACE(table.at(i)->hostName());
-        EXPECT_EQ(table.at(i)->state(), HostState::Ok);
-        EXPECT_EQ(table.at(i)->address(), "192.0.2.4" + std::to_string(i - 1));
-    }
+    // RES_OPTIONS gives a time-out of one second: both slow lookups are still waiting.
+    EXPECT_EQ(stopping.inFlight, 2);
     EXPECT_EQ(saves, 1);
     EXPECT_FALSE(table.runLock.isHeld());
+    EXPECT_EQ(control.verified, 1u);
+    // The answers that come now go nowhere.
+    while (stopping.inFlight > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(table.at(0)->address(), "198.51.100.30");
+    for (std::size_t i = 1; i < table.size(); ++i) {
+        SCOPED_TRACE(table.at(i)->hostName());
+        EXPECT_EQ(table.at(i)->state(), HostState::Ok);
+        EXPECT_EQ(table.at(i)->statusText(), "");
+        EXPECT_EQ(table.at(i)->address(), "192.0.2.4" + std::to_string(i - 1));
+    }
 }
 
 // systemd-resolved's stub answers from /etc/hosts itself. Here a second dnsmasq plays it: on
@@ -413,10 +425,15 @@ TEST_F(Sandbox, VerifyAllOverAHostsFile) {
                   fs::copy_options::overwrite_existing);
     HostsFile hostsFile(kEtc);
     HostTable table;
-    hostsFile.readHostsFile(table, addressLookupThrough(dns));
+    // As the program reads it: the names in the address field are looked up after reading.
+    const auto read = hostsFile.readHostsFile(table, {});
+    auto lookups = startLookupsFor(read);
+    runStartLookups(lookups, dns);
+    for (const auto& lookup : lookups)
+        applyStartLookup(lookup);
     // An address followed by a blank is a line that is no entry and stays as it is; entries
     // without a host name come from the user, and are looked up by their address.
-    ASSERT_EQ(table.size(), 16u);
+    ASSERT_EQ(table.size(), 18u);
     for (const char* address : {"192.0.2.18", "198.51.100.19"})
         table.append(std::make_unique<HostEntry>("", address, "", std::vector<std::string>{}));
     for (const auto& entry : table) {
@@ -445,12 +462,14 @@ TEST_F(Sandbox, VerifyAllOverAHostsFile) {
         {"moved.test", HostState::Ok, "OK", "198.51.100.10"},
         {"stays.test", HostState::Ok, "OK", "198.51.100.11"},
         {"gone.test", HostState::InvalidHost, "Invalid Host", "192.0.2.12"},
-        {"broadcast.test", HostState::InvalidHost, "Invalid Host", "255.255.255.255"},
+        {"broadcast.test", HostState::InvalidHost, "Invalid Host", "192.0.2.13"},
         {"private.test", HostState::Ok, "OK", "192.168.5.14"},
         {"private10.test", HostState::Ok, "OK", "10.0.0.15"},
-        {"notprivate.test", HostState::InvalidHost, "Invalid Host", "10.1.0.16"},
+        {"notprivate.test", HostState::InvalidHost, "Invalid Host", "172.32.0.16"},
+        {"intranet.test", HostState::Ok, "OK", "10.8.0.5"},
+        {"broadcasthost.test", HostState::Ok, "OK", "255.255.255.255"},
         {"ignored.test", HostState::Ok, "OK", "203.0.113.17"},
-        {"removed.test", HostState::Ok, "OK", "192.0.2.20"},
+        {"removed.test", HostState::Ok, "", "192.0.2.20"},
         {"v6moved.test", HostState::Ok, "OK", "2001:db8::99"},
         {"v4only.test", HostState::InvalidHost, "Invalid Host", "2001:db8::22"},
         {"v6only.test", HostState::InvalidHost, "Invalid Host", "192.0.2.23"},
@@ -467,8 +486,6 @@ TEST_F(Sandbox, VerifyAllOverAHostsFile) {
         EXPECT_EQ(entry->statusText(), expected[i].statusText);
         EXPECT_EQ(entry->address(), expected[i].address);
     }
-    const auto calls = ui.calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "message 1395"), 1);
     EXPECT_EQ(readFile(kHosts), readFile(HOSTKITE_TEST_DATA "/sandbox-hosts.written"));
     EXPECT_FALSE(onDisk(kAside));
 }
@@ -491,10 +508,17 @@ TEST_F(Sandbox, SilentNamesDoNotHoldUpTheOthers) {
     // RES_OPTIONS gives a time-out of one second; one after the other, eight silent names take
     // eight. Four is generous and still proves that they waited side by side.
     EXPECT_LT(took, std::chrono::seconds(4));
+    // Without an answer in time an entry keeps its state and status; a name without an IPv4
+    // address is unknown.
     for (std::size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i]);
-        const bool answered = names[i] == "moved.test" || names[i] == "stays.test";
-        EXPECT_EQ(table.at(i)->state(), answered ? HostState::Ok : HostState::InvalidHost);
+        const bool slow = names[i].ends_with(".slow.test");
+        const bool unknown = names[i] == "v6only.test";
+        EXPECT_EQ(table.at(i)->state(), unknown ? HostState::InvalidHost : HostState::Ok);
+        EXPECT_EQ(table.at(i)->statusText(), slow ? "" : unknown ? "Invalid Host" : "OK");
+        EXPECT_EQ(table.at(i)->address(), names[i] == "moved.test"   ? "198.51.100.10"
+                                          : names[i] == "stays.test" ? "198.51.100.11"
+                                                                     : "192.0.2.99");
     }
     EXPECT_EQ(table.at(1)->address(), "198.51.100.10");
 }

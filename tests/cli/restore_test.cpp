@@ -148,7 +148,10 @@ TEST(BatchInterruptedWrite, FinishesItAndKeepsTheBackup) {
         std::vector<std::string> told;
         void startupFindings(const std::string& text) override { told.push_back(text); }
         void resolverNotSet() override {}
-        void finished(const std::string& error) override { told.push_back("finished " + error); }
+        void mirrorNotUpdated(const std::string& error) override { told.push_back(error); }
+        void finished(const std::string& error, std::size_t) override {
+            told.push_back("finished " + error);
+        }
         void playSound() override {}
     };
     TempDir dir;

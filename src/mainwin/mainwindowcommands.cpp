@@ -269,7 +269,6 @@ void MainWindow::pushContent(const QString& label, std::shared_ptr<const std::st
     ContentCommand::Side before{app.table.content(), std::make_shared<const std::string>(
                                                          HostsFile::formatTable(app.table))};
     ContentCommand::Side after{app.contentOf(wholeText), std::move(wholeText)};
-    const std::vector<HostEntry*> made = after.content.entries;
     m_undoStack->push(new ContentCommand(label, app.table, std::move(before), std::move(after),
                                          [this](const std::shared_ptr<const std::string>& now) {
                                              m_unsaved.push_back({++m_changesMade, {}, {}, now});
@@ -279,7 +278,6 @@ void MainWindow::pushContent(const QString& label, std::shared_ptr<const std::st
                                              m_model->refill();
                                              Q_EMIT saveHostsRequested();
                                          }));
-    showReadEntries(made);
 }
 
 ChangeSet MainWindow::replayUnsaved(std::vector<UnsavedChange> sets) {

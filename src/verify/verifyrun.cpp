@@ -344,8 +344,7 @@ void verifyRun(VerifyMode mode, const RunContext& context) {
     };
     // Never Unresolved: only a run of all entries meets them.
     auto notRead = [all](const HostEntry& entry) {
-        return all && !entry.removed() && !entry.disabled() &&
-               entry.state() == HostState::NotRead;
+        return all && !entry.removed() && !entry.disabled() && entry.state() == HostState::NotRead;
     };
     Report report(context, all ? RunScope::All : RunScope::UnresolvedOnly,
                   countEntries(table, wanted), countEntries(table, notRead));

@@ -38,8 +38,7 @@ TEST_P(ResolverLine, IsARowInTheStateTheMachineGivesIt) {
     ASSERT_EQ(read.size(), 1u);
     const HostEntry& row = *read[0];
     EXPECT_EQ(row.state(), c.state);
-    EXPECT_EQ(row.statusText(),
-              c.state == HostState::NotRead ? StatusText::notRead : StatusText::ok);
+    EXPECT_EQ(row.statusText(), c.state == HostState::NotRead ? StatusText::notRead : "");
     const auto texts = row.texts();
     EXPECT_EQ(texts.address, c.address);
     EXPECT_EQ(texts.hostName, c.hostName);

@@ -32,6 +32,11 @@ RunCounts counts(std::size_t asked, std::size_t changed, std::size_t proposed, s
     return c;
 }
 
+RunCounts withNotRead(RunCounts c, std::size_t notRead) {
+    c.notRead = notRead;
+    return c;
+}
+
 const SummaryCase kCases[] = {
     {"a block list with a few hosts of the user's", counts(7, 0, 4, 2, 1, 1990, 5, 10, 2), 0, 0,
      "Done Verifying: 7 names asked, 0 addresses changed, 4 to review, 2 unknown, 1 no answer; "
@@ -45,6 +50,9 @@ const SummaryCase kCases[] = {
      "Done Verifying: 1 name asked, 1 address changed; 1 passed over (1 loopback)"},
     {"stopped before any answer", counts(0, 0, 0, 0, 0, 3, 0, 0, 0, true), 0, 0,
      "Stopped: 0 names asked, 0 addresses changed; 3 passed over (3 block list)"},
+    {"lines the resolver does not read", withNotRead(counts(2, 0, 0, 0, 0, 0, 1, 0, 0), 3), 0, 0,
+     "Done Verifying: 2 names asked, 0 addresses changed; 4 passed over (1 loopback, 3 not read "
+     "by the resolver)"},
     {"closed review", counts(3, 0, 2, 0, 0, 0, 0, 0, 0), 0, 2,
      "Done Verifying: 3 names asked, 0 addresses changed, 2 kept"},
 };

@@ -652,7 +652,8 @@ TEST(VerifyRun, CountsAndReportsWhatItDid) {
                         {"gone.test", "192.0.2.2"},
                         {"silent.test", "192.0.2.3", HostState::InvalidHost},
                         {"new.test", "", HostState::Unresolved},
-                        {"off.test", "192.0.2.4"}});
+                        {"off.test", "192.0.2.4"},
+                        {"notread.test", "127.1", HostState::NotRead}});
             bench.table.at(9)->setStatusText(StatusText::invalidHost);
             bench.table.at(11)->setDisabled(true);
             RunContext context = bench.context(false, false, window);
@@ -673,7 +674,8 @@ TEST(VerifyRun, CountsAndReportsWhatItDid) {
             EXPECT_EQ(c.loopback, 1u);
             EXPECT_EQ(c.privateRange, 2u);
             EXPECT_EQ(c.ignored, 1u);
-            EXPECT_EQ(c.passedOver(), 6u);
+            EXPECT_EQ(c.notRead, 1u);
+            EXPECT_EQ(c.passedOver(), 7u);
             EXPECT_FALSE(c.stopped);
             EXPECT_EQ(bench.reports.progress().back(), 11u);
 

@@ -48,13 +48,15 @@ std::string_view resolverLineText(std::string_view line, bool hasFeed, std::stri
 
 std::optional<HostsLine> parseHostsLine(std::string_view text) {
     HostsLine result;
-    std::string_view fields = text;
-    if (const auto end = text.find_first_of("#\n"); end != std::string_view::npos) {
-        fields = text.substr(0, end);
-        if (text[end] == '#') {
-            const std::string_view comment = text.substr(end + 1);
-            result.comments = comment.substr(0, comment.find_first_of("\r\n"));
-        }
+    // The fields end at the first '#' or line feed. Two memchr scans rather than find_first_of,
+    // which calls memchr once per byte of the line: this runs for every line of a block list.
+    const std::size_t hash = std::min(text.find('#'), text.size());
+    std::string_view fields = text.substr(0, hash);
+    if (const auto feed = fields.find('\n'); feed != std::string_view::npos) {
+        fields = fields.substr(0, feed);
+    } else if (hash < text.size()) {
+        const std::string_view comment = text.substr(hash + 1);
+        result.comments = comment.substr(0, comment.find_first_of("\r\n"));
     }
     std::size_t pos = 0;
     auto nextField = [&]() -> std::string_view {
@@ -236,6 +238,7 @@ std::vector<HostEntry*> HostsFile::parseInto(HostTable& table,
     std::size_t keptFrom = 0; // where the lines since the last entry that are no entry start
     std::size_t pos = 0;
     std::string scratch;
+    std::string_view lastReadable;
     while (pos < text.size()) {
         const void* found = std::memchr(text.data() + pos, '\n', text.size() - pos);
         const std::size_t lineEnd =
@@ -298,7 +301,12 @@ std::vector<HostEntry*> HostsFile::parseInto(HostTable& table,
         texts.lines = text.substr(keptFrom, pos - keptFrom);
         texts.lineSize = pos - lineStart;
         texts.disabled = disabled;
-        texts.notRead = !resolverReads(texts.address);
+        // A block list gives most of its lines one address: it was read the line before.
+        if (texts.address != lastReadable) {
+            texts.notRead = !resolverReads(texts.address);
+            if (!texts.notRead)
+                lastReadable = texts.address;
+        }
         HostEntry* entry = table.emplaceBack(texts);
         if (lookup && addressIsAName(texts.address))
             entry->takeLookedUpAddress(lookup(std::string(texts.hostName)));

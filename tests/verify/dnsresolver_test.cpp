@@ -133,7 +133,10 @@ const std::vector<AnswerCase> kAnswerCases = {
     {"cut in the middle of the record",
      [] {
          auto bytes = Response(0, 1, 1).question("a.test", 1).record(1, {192, 0, 2, 7}).bytes;
-         bytes.resize(bytes.size() - 2);
+         // Two pops rather than a resize: GCC 12 sees a resize of this vector as an
+         // out-of-bounds write under -O1 with the sanitizers (-Warray-bounds), which it is not.
+         bytes.pop_back();
+         bytes.pop_back();
          return bytes;
      },
      DnsType::A, std::nullopt},

@@ -164,6 +164,11 @@ void setOk(HostEntry& entry, const char* status) {
 } // namespace
 
 bool applyLookup(HostEntry& entry, const EntryLookup& lookup, NewAddressUse use) {
+    // A line whose first field is a name stays a line the resolver does not read until it
+    // takes the address found for that name; what else the run found, its review says.
+    if (entry.state() == HostState::NotRead &&
+        !(lookup.outcome == LookupOutcome::NewAddress && use == NewAddressUse::Take))
+        return false;
     switch (lookup.outcome) {
     case LookupOutcome::Passed:
     case LookupOutcome::Confirmed:

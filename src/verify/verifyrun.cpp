@@ -1,5 +1,6 @@
 #include "verify/verifyrun.h"
 
+#include "hosts/address.h"
 #include "hosts/hostentry.h"
 #include "hosts/hosttable.h"
 #include "verify/lookuppool.h"
@@ -274,6 +275,20 @@ private:
     std::unique_ptr<LookupPool> m_pool;
 };
 
+// An entry switched off is kept for later, not checked. A line the resolver does not read is
+// nothing the machine uses, and is not checked either; but for one whose first field is a host
+// name, where the address found for that name is what would make it an entry the resolver
+// reads: the review proposes it, batch mode takes it.
+bool verifiable(const HostEntry& entry) {
+    return !entry.removed() && !entry.disabled() &&
+           (entry.state() != HostState::NotRead || addressIsAName(entry.address()));
+}
+
+bool passedAsNotRead(const HostEntry& entry) {
+    return !entry.removed() && !entry.disabled() && entry.state() == HostState::NotRead &&
+           !addressIsAName(entry.address());
+}
+
 template <typename Wanted> std::size_t countEntries(const HostTable& table, Wanted wanted) {
     std::size_t n = 0;
     for (std::size_t i = 0, count = table.size(); i < count; ++i)
@@ -336,16 +351,11 @@ void verifyRun(VerifyMode mode, const RunContext& context) {
     if (context.started)
         context.started();
 
-    // An entry switched off is kept for later, not checked; a line the resolver does not read is
-    // nothing the machine uses.
     auto wanted = [all](const HostEntry& entry) {
-        return !entry.removed() && !entry.disabled() && entry.state() != HostState::NotRead &&
-               (all || entry.state() == HostState::Unresolved);
+        return verifiable(entry) && (all || entry.state() == HostState::Unresolved);
     };
     // Never Unresolved: only a run of all entries meets them.
-    auto notRead = [all](const HostEntry& entry) {
-        return all && !entry.removed() && !entry.disabled() && entry.state() == HostState::NotRead;
-    };
+    auto notRead = [all](const HostEntry& entry) { return all && passedAsNotRead(entry); };
     Report report(context, all ? RunScope::All : RunScope::UnresolvedOnly,
                   countEntries(table, wanted), countEntries(table, notRead));
     {
@@ -400,12 +410,10 @@ void verifySelectedRun(const std::vector<HostEntry*>& selected, const RunContext
         context.started();
     const std::unordered_set<const HostEntry*> chosen(selected.begin(), selected.end());
     auto wanted = [&chosen](const HostEntry& entry) {
-        return !entry.removed() && !entry.disabled() && entry.state() != HostState::NotRead &&
-               chosen.contains(&entry);
+        return chosen.contains(&entry) && verifiable(entry);
     };
     auto notRead = [&chosen](const HostEntry& entry) {
-        return !entry.removed() && !entry.disabled() && entry.state() == HostState::NotRead &&
-               chosen.contains(&entry);
+        return chosen.contains(&entry) && passedAsNotRead(entry);
     };
     Report report(context, RunScope::Selected, countEntries(table, wanted),
                   countEntries(table, notRead));

@@ -67,6 +67,21 @@ VerifyReviewDialog* awaitReview(WindowFixture& f) {
     return review;
 }
 
+// Verify All, and the review it ends with.
+VerifyReviewDialog* verifyAll(WindowFixture& f) {
+    f.trigger("verifyAllAction");
+    return awaitReview(f);
+}
+
+// The window on the office's file, with the name service's records of it.
+struct OfficeWindow : WindowFixture {
+    OfficeWindow()
+        : WindowFixture(kOffice) {
+        officeRecords(dns);
+        start();
+    }
+};
+
 // Counts the ends of the window's runs from before the command that starts one.
 class RunEnds {
 public:
@@ -144,11 +159,8 @@ void screenshot(QWidget* widget, const char* name) {
 }
 
 TEST(Review, ListsWhatTheRunFoundAndWritesNothingYet) {
-    WindowFixture f(kOffice);
-    officeRecords(f.dns);
-    f.start();
-    f.trigger("verifyAllAction");
-    VerifyReviewDialog* review = awaitReview(f);
+    OfficeWindow f;
+    VerifyReviewDialog* review = verifyAll(f);
     ASSERT_NE(review, nullptr);
     screenshot(review, "review-verify-all");
 
@@ -235,11 +247,8 @@ class Decisions : public testing::TestWithParam<Decision> {};
 // back; Keep Mine's address goes on the ignore list with that step; Close changes nothing.
 TEST_P(Decisions, ChangeOnlyTheTickedLines) {
     const Decision& c = GetParam();
-    WindowFixture f(kOffice);
-    officeRecords(f.dns);
-    f.start();
-    f.trigger("verifyAllAction");
-    VerifyReviewDialog* review = awaitReview(f);
+    OfficeWindow f;
+    VerifyReviewDialog* review = verifyAll(f);
     ASSERT_NE(review, nullptr);
     QUndoStack* stack = f.window->undoStack();
     const int stepsBefore = stack->count();
@@ -333,19 +342,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Kept with Keep Mine, the address is left alone by the next Verify All.
 TEST(Review, AKeptAddressIsNotAskedAboutAgain) {
-    WindowFixture f(kOffice);
-    officeRecords(f.dns);
-    f.start();
-    f.trigger("verifyAllAction");
-    VerifyReviewDialog* review = awaitReview(f);
+    OfficeWindow f;
+    VerifyReviewDialog* review = verifyAll(f);
     ASSERT_NE(review, nullptr);
     keepMine(review, "dev.example.test");
     setTicked(review, "moved.test", false);
     review->applyButton()->click();
     WindowFixture::process();
 
-    f.trigger("verifyAllAction");
-    review = awaitReview(f);
+    review = verifyAll(f);
     ASSERT_NE(review, nullptr);
     ASSERT_EQ(review->newAddressModel()->rowCount(), 1);
     EXPECT_EQ(rowOf(review, "moved.test").row(), 0);
@@ -372,11 +377,8 @@ class ApplyOnTheirFile : public testing::TestWithParam<OtherProgram> {};
 // a line that program changed keeps its change.
 TEST_P(ApplyOnTheirFile, KeepsTheirChange) {
     const OtherProgram& c = GetParam();
-    WindowFixture f(kOffice);
-    officeRecords(f.dns);
-    f.start();
-    f.trigger("verifyAllAction");
-    VerifyReviewDialog* review = awaitReview(f);
+    OfficeWindow f;
+    VerifyReviewDialog* review = verifyAll(f);
     ASSERT_NE(review, nullptr);
     // The run's own writes are done: a write of another program meanwhile would be refused
     // and asked about, as any write over another program's change is.
@@ -433,6 +435,35 @@ TEST(Review, WithoutNewAddressesListsTheFailuresOnly) {
     EXPECT_EQ(statusOf(f, "same.test"), "") << "not selected, never verified";
 }
 
+// A line whose first field is a host name is no entry the resolver reads: the address found for
+// its name is a change the review proposes like any other, and Apply makes it an entry.
+TEST(Review, ProposesAnAddressForALineWhoseFirstFieldIsAName) {
+    const std::string before = "nas-box nas.test # the NAS\n192.0.2.5 same.test\n";
+    WindowFixture f(before);
+    f.dns.add("nas.test", "192.0.2.40");
+    f.dns.add("same.test", "192.0.2.5");
+    f.start();
+    EXPECT_EQ(entryNamed(f, "nas.test")->state(), HostState::NotRead);
+    VerifyReviewDialog* review = verifyAll(f);
+    ASSERT_NE(review, nullptr);
+    ASSERT_EQ(review->newAddressModel()->rowCount(), 1);
+    const QModelIndex row = rowOf(review, "nas.test");
+    EXPECT_EQ(row.siblingAtColumn(1).data().toString(), "nas-box");
+    EXPECT_EQ(row.siblingAtColumn(2).data().toString(), "192.0.2.40");
+    EXPECT_EQ(f.dir.read("hosts"), before);
+    EXPECT_EQ(entryNamed(f, "nas.test")->state(), HostState::NotRead);
+
+    review->applyButton()->click();
+    const std::string after = "192.0.2.40\tnas.test # the NAS\n192.0.2.5 same.test\n";
+    EXPECT_TRUE(WindowFixture::waitFor([&] { return f.dir.read("hosts") == after; }))
+        << f.dir.read("hosts");
+    EXPECT_EQ(entryNamed(f, "nas.test")->state(), HostState::Ok);
+    f.trigger("undoAction");
+    EXPECT_TRUE(WindowFixture::waitFor([&] { return f.dir.read("hosts") == before; }))
+        << f.dir.read("hosts");
+    EXPECT_EQ(entryNamed(f, "nas.test")->state(), HostState::NotRead);
+}
+
 // A host added without an address takes the address its run finds: that is why it was added.
 // The run after a quick add shows no review of its own, also when the name is unknown.
 TEST(Review, QuickAddTakesTheAddressWithoutAReview) {
@@ -460,9 +491,7 @@ TEST(Review, QuickAddTakesTheAddressWithoutAReview) {
 // Stop ends the run while the name server still holds every answer back: the end and the
 // review come at once, and the answers that come later change nothing.
 TEST(Review, StopEndsTheRunWithoutWaitingForAnswers) {
-    WindowFixture f(kOffice);
-    officeRecords(f.dns);
-    f.start();
+    OfficeWindow f;
     f.dns.hold();
     RunEnds runs(f);
     f.trigger("verifyAllAction");

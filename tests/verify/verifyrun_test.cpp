@@ -712,6 +712,43 @@ TEST(VerifyRun, CountsAndReportsWhatItDid) {
     }
 }
 
+// A line whose first field is a host name is no line the resolver reads. Its name is looked up
+// and the address found proposed like any other new address (the review applies it); a run that
+// takes new addresses makes it an entry. What else is found leaves it a line not read, and a
+// line the resolver refuses for another reason is passed over.
+TEST(VerifyRun, ProposesAnAddressForALineWhoseFirstFieldIsAName) {
+    for (const NewAddressUse use : {NewAddressUse::Take, NewAddressUse::Propose}) {
+        const bool propose = use == NewAddressUse::Propose;
+        SCOPED_TRACE(propose ? "propose" : "take");
+        RunBench bench;
+        bench.resolver.add("nas.test", "192.0.2.9");
+        bench.fill({{"nas.test", "nas-box", HostState::NotRead},
+                    {"gone.test", "gone-box", HostState::NotRead},
+                    {"short.test", "127.1", HostState::NotRead}});
+        RunContext context = bench.context(false, false, 32);
+        context.newAddresses = use;
+        onOtherThread([&] { verifyRun(VerifyMode::All, context); });
+
+        const auto& t = bench.table;
+        EXPECT_THAT(bench.resolver.queries(), ElementsAre("A nas.test", "A gone.test"));
+        const RunCounts c = bench.reports.counts();
+        EXPECT_EQ(c.entries, 2u);
+        EXPECT_EQ(c.notRead, 1u);
+        const auto results = bench.reports.results();
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_EQ(results[0].entry, t.at(0));
+        EXPECT_EQ(results[0].outcome, LookupOutcome::NewAddress);
+        EXPECT_EQ(results[0].found, "192.0.2.9");
+        EXPECT_EQ(results[0].taken, !propose);
+        EXPECT_EQ(t.at(0)->address(), propose ? "nas-box" : "192.0.2.9");
+        EXPECT_EQ(t.at(0)->state(), propose ? HostState::NotRead : HostState::Ok);
+        EXPECT_EQ(results[1].outcome, LookupOutcome::Unknown);
+        EXPECT_EQ(t.at(1)->state(), HostState::NotRead);
+        EXPECT_EQ(t.at(1)->address(), "gone-box");
+        EXPECT_EQ(t.at(2)->state(), HostState::NotRead);
+    }
+}
+
 // A block list is counted, not reported entry by entry, and its progress comes in steps.
 TEST(VerifyRun, ReportsABlockListInSteps) {
     RunBench bench;

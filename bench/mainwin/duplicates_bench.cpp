@@ -26,17 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class NoResolver final : public Resolver {
-public:
-    std::optional<std::string> addressOf(const std::string&, AddressFamily,
-                                         LookupFailure*) const override {
-        return std::nullopt;
-    }
-    std::optional<std::string> nameOf(const std::string&, LookupFailure*) const override {
-        return std::nullopt;
-    }
-};
-
 // A block list: random names, one in 50 an earlier name again in upper case (a duplicate),
 // one in 100 switched off.
 void writeHosts(const fs::path& path, int lines) {

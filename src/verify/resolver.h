@@ -25,6 +25,19 @@ public:
                                               LookupFailure* failure = nullptr) const = 0;
 };
 
+// A name service that is never asked: for a session that looks nothing up (a probe, a
+// benchmark). Every lookup finds nothing.
+class NoResolver final : public Resolver {
+public:
+    std::optional<std::string> addressOf(const std::string&, AddressFamily,
+                                         LookupFailure*) const override {
+        return std::nullopt;
+    }
+    std::optional<std::string> nameOf(const std::string&, LookupFailure*) const override {
+        return std::nullopt;
+    }
+};
+
 // The lookup a HOSTS entry read with an address that is no number gets (IPv4), through
 // `resolver`, which must outlive it.
 inline auto addressLookupThrough(const Resolver& resolver) {

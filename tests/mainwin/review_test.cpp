@@ -47,16 +47,6 @@ void officeRecords(FakeResolver& dns) {
     dns.silent.insert("silent.test");
 }
 
-bool runLockFree(WindowFixture& f) {
-    bool free = false;
-    std::thread([&] {
-        free = f.app->table.runLock.tryLock();
-        if (free)
-            f.app->table.runLock.unlock();
-    }).join();
-    return free;
-}
-
 // The review the run ends with, once it is on screen.
 VerifyReviewDialog* awaitReview(WindowFixture& f) {
     VerifyReviewDialog* review = nullptr;
@@ -93,7 +83,7 @@ public:
         ++m_awaited;
         ASSERT_TRUE(WindowFixture::waitFor([&] {
             return m_spy.count() >= m_awaited && m_f.action("verifyAllAction")->isEnabled() &&
-                   runLockFree(m_f);
+                   m_f.runLockFree();
         }));
         WindowFixture::process();
     }

@@ -75,13 +75,7 @@ TEST(RunBridge, AVerifyAllRunDrivesTheWindowAndEndsWithTheReview) {
     w.review()->reject();
     WindowFixture::process();
     EXPECT_EQ(f.dir.read("hosts"), hosts);
-    bool free = false;
-    std::thread([&] {
-        free = f.app->table.runLock.tryLock();
-        if (free)
-            f.app->table.runLock.unlock();
-    }).join();
-    EXPECT_TRUE(free);
+    EXPECT_TRUE(f.runLockFree());
 }
 
 // Started from the menu, a run counts its entries on the bar, can be stopped, and sums up.

@@ -18,16 +18,6 @@
 
 namespace {
 
-bool runLockFree(WindowFixture& f) {
-    bool free = false;
-    std::thread([&] {
-        free = f.app->table.runLock.tryLock();
-        if (free)
-            f.app->table.runLock.unlock();
-    }).join();
-    return free;
-}
-
 struct RoundTrip {
     const char* name;
     std::function<void(WindowFixture&)> change;
@@ -49,13 +39,13 @@ TEST_P(Undo, GivesBackTheFilesBytesAndRedoDoesItAgain) {
     f.dns.add("nas.test", "203.0.113.7");
     f.dns.add("new.test", "203.0.113.8");
     f.start();
-    ASSERT_TRUE(WindowFixture::waitFor([&] { return runLockFree(f); }));
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return f.runLockFree(); }));
     QUndoStack* stack = f.window->undoStack();
     ASSERT_EQ(stack->count(), 0);
 
     c.change(f);
     ASSERT_TRUE(WindowFixture::waitFor([&] {
-        return stack->count() == c.steps && runLockFree(f) && f.action("undoAction")->isEnabled();
+        return stack->count() == c.steps && f.runLockFree() && f.action("undoAction")->isEnabled();
     })) << stack->count();
     ASSERT_TRUE(WindowFixture::waitFor([&] {
         return f.dir.read("hosts").find(c.after) != std::string::npos;

@@ -66,6 +66,17 @@ public:
     }
     // Processes events until `done` holds or five seconds pass.
     template <typename Pred> static bool waitFor(Pred done) { return processEventsUntil(done); }
+    // Whether no run holds the table: asked from another thread, since the lock is one a
+    // thread may take again.
+    bool runLockFree() const {
+        bool free = false;
+        std::thread([&] {
+            free = app->table.runLock.tryLock();
+            if (free)
+                app->table.runLock.unlock();
+        }).join();
+        return free;
+    }
 
     TempDir dir;
     FakeResolver dns;

@@ -194,18 +194,6 @@ int compare(const HostTable& hosts, const std::string& round) {
     return asked;
 }
 
-// A resolver for the session that is never asked: nothing here looks a name up through it.
-class NoResolver final : public Resolver {
-public:
-    std::optional<std::string> addressOf(const std::string&, AddressFamily,
-                                         LookupFailure*) const override {
-        return std::nullopt;
-    }
-    std::optional<std::string> nameOf(const std::string&, LookupFailure*) const override {
-        return std::nullopt;
-    }
-};
-
 } // namespace
 
 int main() {

@@ -260,18 +260,6 @@ int killRounds(const fs::path& etc, int rounds, bool inPlace, unsigned seed) {
     return failures == 0 ? 0 : 1;
 }
 
-// A start needs no name service here: nothing is looked up.
-class NoResolver final : public Resolver {
-public:
-    std::optional<std::string> addressOf(const std::string&, AddressFamily,
-                                         LookupFailure*) const override {
-        return std::nullopt;
-    }
-    std::optional<std::string> nameOf(const std::string&, LookupFailure*) const override {
-        return std::nullopt;
-    }
-};
-
 // The start of the window and of batch mode, up to the point where they have the file.
 int start(const fs::path& etc) {
     static NoResolver resolver;

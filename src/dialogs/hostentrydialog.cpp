@@ -149,20 +149,27 @@ void HostEntryDialog::confirm() {
     if (nameChanged || addressChanged)
         return;
 
-    // An address the system's resolver does not read would make a line the machine ignores.
-    const std::string address = m_bytes[Address].bytes(m_fields[Address]);
-    if (!address.empty() && !resolverReads(address)) {
-        m_app.prompter.inform(this,
-                              tr("The resolver does not read the address %1: %2.")
-                                  .arg(fromBytes(address), fromBytes(whyResolverRefuses(address))));
-        m_fields[Address]->setFocus(Qt::OtherFocusReason);
+    if (tellUnreadAddress(false))
         return;
-    }
+    const std::string address = m_bytes[Address].bytes(m_fields[Address]);
     m_texts.hostName = m_bytes[HostName].bytes(m_fields[HostName]);
     m_texts.address = address;
     m_texts.aliasesText = m_bytes[Aliases].bytes(m_fields[Aliases]);
     m_texts.comments = m_bytes[Comments].bytes(m_fields[Comments]);
     done(Accepted);
+}
+
+bool HostEntryDialog::tellUnreadAddress(bool forLookup) {
+    // An address the system's resolver does not read would make a line the machine ignores.
+    // A host name typed there is one for Verify to look up.
+    const std::string address = m_bytes[Address].bytes(m_fields[Address]);
+    if (address.empty() || resolverReads(address) || (forLookup && addressIsAName(address)))
+        return false;
+    m_app.prompter.inform(this,
+                          tr("The resolver does not read the address %1: %2.")
+                              .arg(fromBytes(address), fromBytes(whyResolverRefuses(address))));
+    m_fields[Address]->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 EntryFields HostEntryDialog::fields() const {
@@ -182,6 +189,10 @@ void HostEntryDialog::verify() {
     noteLeft(HostName);
     noteLeft(Address);
     m_focusBeforeAsking = focusWidget();
+    // Nothing to ask about an address the resolver would not read (a host name there is looked
+    // up, and replaced by the answer): say why, as OK would.
+    if (tellUnreadAddress(true))
+        return;
 
     // The lookup works on copies: the entry and the fields are touched only here, with its
     // answer, on this thread.
@@ -217,7 +228,9 @@ void HostEntryDialog::takeAnswer(const Lookup& lookup) {
         m_bytes[HostName].show(m_fields[HostName], lookup.name);
         if (!differs || !keepsTypedAddress(lookup))
             m_bytes[Address].show(m_fields[Address], lookup.address);
-        m_entry.setStatusText(StatusText::ok);
+        // An address that is not looked up was not confirmed either.
+        m_entry.setStatusText(
+            notAskedStatus(passReasonOf(lookup.typedAddress, m_app.lookup.ignoreList)));
         m_remembered = {m_fields[HostName]->text(), m_fields[Address]->text()};
     } else {
         tellFailure(lookup);

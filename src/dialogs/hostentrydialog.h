@@ -70,6 +70,9 @@ private:
     // The host name or address field was left: a text other than the remembered one becomes
     // the remembered text and disables OK. True when it did.
     bool noteLeft(Field which);
+    // Says why the typed address is one the resolver does not read, when it is; `forLookup`:
+    // a host name there is no such address, Verify looks it up.
+    bool tellUnreadAddress(bool forLookup);
     void setOkEnabled(bool enabled);
 
     HostEntry& m_entry;

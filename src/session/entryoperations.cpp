@@ -37,7 +37,8 @@ EntryState stateFor(const EntryState& base, const EntryFields& fields) {
     // A line the resolver did not read becomes an entry once its address is one it reads.
     if (base.state == HostState::NotRead && resolverReads(fields.address)) {
         state.state = HostState::Ok;
-        state.texts.statusText = StatusText::ok;
+        // An entry now, that no verification has said anything about.
+        state.texts.statusText.clear();
     }
     return state;
 }

@@ -118,13 +118,34 @@ EntryLookup lookupFor(const HostEntry& entry) {
     return lookup;
 }
 
+PassReason passReasonOf(const std::string& address, const IgnoreList& ignoreList) {
+    const PassReason reason = passReasonOf(address);
+    if (reason == PassReason::None && ignoreList.matches(address))
+        return PassReason::Ignored;
+    return reason;
+}
+
+const char* notAskedStatus(PassReason reason) {
+    switch (reason) {
+    case PassReason::BlockList:
+        return StatusText::notAskedBlockList;
+    case PassReason::Loopback:
+        return StatusText::notAskedLoopback;
+    case PassReason::Private:
+        return StatusText::notAskedPrivate;
+    case PassReason::Ignored:
+        return StatusText::notAskedIgnored;
+    case PassReason::None:
+        break;
+    }
+    return StatusText::ok;
+}
+
 bool decideWithoutLookup(EntryLookup& lookup, const LookupContext& context) {
     // Without a host name the address itself is what is asked about.
     if (lookup.name.empty())
         return false;
-    PassReason reason = passReasonOf(lookup.address);
-    if (reason == PassReason::None && context.ignoreList.matches(lookup.address))
-        reason = PassReason::Ignored;
+    const PassReason reason = passReasonOf(lookup.address, context.ignoreList);
     if (reason == PassReason::None)
         return false;
     lookup.outcome = LookupOutcome::Passed;
@@ -171,6 +192,8 @@ bool applyLookup(HostEntry& entry, const EntryLookup& lookup, NewAddressUse use)
         return false;
     switch (lookup.outcome) {
     case LookupOutcome::Passed:
+        setOk(entry, notAskedStatus(lookup.passed));
+        return false;
     case LookupOutcome::Confirmed:
         setOk(entry, StatusText::ok);
         return false;

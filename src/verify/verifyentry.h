@@ -64,7 +64,16 @@ enum class LookupOutcome {
 // own, which the user has not (yet) taken.
 namespace StatusText {
 inline constexpr const char* otherAddressInDns = "Other address in DNS";
+// An entry a verification passed over says why, and claims nothing the name service did not
+// say: a private address is not "OK" because nobody was asked about it.
+inline constexpr const char* notAskedBlockList = "Not asked: block list";
+inline constexpr const char* notAskedLoopback = "Not asked: loopback";
+inline constexpr const char* notAskedPrivate = "Not asked: private";
+inline constexpr const char* notAskedIgnored = "Not asked: ignored";
 } // namespace StatusText
+const char* notAskedStatus(PassReason reason);
+// Why `address` is not looked up: its value, or the ignore list.
+PassReason passReasonOf(const std::string& address, const IgnoreList& ignoreList);
 
 // The copies of an entry's fields that a lookup works on, and what it found.
 struct EntryLookup {

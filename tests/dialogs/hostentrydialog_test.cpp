@@ -594,7 +594,7 @@ TEST(HostEntryDialog, TabGoesThroughTheFieldsAndThenTheButtons) {
 namespace {
 
 // OK refuses an address that the system's resolver does not read, and says why: the line would
-// be one the machine ignores.
+// be one the machine ignores. Verify says the same at once, asks nobody, and claims nothing.
 TEST(HostEntryDialog, OkRefusesAnAddressTheResolverDoesNotRead) {
     struct Case {
         const char* address;
@@ -622,6 +622,14 @@ TEST(HostEntryDialog, OkRefusesAnAddressTheResolverDoesNotRead) {
         EXPECT_TRUE(f.prompter.asked[0].contains(QString::fromUtf8(c.why)))
             << f.prompter.asked[0].toStdString();
         EXPECT_TRUE(f.prompter.asked[0].contains(QString::fromUtf8(c.address)));
+
+        HostEntryDialog verifying(HostEntryDialog::Change, nullptr, entry, *f.app);
+        verifying.show();
+        verifying.verifyButton()->click();
+        ASSERT_EQ(f.prompter.asked.size(), 2);
+        EXPECT_EQ(f.prompter.asked[1], f.prompter.asked[0]);
+        EXPECT_TRUE(f.dns.queries().empty());
+        EXPECT_NE(entry.statusText(), "OK");
     }
 }
 

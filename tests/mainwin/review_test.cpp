@@ -180,7 +180,8 @@ TEST(Review, ListsWhatTheRunFoundAndWritesNothingYet) {
     EXPECT_EQ(f.dir.read("hosts"), kOffice);
     EXPECT_EQ(statusOf(f, "dev.example.test"), "Other address in DNS");
     EXPECT_EQ(statusOf(f, "same.test"), "OK");
-    EXPECT_EQ(statusOf(f, "intranet.corp"), "OK");
+    EXPECT_EQ(statusOf(f, "intranet.corp"), "Not asked: private");
+    EXPECT_EQ(statusOf(f, "ads.test"), "Not asked: block list");
     EXPECT_EQ(statusOf(f, "gone.test"), "Invalid Host");
     EXPECT_EQ(statusOf(f, "silent.test"), "") << "no answer in time says nothing";
     EXPECT_EQ(entryNamed(f, "silent.test")->state(), HostState::Ok);
@@ -344,7 +345,7 @@ TEST(Review, AKeptAddressIsNotAskedAboutAgain) {
     ASSERT_NE(review, nullptr);
     ASSERT_EQ(review->newAddressModel()->rowCount(), 1);
     EXPECT_EQ(rowOf(review, "moved.test").row(), 0);
-    EXPECT_EQ(statusOf(f, "dev.example.test"), "OK");
+    EXPECT_EQ(statusOf(f, "dev.example.test"), "Not asked: ignored");
     EXPECT_TRUE(f.window->statusLine()->text().contains("(2 block list, 1 private, 1 ignored)"))
         << f.window->statusLine()->text().toStdString();
     review->closeButton()->click();
@@ -519,7 +520,7 @@ TEST(Review, AnEntryNeverVerifiedShowsNoStatus) {
     RunEnds runs(f);
     f.trigger("verifySelectedAction");
     runs.await();
-    EXPECT_EQ(statusOf(f, "localhost"), "OK");
+    EXPECT_EQ(statusOf(f, "localhost"), "Not asked: loopback");
     EXPECT_EQ(statusOf(f, "nas.test"), "");
 }
 

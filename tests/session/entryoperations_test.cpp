@@ -224,7 +224,7 @@ TEST(EntryOperations, ALineNotReadIsFoundButAnswersNothing) {
         t.session.changeEntry(*named[0], {"127.0.0.1", "short.test", {}, "", false});
     ASSERT_EQ(changed.size(), 1u);
     EXPECT_EQ(changed[0].after.state, HostState::Ok);
-    EXPECT_EQ(changed[0].after.texts.statusText, StatusText::ok);
+    EXPECT_EQ(changed[0].after.texts.statusText, "") << "an entry now, not verified yet";
 }
 
 // Changes planned on the file as it was are made on the file as another program left it.

@@ -360,12 +360,15 @@ constexpr auto kTake = NewAddressUse::Take;
 constexpr auto kPropose = NewAddressUse::Propose;
 
 const std::vector<EntryCase> kEntryCases = {
+    // Passed over: the status says why, and claims no answer nobody was asked for.
     {"private unresolved entry", "nowhere.test", "192.168.1.5", kTake, HostState::Unresolved,
-     "Unresolved", LookupOutcome::Passed, HostState::Ok, "OK", "192.168.1.5", 1},
-    {"nothing to change", "nowhere.test", "10.0.0.1", kTake, HostState::Ok, "OK",
-     LookupOutcome::Passed, HostState::Ok, "OK", "10.0.0.1", 0},
+     "Unresolved", LookupOutcome::Passed, HostState::Ok, "Not asked: private", "192.168.1.5", 1},
+    {"nothing to change", "nowhere.test", "10.0.0.1", kTake, HostState::Ok, "Not asked: private",
+     LookupOutcome::Passed, HostState::Ok, "Not asked: private", "10.0.0.1", 0},
     {"never verified before", "nowhere.test", "10.0.0.1", kTake, HostState::Ok, "",
-     LookupOutcome::Passed, HostState::Ok, "OK", "10.0.0.1", 1},
+     LookupOutcome::Passed, HostState::Ok, "Not asked: private", "10.0.0.1", 1},
+    {"once OK, now loopback", "nowhere.test", "127.0.0.2", kTake, HostState::Ok, "OK",
+     LookupOutcome::Passed, HostState::Ok, "Not asked: loopback", "127.0.0.2", 1},
     {"moved host", "moved.test", "192.0.2.1", kTake, HostState::Ok, "OK", LookupOutcome::NewAddress,
      HostState::Ok, "OK", "198.51.100.7", 1},
     {"moved host, proposed only", "moved.test", "192.0.2.1", kPropose, HostState::Ok, "OK",

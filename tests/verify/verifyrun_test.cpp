@@ -281,7 +281,7 @@ TEST(VerifyRun, AppliesTheOutcomeToEachEntry) {
     EXPECT_EQ(t.at(1)->statusText(), "Invalid Host");
     EXPECT_EQ(t.at(1)->address(), "192.0.2.2");
     EXPECT_EQ(t.at(2)->state(), HostState::Ok);
-    EXPECT_EQ(t.at(2)->statusText(), "OK");
+    EXPECT_EQ(t.at(2)->statusText(), "Not asked: ignored");
 }
 
 struct BusyCase {
@@ -573,7 +573,8 @@ TEST(VerifyRun, LeavesSinkholeAndLoopbackEntriesAsTheyAre) {
         EXPECT_EQ(bench.table.at(0)->address(), "127.0.0.1");
         EXPECT_EQ(bench.table.at(0)->state(), HostState::Ok);
         EXPECT_EQ(bench.table.at(1)->address(), "0.0.0.0");
-        EXPECT_EQ(bench.table.at(1)->statusText(), "OK");
+        EXPECT_EQ(bench.table.at(1)->statusText(), "Not asked: block list");
+        EXPECT_EQ(bench.table.at(0)->statusText(), "Not asked: loopback");
         EXPECT_EQ(bench.table.at(2)->address(), "198.51.100.7");
     }
 }

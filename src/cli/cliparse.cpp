@@ -1,55 +1,13 @@
 #include "cli/cliparse.h"
 
-#include "cli/importformats.h"
-#include "hosts/address.h"
-#include "import/importsources.h"
+#include "cli/clicommand.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
-#include <array>
+#include <algorithm>
+#include <type_traits>
 
 namespace {
-
-struct CommandForm {
-    const char* word;
-    CliCommand command;
-    const char* arguments; // shown after the word in the usage line
-    const char* summary;
-};
-
-constexpr std::array<CommandForm, 9> kCommands{{
-    {"list", CliCommand::List, "[--json]", "print the entries of the HOSTS file"},
-    {"add", CliCommand::Add, "ADDRESS NAME [ALIAS...] [--comment TEXT] [--dry-run] [--json]",
-     "add an entry after the last line (nothing changes when NAME is there with ADDRESS)"},
-    {"set", CliCommand::Set, "ADDRESS NAME [ALIAS...] [--comment TEXT] [--dry-run] [--json]",
-     "make NAME have exactly this entry: adds it, or changes the entry that has NAME in "
-     "ADDRESS's family (nothing changes when it already is so)"},
-    {"remove", CliCommand::Remove, "NAME... [--dry-run] [--json]",
-     "remove the entries of these host names"},
-    {"disable", CliCommand::Disable, "NAME... [--dry-run] [--json]",
-     "switch the entries of these host names off (kept behind \"# \")"},
-    {"enable", CliCommand::Enable, "NAME... [--dry-run] [--json]",
-     "switch the entries of these host names on again"},
-    {"verify", CliCommand::Verify, "[NAME...] [--dry-run] [--json]",
-     "look the entries up in DNS and write what changed"},
-    {"import", CliCommand::Import, "FORMAT FILE [--dry-run] [--json]",
-     "add the host names of a bookmark file (FORMATs: hostkite import --help)"},
-    {"restore", CliCommand::Restore, "[--dry-run] [--json]",
-     "put the backup hosts.hkbak back as the HOSTS file (run it again to undo it)"},
-}};
-
-// Every command but list may change the file.
-bool writes(CliCommand command) {
-    return command != CliCommand::List;
-}
-
-const CommandForm* commandNamed(const std::string& word) {
-    for (const auto& form : kCommands) {
-        if (word == form.word)
-            return &form;
-    }
-    return nullptr;
-}
 
 bool isEtcOption(const std::string& arg) {
     return arg == "--etc" || arg.starts_with("--etc=");
@@ -67,80 +25,102 @@ CliParse usageError(const std::string& line) {
     return {std::nullopt, CliExit{2, {}, "hostkite: " + line + "\n"}};
 }
 
-std::string usageLine(const CommandForm& form) {
-    return std::string("Usage: hostkite [--etc DIR] ") + form.word + " " + form.arguments + "\n";
+// NAME, or NAME... for one that takes the arguments left.
+std::string argumentWord(const CliArgument& argument) {
+    const bool list =
+        std::holds_alternative<std::vector<std::string> CliRequest::*>(argument.field);
+    return argument.name + std::string(list ? "..." : "");
 }
 
-std::string commandHelp(const CommandForm& form) {
-    std::string help = usageLine(form) + form.summary + ".\n";
-    switch (form.command) {
-    case CliCommand::List:
-        help += "  --json          one JSON object instead of tab-separated lines\n";
-        break;
-    case CliCommand::Add:
-    case CliCommand::Set:
-        help += "  --comment TEXT  the comment written after the entry's \"#\"\n"
-                "  --dry-run       print the lines that would change and change nothing\n"
-                "  --json          one JSON object: {\"changed\": true|false, ...}\n";
-        break;
-    case CliCommand::Remove:
-    case CliCommand::Disable:
-    case CliCommand::Enable:
-        help += "  --dry-run       print the lines that would change and change nothing\n"
-                "  --json          one JSON object: {\"changed\": true|false, ...}\n"
-                "A name that is not there changes nothing (one line on stderr, exit status 0).\n";
-        break;
-    case CliCommand::Verify:
-        help += "  NAME...         only these host names (default: every entry)\n"
-                "  --dry-run       print what a run would change and change nothing\n"
-                "  --json          one JSON object instead of lines\n";
-        break;
-    case CliCommand::Restore:
-        help += "  --dry-run       print the lines that would change and change nothing\n"
-                "  --json          one JSON object: {\"changed\": true|false, ...}\n"
-                "The backup holds the file as Hostkite found it before its first write of an\n"
-                "earlier run. Putting it back is a write like any other: the file as it is now\n"
-                "becomes the backup, so a second restore takes the first one back.\n";
-        break;
-    case CliCommand::Import:
-        help += "  --dry-run       print what would be added and change nothing\n"
-                "  --json          one JSON object instead of lines\n"
-                "FORMAT is one of:\n";
-        for (const auto& format : importFormatNames()) {
-            std::string name = format.shortName;
-            name.resize(std::max<std::size_t>(name.size() + 1, 16), ' ');
-            help += "  " + name + importSources()[format.source].displayName + "\n";
-        }
-        break;
+std::string optionWords(const CliOption& option) {
+    return std::string("--") + option.name +
+           (option.valueName ? std::string(" ") + option.valueName : "");
+}
+
+std::string usageLine(const CliCommand& command) {
+    return std::string("Usage: hostkite [--etc DIR] ") + command.name + " " +
+           cliCommandUsage(command) + "\n";
+}
+
+// Puts the arguments after the command word and its options into the request's fields; false
+// when there are too few or too many for the command.
+bool takeArguments(const CliCommand& command, const std::vector<std::string>& given,
+                   CliRequest& request) {
+    std::size_t required = 0;
+    bool takesTheRest = false;
+    for (const CliArgument& argument : command.arguments) {
+        required += argument.optional ? 0 : 1;
+        takesTheRest =
+            std::holds_alternative<std::vector<std::string> CliRequest::*>(argument.field);
     }
-    help += "  --etc DIR       (before the command) the HOSTS file's directory; default $ETC, "
-            "else /etc\n";
-    return help;
-}
-
-// A host name or alias as the HOSTS file can hold it: one word, no comment sign.
-bool isHostWord(const std::string& word) {
-    if (word.empty() || word.front() == '-')
+    if (given.size() < required || (!takesTheRest && given.size() > command.arguments.size()))
         return false;
-    for (const unsigned char c : word) {
-        if (c <= ' ' || c == '#' || c == 0x7f)
-            return false;
+    auto next = given.begin();
+    for (const CliArgument& argument : command.arguments) {
+        std::visit(
+            [&](auto field) {
+                auto& value = request.*field;
+                if constexpr (std::is_same_v<std::decay_t<decltype(value)>,
+                                             std::vector<std::string>>) {
+                    value.assign(next, given.end());
+                    next = given.end();
+                } else if (next != given.end()) {
+                    value = *next++;
+                }
+            },
+            argument.field);
     }
     return true;
 }
 
 } // namespace
 
+const CliCommand* cliCommandNamed(const std::string& word) {
+    for (const CliCommand& command : cliCommands()) {
+        if (word == command.name)
+            return &command;
+    }
+    return nullptr;
+}
+
+std::string cliCommandUsage(const CliCommand& command) {
+    std::string usage;
+    auto add = [&](const std::string& part) { usage += (usage.empty() ? "" : " ") + part; };
+    for (const CliArgument& argument : command.arguments)
+        add(argument.optional ? "[" + argumentWord(argument) + "]" : argumentWord(argument));
+    for (const CliOption& option : command.options)
+        add("[" + optionWords(option) + "]");
+    return usage;
+}
+
+std::string cliHelpLine(std::string label, const std::string& text) {
+    label.resize(std::max<std::size_t>(label.size() + 1, 16), ' ');
+    return "  " + label + text + "\n";
+}
+
+std::string cliCommandHelp(const CliCommand& command) {
+    std::string help = usageLine(command) + command.summary + ".\n";
+    for (const CliArgument& argument : command.arguments) {
+        if (argument.help)
+            help += cliHelpLine(argumentWord(argument), argument.help);
+    }
+    for (const CliOption& option : command.options)
+        help += cliHelpLine(optionWords(option), option.help);
+    help += command.notes;
+    help += cliHelpLine("--etc DIR", "(before the command) the HOSTS file's directory; default "
+                                     "$ETC, else /etc");
+    return help;
+}
+
 bool isCliCommandLine(const std::vector<std::string>& args) {
-    return args.size() >= 2 && (commandNamed(args[1]) != nullptr || isEtcOption(args[1]));
+    return args.size() >= 2 && (cliCommandNamed(args[1]) != nullptr || isEtcOption(args[1]));
 }
 
 std::string cliCommandsSummary() {
     std::string text;
-    for (const auto& form : kCommands) {
-        std::string line = std::string("  ") + form.word + " " + form.arguments;
-        text += line + "\n      " + form.summary + "\n";
-    }
+    for (const CliCommand& command : cliCommands())
+        text += std::string("  ") + command.name + " " + cliCommandUsage(command) + "\n      " +
+                command.summary + "\n";
     return text;
 }
 
@@ -168,11 +148,11 @@ CliParse parseCliCommandLine(const std::vector<std::string>& args,
     }
     if (next >= args.size())
         return usageError("a command is missing after --etc; see hostkite --help");
-    const CommandForm* form = commandNamed(args[next]);
-    if (form == nullptr)
+    const CliCommand* command = cliCommandNamed(args[next]);
+    if (command == nullptr)
         return usageError("unknown command '" + args[next] + "'; see hostkite --help");
-    request.command = form->command;
-    const std::string word = form->word;
+    request.command = command;
+    const std::string word = command->name;
 
     // Qt's parser takes what follows the command word; its first argument stands for the
     // program.
@@ -181,81 +161,42 @@ CliParse parseCliCommandLine(const std::vector<std::string>& args,
         arguments << fromBytes(args[i]);
     QCommandLineParser parser;
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption json(QStringLiteral("json"));
-    const QCommandLineOption dryRun(QStringLiteral("dry-run"));
-    const QCommandLineOption comment(QStringLiteral("comment"), QString(), QStringLiteral("TEXT"));
     parser.addOption(help);
-    parser.addOption(json);
-    if (writes(form->command))
-        parser.addOption(dryRun);
-    if (form->command == CliCommand::Add || form->command == CliCommand::Set)
-        parser.addOption(comment);
+    std::vector<QCommandLineOption> options;
+    options.reserve(command->options.size());
+    for (const CliOption& option : command->options) {
+        options.emplace_back(QString::fromUtf8(option.name), QString(),
+                             option.valueName ? QString::fromUtf8(option.valueName) : QString());
+        parser.addOption(options.back());
+    }
     if (!parser.parse(arguments))
         return usageError(word + ": " + toBytes(parser.errorText()));
     if (parser.isSet(help))
-        return {std::nullopt, CliExit{0, commandHelp(*form), {}}};
+        return {std::nullopt, CliExit{0, cliCommandHelp(*command), {}}};
 
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        const QCommandLineOption& option = options[i];
+        std::visit(
+            [&](auto field) {
+                auto& value = request.*field;
+                if constexpr (std::is_same_v<std::decay_t<decltype(value)>, bool>)
+                    value = parser.isSet(option);
+                else if (parser.isSet(option))
+                    value = toBytes(parser.value(option));
+            },
+            command->options[i].field);
+    }
     std::vector<std::string> positional;
     for (const QString& arg : parser.positionalArguments())
         positional.push_back(toBytes(arg));
-    request.json = parser.isSet(json);
-    request.dryRun = writes(form->command) && parser.isSet(dryRun);
-
-    const std::string usage = "; usage: " + usageLine(*form).substr(7);
-    auto wrongCount = [&] {
-        std::string text = word + ": wrong number of arguments" + usage;
-        text.pop_back(); // the usage line's line end
-        return usageError(text);
-    };
-    switch (form->command) {
-    case CliCommand::List:
-        if (!positional.empty())
-            return wrongCount();
-        break;
-    case CliCommand::Add:
-    case CliCommand::Set:
-        if (positional.size() < 2)
-            return wrongCount();
-        request.address = positional[0];
-        request.hostName = positional[1];
-        request.names.assign(positional.begin() + 2, positional.end());
-        if (parser.isSet(comment)) {
-            request.comment = toBytes(parser.value(comment));
-            if (request.comment->find_first_of("\r\n") != std::string::npos)
-                return usageError(word + ": a comment is one line");
-        }
-        if (request.address.empty() || !resolverReads(request.address))
-            return usageError(
-                word + ": '" + request.address +
-                "' is not an address the resolver reads: " + whyResolverRefuses(request.address));
-        for (std::size_t i = 1; i < positional.size(); ++i) {
-            if (!isHostWord(positional[i]))
-                return usageError(word + ": '" + positional[i] + "' is not a host name");
-        }
-        break;
-    case CliCommand::Remove:
-    case CliCommand::Disable:
-    case CliCommand::Enable:
-        if (positional.empty())
-            return wrongCount();
-        request.names = positional;
-        break;
-    case CliCommand::Verify:
-        request.names = positional;
-        break;
-    case CliCommand::Restore:
-        if (!positional.empty())
-            return wrongCount();
-        break;
-    case CliCommand::Import:
-        if (positional.size() != 2)
-            return wrongCount();
-        request.format = positional[0];
-        request.file = positional[1];
-        if (importFormatNamed(request.format) == nullptr)
-            return usageError(word + ": unknown format '" + request.format +
-                              "'; see hostkite import --help");
-        break;
+    if (!takeArguments(*command, positional, request)) {
+        const std::string usage = usageLine(*command).substr(7);
+        return usageError(
+            word + ": wrong number of arguments; usage: " + usage.substr(0, usage.size() - 1));
+    }
+    if (command->check) {
+        if (const std::string why = command->check(request); !why.empty())
+            return usageError(word + ": " + why);
     }
     return {request, {}};
 }

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-// The commands of the command line for scripts: "hostkite [--etc DIR] COMMAND ...".
-enum class CliCommand { List, Add, Set, Remove, Disable, Enable, Verify, Import, Restore };
+// A command of the command line for scripts, "hostkite [--etc DIR] COMMAND ...": its word,
+// arguments, options, help and run (cli/clicommand.h).
+struct CliCommand;
 
 // One command as given, checked for its form (not yet against the HOSTS file).
 struct CliRequest {
-    CliCommand command = CliCommand::List;
-    std::filesystem::path etcDir;   // --etc, else $ETC, else /etc
+    const CliCommand* command = nullptr; // one of cliCommands()
+    std::filesystem::path etcDir;        // --etc, else $ETC, else /etc
     std::vector<std::string> names; // remove, disable, enable, verify: the host names; add: aliases
     std::string address;            // add, set
     std::string hostName;           // add, set

@@ -99,8 +99,9 @@ int CommandRun::written(const HostsWriteResult& result) {
         error(result.hosts.error);
         status = 1;
     }
+    // The file itself was written: the message says that only a copy of it failed.
     for (const auto& mirror : result.mirrorErrors) {
-        error(mirror);
+        error("a mirror could not be updated: " + mirror);
         status = 1;
     }
     return status;

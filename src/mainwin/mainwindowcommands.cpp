@@ -95,8 +95,12 @@ void MainWindow::readAtStart() {
     // may propose the address the name service has for it.
     m_model->appendEntries(added);
     watchHostsFile();
-    if (!app.startupNotice.empty())
-        setStatusLine(QString::fromStdString(app.startupNotice));
+    if (!app.startupNotice.empty()) {
+        // Written for standard error after "hostkite: "; a status line starts a sentence.
+        QString notice = QString::fromStdString(app.startupNotice);
+        notice[0] = notice[0].toUpper();
+        setStatusLine(notice);
+    }
     if (const auto problem = app.hostsFile.writeProblem())
         setStatusLine(tr("Read-only: %1").arg(QString::fromStdString(*problem)));
     else if (app.hostsFile.hasReplacer())
@@ -261,7 +265,9 @@ void MainWindow::restoreBackupNow() {
             this, text(Text::askRestoreBackup).arg(backupName, fileName, lines.join(u'\n'))))
         return;
     pushContent(text(Text::restoreStep), compared->backup);
-    setStatusLine(tr("Put the backup back: %1 lines changed").arg(total));
+    setStatusLine(tr("Put the backup back: %1 lines out, %2 in")
+                      .arg(changed.removed.size())
+                      .arg(changed.added.size()));
 }
 
 void MainWindow::pushContent(const QString& label, std::shared_ptr<const std::string> wholeText) {

@@ -659,7 +659,9 @@ TEST(CliFailures, MirrorNotWrittenExitsOne) {
     f.dir.write("work/hostkite.dat", (f.dir / "nowhere/deeper").string() + "\n");
     const auto run = f.run({"remove", "moved.test"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.err.starts_with("hostkite: cannot write @/nowhere")) << run.err;
+    EXPECT_TRUE(
+        run.err.starts_with("hostkite: a mirror could not be updated: cannot write @/nowhere"))
+        << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     // The HOSTS file itself was written.
     EXPECT_EQ(f.dir.read("etc/hosts"),

@@ -324,7 +324,7 @@ if want 7; then
     for i in $(seq "$rounds"); do
         runRoot env -C "$work/w7" PWD="$work/w7" "$program" --etc "$work/e7" add "192.0.2.$((i % 200 + 2))" "r$i.test"
         [ "$status" -eq 1 ] || fail "$scenario: mirrors that could not be written ended with status $status"
-        [ "$(grep -c "^hostkite: refused: " "$work/err")" -eq 2 ] ||
+        [ "$(grep -c "^hostkite: a mirror could not be updated: refused: " "$work/err")" -eq 2 ] ||
             fail "$scenario: not each mirror's refusal said: $(cat "$work/err")"
         refusals=$((refusals + 1))
         grep -q "r$i.test" "$work/e7/hosts" || fail "$scenario: the HOSTS file itself was not written"

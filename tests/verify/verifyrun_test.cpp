@@ -548,7 +548,8 @@ TEST(VerifySelectedRun, VerifiesTheSelectionInTableOrderWithTheFileInPlace) {
                             "status Done Verifying", "save", "quick-add on", "menu on",
                             "finished"));
     EXPECT_EQ(bench.reports.counts().scope, RunScope::Selected);
-    EXPECT_THAT(bench.resolver.queries(), ElementsAre("A gone.test", "A far.test"));
+    EXPECT_THAT(bench.resolver.queries(),
+                testing::UnorderedElementsAre("A gone.test", "A far.test"));
     EXPECT_THAT(fileDuringLookups, ElementsAre("in place", "in place"));
     EXPECT_EQ(t.at(0)->address(), "192.0.2.1"); // not selected
     EXPECT_EQ(t.at(1)->state(), HostState::InvalidHost);
@@ -682,8 +683,9 @@ TEST(VerifyRun, CountsAndReportsWhatItDid) {
 
             const auto& t = bench.table;
             EXPECT_THAT(bench.resolver.queries(),
-                        ElementsAre("A moved.test", "A stays.test", "A gone.test", "A silent.test",
-                                    "A new.test"));
+                        // Asked in parallel when the window is wider than one: in any order.
+                        testing::UnorderedElementsAre("A moved.test", "A stays.test", "A gone.test",
+                                                      "A silent.test", "A new.test"));
             EXPECT_EQ(t.at(2)->address(), "255.255.255.255");
             EXPECT_EQ(t.at(3)->address(), "10.8.0.5");
             EXPECT_EQ(t.at(6)->address(), propose ? "192.0.2.1" : "198.51.100.7");
@@ -731,7 +733,8 @@ TEST(VerifyRun, ProposesAnAddressForALineWhoseFirstFieldIsAName) {
         onOtherThread([&] { verifyRun(VerifyMode::All, context); });
 
         const auto& t = bench.table;
-        EXPECT_THAT(bench.resolver.queries(), ElementsAre("A nas.test", "A gone.test"));
+        EXPECT_THAT(bench.resolver.queries(),
+                    testing::UnorderedElementsAre("A nas.test", "A gone.test"));
         const RunCounts c = bench.reports.counts();
         EXPECT_EQ(c.entries, 2u);
         EXPECT_EQ(c.notRead, 1u);

@@ -6,7 +6,6 @@
 // that the load of a shared machine falls on all of them alike. Prints, per number: the median
 // and the best entries per second, the median run time, this process's processor time per
 // entry in that run, and how many entries ended Ok.
-#include "../../tests/verify/sandbox/nullrunui.h"
 #include "../../tests/verify/sandbox/sandboxguard.h"
 #include "hosts/hostentry.h"
 #include "hosts/hosttable.h"
@@ -48,8 +47,7 @@ Outcome timeRun(int count, const std::string& domain, std::size_t window) {
     }
     IgnoreList ignores;
     DnsResolver dns;
-    NullRunUi ui;
-    const RunContext context{table, {ignores, dns}, ui, false, false, window};
+    const RunContext context{table, {ignores, dns}, false, window};
 
     const double cpuStart = cpuSeconds();
     const auto start = std::chrono::steady_clock::now();

@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -180,9 +179,8 @@ int runHostkite(int argc, char** argv, const std::function<void(App&, MainWindow
     window->activateWindow();
     window->hostList()->setFocus();
 
-    std::thread([window] {
-        QMetaObject::invokeMethod(window, &MainWindow::startup, Qt::QueuedConnection);
-    }).detach();
+    // The window's first work, once the event loop runs and the window is on screen.
+    QMetaObject::invokeMethod(window, &MainWindow::startup, Qt::QueuedConnection);
 
     application.exec();
 

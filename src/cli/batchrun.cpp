@@ -1,61 +1,8 @@
 #include "cli/batchrun.h"
 
 #include "session/hostssession.h"
-#include "verify/runui.h"
+#include "verify/runreport.h"
 #include "verify/verifyrun.h"
-
-namespace {
-
-// The run's side of a batch run: there is no window, so what a run would show is dropped, and
-// the write it asks for happens at once on its own thread, before the notice that reports it.
-class BatchRunUi final : public SilentRunUi {
-public:
-    BatchRunUi(HostsSession& session, BatchNotices& notices)
-        : m_session(session)
-        , m_notices(notices) {}
-
-    void showMessage(RunMessage message) override {
-        if (message == RunMessage::HostsUpdated)
-            m_notices.finished(m_writeError, m_mirrorsNotUpdated);
-    }
-    void playSound() override { m_notices.playSound(); }
-    // What the run changed is written to the file as it is now: when another program changed
-    // it during the run, the run's results are made on that program's text, and an entry it
-    // changed or removed keeps its change.
-    void postSaveHosts() override {
-        ChangeSet changes;
-        if (m_states) {
-            m_states->compare();
-            changes = m_states->takeChanges();
-            std::erase_if(changes,
-                          [](const EntryChange& c) { return c.before.sameInFile(c.after); });
-        }
-        const auto outcome = m_session.writeChanges(changes);
-        if (!outcome.write.hosts.ok)
-            m_writeError = outcome.write.hosts.error;
-        for (const auto& error : outcome.write.mirrorErrors)
-            m_notices.mirrorNotUpdated(error);
-        m_mirrorsNotUpdated += outcome.write.mirrorErrors.size();
-        m_passedOver = outcome.passedOver.size();
-    }
-    void watch(EntryStates* states) { m_states = states; }
-    // A fresh session's runLock is free, so there is never a beep; the run's end is the
-    // return of verifyRun, so no close request either.
-
-    // The run failed: the HOSTS file or a mirror of it was not written.
-    bool failed() const { return !m_writeError.empty() || m_mirrorsNotUpdated > 0; }
-    std::size_t passedOver() const { return m_passedOver; }
-
-private:
-    HostsSession& m_session;
-    BatchNotices& m_notices;
-    EntryStates* m_states = nullptr;
-    std::string m_writeError;
-    std::size_t m_mirrorsNotUpdated = 0;
-    std::size_t m_passedOver = 0;
-};
-
-} // namespace
 
 int runBatch(HostsSession& session, const BatchOptions& options, BatchNotices& notices) {
     // Without USE_HOSTS_FIRST=1 the program only reads the file and ends: the user is told,
@@ -73,15 +20,41 @@ int runBatch(HostsSession& session, const BatchOptions& options, BatchNotices& n
         states.take();
         // Every entry has its address before the run looks at it.
         session.lookUpNamedAddresses(read);
-        BatchRunUi ui(session, notices);
-        ui.watch(&states);
-        RunContext context{session.table, session.lookup, ui, true, options.soundEnabled};
+        // The run's reports come on this thread, which runs it. What it changed is written to
+        // the file as it is now: when another program changed it during the run, the run's
+        // results are made on that program's text, and an entry it changed or removed keeps
+        // its change.
+        RunReporter reporter;
+        std::string writeError;
+        std::size_t mirrorsNotUpdated = 0;
+        std::size_t passedOver = 0;
+        QObject::connect(&reporter, &RunReporter::saveWanted, [&] {
+            states.compare();
+            ChangeSet changes = states.takeChanges();
+            std::erase_if(changes,
+                          [](const EntryChange& c) { return c.before.sameInFile(c.after); });
+            const auto outcome = session.writeChanges(changes);
+            if (!outcome.write.hosts.ok)
+                writeError = outcome.write.hosts.error;
+            for (const auto& error : outcome.write.mirrorErrors)
+                notices.mirrorNotUpdated(error);
+            mirrorsNotUpdated += outcome.write.mirrorErrors.size();
+            passedOver = outcome.passedOver.size();
+        });
+        RunContext context{session.table, session.lookup};
+        context.batchMode = true;
+        context.reporter = &reporter;
         verifyRun(VerifyMode::All, context);
-        if (ui.passedOver() > 0)
-            notices.startupFindings(std::to_string(ui.passedOver()) +
+        // The end of the run: the sound, or the notice of what was written.
+        if (options.soundEnabled)
+            notices.playSound();
+        else
+            notices.finished(writeError, mirrorsNotUpdated);
+        if (passedOver > 0)
+            notices.startupFindings(std::to_string(passedOver) +
                                     " entries that another program changed during the run kept "
                                     "that program's change");
-        status = ui.failed() ? 1 : 0;
+        status = !writeError.empty() || mirrorsNotUpdated > 0 ? 1 : 0;
     }
     session.close();
     return status;

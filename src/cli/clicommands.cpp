@@ -8,33 +8,12 @@
 #include "hosts/hosttable.h"
 #include "import/importsources.h"
 #include "verify/runreport.h"
-#include "verify/runui.h"
 #include "verify/verifyrun.h"
 
 #include <algorithm>
 #include <unordered_set>
 
 namespace {
-
-// A verification run without a window: nothing to show, and the write it asks for, if any,
-// happens at once on its own thread.
-class CliRunUi final : public SilentRunUi {
-public:
-    // `session`: where the run's write goes; null for a run that writes nothing. The session
-    // is this command's own: nobody else can hold its runLock, so there is never a beep.
-    explicit CliRunUi(HostsSession* session = nullptr)
-        : m_session(session) {}
-
-    void postSaveHosts() override {
-        if (m_session)
-            result = m_session->writeHosts();
-    }
-
-    std::optional<HostsWriteResult> result;
-
-private:
-    HostsSession* m_session;
-};
 
 // The options and arguments that several commands have, with their help.
 constexpr CliOption kDryRun{"dry-run", &CliRequest::dryRun,
@@ -232,15 +211,16 @@ int verify(CommandRun& run) {
     states.take();
     // Only the entries asked about: another entry's address stays as the file has it.
     run.session().lookUpNamedAddresses(verified);
-    CliRunUi ui;
     // The run tells which names got no answer in time: those entries keep their state.
     RunReporter reporter;
     std::unordered_set<const HostEntry*> unanswered;
-    QObject::connect(&reporter, &RunReporter::entryResult, [&](const EntryResult& result) {
-        if (result.outcome == LookupOutcome::NoAnswer)
-            unanswered.insert(result.entry);
+    QObject::connect(&reporter, &RunReporter::entryResults, [&](const EntryResults& results) {
+        for (const EntryResult& result : results) {
+            if (result.outcome == LookupOutcome::NoAnswer)
+                unanswered.insert(result.entry);
+        }
     });
-    RunContext context{run.session().table, run.session().lookup, ui};
+    RunContext context{run.session().table, run.session().lookup};
     context.reporter = &reporter;
     if (request.names.empty())
         verifyRun(VerifyMode::All, context);
@@ -330,9 +310,7 @@ int import(CommandRun& run) {
     // The lookups hold no lock: they are made on the table read above, and what they found
     // is added to the file as it is when it is written.
     run.session().apply(merged);
-    CliRunUi ui;
-    verifyRun(VerifyMode::UnresolvedOnly,
-              RunContext{run.session().table, run.session().lookup, ui});
+    verifyRun(VerifyMode::UnresolvedOnly, RunContext{run.session().table, run.session().lookup});
     ChangeSet found;
     std::size_t next = 0;
     for (auto& outcome : outcomes) {

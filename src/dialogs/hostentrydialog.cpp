@@ -1,13 +1,13 @@
 #include "dialogs/hostentrydialog.h"
 
 #include "app/app.h"
-#include "dialogs/offthread.h"
 #include "hosts/address.h"
 #include "hosts/hostentry.h"
 #include "hosts/lists.h"
 #include "hosts/splitfields.h"
 #include "resources/strings.h"
 #include "services/prompter.h"
+#include "verify/offthread.h"
 #include "verify/verifyentry.h"
 
 #include <QDialogButtonBox>
@@ -200,23 +200,19 @@ void HostEntryDialog::verify() {
     lookup.typedName = m_bytes[HostName].bytes(m_fields[HostName]);
     lookup.typedAddress = m_bytes[Address].bytes(m_fields[Address]);
     const LookupContext context = m_app.lookup;
-    auto* watcher = new QFutureWatcher<Lookup>(this);
-    m_asking = watcher;
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        m_asking = nullptr;
-        watcher->deleteLater();
-        if (watcher->future().resultCount() > 0)
-            takeAnswer(watcher->result());
-        else
-            showAsking(false);
-    });
     showAsking(true);
-    watcher->setFuture(runOffThread([lookup, context]() mutable {
-        lookup.name = lookup.typedName;
-        lookup.address = lookup.typedAddress;
-        lookup.verified = resolveHost(lookup.name, lookup.address, context, &lookup.failure);
-        return lookup;
-    }));
+    m_asking = runOffThread(
+        this,
+        [lookup, context]() mutable {
+            lookup.name = lookup.typedName;
+            lookup.address = lookup.typedAddress;
+            lookup.verified = resolveHost(lookup.name, lookup.address, context, &lookup.failure);
+            return lookup;
+        },
+        [this](const Lookup& answer) {
+            m_asking = nullptr;
+            takeAnswer(answer);
+        });
 }
 
 void HostEntryDialog::takeAnswer(const Lookup& lookup) {

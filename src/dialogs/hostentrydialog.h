@@ -6,7 +6,6 @@
 #include "session/hostssession.h"
 
 #include <QDialog>
-#include <QFutureWatcher>
 #include <QPointer>
 #include <array>
 
@@ -86,7 +85,8 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_verify = nullptr;
     QPushButton* m_cancel = nullptr;
-    QFutureWatcher<Lookup>* m_asking = nullptr;
+    // Waits for the lookup's answer; deleted, it drops it.
+    QObject* m_asking = nullptr;
     IgnoreAdditions m_ignoreAdditions;
     // Where the focus was when Verify was pressed; it goes back there with the answer.
     QPointer<QWidget> m_focusBeforeAsking;

@@ -8,6 +8,7 @@
 #include "resources/strings.h"
 #include "services/browser.h"
 #include "services/prompter.h"
+#include "verify/offthread.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -120,10 +121,7 @@ ImportDialog::ImportDialog(App& app, QWidget* owner)
     adjustSize();
 }
 
-ImportDialog::~ImportDialog() {
-    if (m_reader.joinable())
-        m_reader.join();
-}
+ImportDialog::~ImportDialog() = default;
 
 QPushButton* ImportDialog::makeButton(Button which, int textId, const char* name) {
     auto* made = new QPushButton(text(textId));
@@ -196,25 +194,23 @@ void ImportDialog::importFile() {
     const BookmarkReader reader = source.reader;
     const ExplainingReader explainingReader = source.explainingReader;
     const std::filesystem::path path(m_path->text().toStdString());
-    if (m_reader.joinable())
-        m_reader.join(); // finished: its result has arrived
     m_reading = true;
     button(ImportFile)->setEnabled(false);
     setCursor(Qt::BusyCursor);
-    // A large bookmark file takes a while; the window stays responsive meanwhile. The thread
-    // is joined before the dialog goes away, so `this` outlives it.
+    // A large bookmark file takes a while; the window stays responsive meanwhile. The read
+    // works on copies; its result is dropped when the dialog is gone by then.
     const int generation = m_generation;
-    m_reader = std::thread([this, reader, explainingReader, path, generation] {
-        std::vector<ImportedSite> sites;
-        const ReadOutcome outcome =
-            explainingReader ? explainingReader(path, sites) : ReadOutcome{reader(path, sites), {}};
-        QMetaObject::invokeMethod(
-            this,
-            [this, sites = std::move(sites), outcome, generation]() mutable {
-                takeRead(std::move(sites), outcome, generation);
-            },
-            Qt::QueuedConnection);
-    });
+    runOffThread(
+        this,
+        [reader, explainingReader, path] {
+            std::pair<std::vector<ImportedSite>, ReadOutcome> read;
+            read.second = explainingReader ? explainingReader(path, read.first)
+                                           : ReadOutcome{reader(path, read.first), {}};
+            return read;
+        },
+        [this, generation](std::pair<std::vector<ImportedSite>, ReadOutcome> read) {
+            takeRead(std::move(read.first), read.second, generation);
+        });
 }
 
 void ImportDialog::takeRead(std::vector<ImportedSite> sites, const ReadOutcome& outcome,

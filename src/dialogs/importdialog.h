@@ -6,7 +6,6 @@
 
 #include <QDialog>
 #include <array>
-#include <thread>
 #include <vector>
 
 struct App;
@@ -82,7 +81,6 @@ private:
 
     std::vector<ImportedSite> m_importList;
     bool m_hostsAdded = false;
-    std::thread m_reader;
     bool m_reading = false;
     // A read that finishes after the dialog has ended is dropped.
     int m_generation = 0;

@@ -2,10 +2,6 @@
 
 #include "hosts/splitfields.h"
 
-namespace {
-std::atomic<HostEntryObserver*> g_observer{nullptr};
-}
-
 HostEntry::HostEntry(std::string hostName, std::string address, std::string comments,
                      const std::vector<std::string>& aliases)
     : HostEntry(std::move(hostName), std::move(address), std::move(comments),
@@ -102,7 +98,7 @@ void HostEntry::store(EntryText& field, std::string_view value, bool isField) {
             m_fieldsChanged.store(true, std::memory_order_release);
         field.swap(text);
     }
-    changed(); // the old text is freed outside the guard
+    // `text` now holds the old value, freed here, outside the guard.
 }
 
 void HostEntry::setStatusText(std::string text) {
@@ -134,24 +130,6 @@ void HostEntry::setKeptLines(std::string_view lines) {
     both.reserve(lines.size() + m_lineSize);
     both.append(lines).append(line());
     m_keptLines = EntryText::owned(both);
-}
-
-void HostEntry::setDisabled(bool disabled) {
-    if (m_disabled.exchange(disabled, std::memory_order_relaxed) != disabled)
-        changed();
-}
-
-void HostEntry::changed() {
-    if (auto* observer = g_observer.load(std::memory_order_acquire))
-        observer->entryChanged(this);
-}
-
-void HostEntry::setObserver(HostEntryObserver* observer) {
-    g_observer.store(observer, std::memory_order_release);
-}
-
-void HostEntry::removeObserver(HostEntryObserver* observer) {
-    g_observer.compare_exchange_strong(observer, nullptr, std::memory_order_acq_rel);
 }
 
 std::string firstWord(const std::string& text) {

@@ -35,15 +35,6 @@ inline constexpr const char* unresolved = "Unresolved";
 inline constexpr const char* notRead = "Not read by the resolver";
 } // namespace StatusText
 
-// Told when a setter changed one of an entry's shown fields. Called on the thread that
-// changed the entry (often a verification thread); the window turns it into a row update on
-// its own thread.
-class HostEntryObserver {
-public:
-    virtual ~HostEntryObserver() = default;
-    virtual void entryChanged(HostEntry* entry) = 0;
-};
-
 // Asks the name service for the IPv4 address of a host name: nothing when it has no answer.
 // Whoever holds a resolver makes one; the HOSTS reader calls it for entries whose address is no
 // number.
@@ -105,7 +96,8 @@ public:
     std::string statusText() const;
     std::vector<std::string> aliases() const; // the aliases one by one, in order
 
-    // The setters store their value and notify the observer.
+    // Whoever changes an entry tells those who show it: a run through its reports, the window's
+    // steps by telling the list.
     void setStatusText(std::string text);
     void setHostName(std::string text);
     void setAddress(std::string text);
@@ -149,13 +141,9 @@ public:
     bool fieldsChanged() const { return m_fieldsChanged.load(std::memory_order_acquire); }
 
     // An entry switched off: written behind a comment sign, never verified, no duplicate of
-    // anything. Notifies the observer.
+    // anything.
     bool disabled() const { return m_disabled.load(std::memory_order_relaxed); }
-    void setDisabled(bool disabled);
-
-    static void setObserver(HostEntryObserver* observer);
-    // Removes `observer` if it is the one set (a newer one stays).
-    static void removeObserver(HostEntryObserver* observer);
+    void setDisabled(bool disabled) { m_disabled.store(disabled, std::memory_order_relaxed); }
 
 private:
     friend class HostTable;
@@ -177,7 +165,6 @@ private:
     };
     // `isField`: one of the fields the line is compared with, so that a change is noted.
     void store(EntryText& field, std::string_view value, bool isField = true);
-    void changed();
 
     // The small members share the gaps between the larger ones: a large file makes hundreds
     // of thousands of entries.

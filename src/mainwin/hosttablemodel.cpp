@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QMetaObject>
 #include <QPalette>
 #include <QStringList>
 #include <QStyle>
@@ -31,13 +30,9 @@ HostTableModel::HostTableModel(HostTable& table, QObject* parent)
     : QAbstractTableModel(parent)
     , m_table(table)
     , m_hostIcon(icon(Art::hostIcon))
-    , m_duplicateIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning)) {
-    HostEntry::setObserver(this);
-}
+    , m_duplicateIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning)) {}
 
-HostTableModel::~HostTableModel() {
-    HostEntry::removeObserver(this);
-}
+HostTableModel::~HostTableModel() = default;
 
 int HostTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
@@ -319,25 +314,7 @@ void HostTableModel::showFlipped(const std::vector<DuplicateNames::Key>& keys, i
     }
 }
 
-void HostTableModel::entryChanged(HostEntry* entry) {
-    // A run changes thousands of entries in a burst: collect them and let the model's thread
-    // take the whole batch in one go.
-    bool first;
-    {
-        std::lock_guard lock(m_pendingMutex);
-        first = m_pending.empty();
-        m_pending.insert(entry);
-    }
-    if (first)
-        QMetaObject::invokeMethod(this, &HostTableModel::flushChanges, Qt::QueuedConnection);
-}
-
-void HostTableModel::flushChanges() {
-    std::unordered_set<HostEntry*> changed;
-    {
-        std::lock_guard lock(m_pendingMutex);
-        changed.swap(m_pending);
-    }
+void HostTableModel::entriesChanged(const std::vector<HostEntry*>& changed) {
     // The view finds each changed row by searching its rows from the last one it found: rows
     // in a random order cost it a walk over the whole list each, which stalled the window for
     // seconds while a run changed a large table. Rows in order, with neighbours told as one
@@ -353,6 +330,7 @@ void HostTableModel::flushChanges() {
         rows.push_back(row);
     }
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     for (std::size_t i = 0; i < rows.size();) {
         std::size_t last = i;
         while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1)

@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QIcon>
 #include <QVector>
-#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -15,13 +14,14 @@
 class HostTable;
 
 // The rows of the host list are the HostEntry objects themselves, in table order, without the
-// removed ones. A setter's change notification, on whatever thread it happens, ends up as
-// dataChanged for that row on the model's thread; rows change only on the model's thread.
+// removed ones. Whoever changes entries tells the model, on its thread (entriesChanged): the
+// window after each step, and for a run as its results come in. Rows change only on the
+// model's thread.
 //
 // The host column carries the entry's "on" check box (cleared for an entry switched off) and
 // marks a name that more than one switched-on entry has. Checking or clearing the box changes
 // nothing by itself: it asks, through enabledChangeRequested, whoever keeps the undo steps.
-class HostTableModel final : public QAbstractTableModel, public HostEntryObserver {
+class HostTableModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column {
@@ -64,15 +64,15 @@ public:
     // quick add), in one insertion.
     void appendEntries(const std::vector<HostEntry*>& entries);
 
-    // From any thread.
-    void entryChanged(HostEntry* entry) override;
+    // The entries' fields or states changed: their rows are shown again and their names
+    // counted again.
+    void entriesChanged(const std::vector<HostEntry*>& entries);
 
 Q_SIGNALS:
     // The user checked (on) or cleared an entry's check box.
     void enabledChangeRequested(HostEntry* entry, bool on);
 
 private:
-    void flushChanges();
     void countRows();
     // Recounts a row whose host name or state may have changed; adds to `flipped` the keys
     // whose names became duplicates or stopped being ones.
@@ -97,7 +97,4 @@ private:
     DuplicateNames m_duplicates;
     mutable QHash<const HostEntry*, int> m_rowIndex; // built when first needed
     mutable bool m_rowIndexValid = false;
-
-    std::mutex m_pendingMutex;
-    std::unordered_set<HostEntry*> m_pending;
 };

@@ -2,17 +2,16 @@
 
 #include "app/app.h"
 #include "hosts/hosttable.h"
-#include "mainwin/cacheflusher.h"
 #include "mainwin/hostfiltermodel.h"
-#include "mainwin/hostswriter.h"
 #include "mainwin/hosttablemodel.h"
 #include "mainwin/runsummary.h"
-#include "mainwin/windowrunui.h"
 #include "resources/artwork.h"
 #include "resources/strings.h"
 #include "services/privilegedwrite.h"
 #include "services/prompter.h"
 #include "services/settings.h"
+#include "session/hostswriter.h"
+#include "verify/cacheflusher.h"
 #include "verify/verifyrun.h"
 
 #include <QAction>
@@ -105,17 +104,18 @@ MainWindow::MainWindow(App& app, QWidget* parent)
     m_filter = new HostFilterModel(this);
     m_filter->setSourceModel(m_model);
     connect(m_model, &HostTableModel::enabledChangeRequested, this, &MainWindow::setEntryEnabled);
-    m_runUi = new WindowRunUi(this);
-    // Never freed, like m_runUi: a run may still use it after the window is gone. Listed here,
-    // it stays reachable to the end.
+    // Never freed: a run may still use them after the window is gone. Listed here, they stay
+    // reachable to the end.
     static auto* const runControls = new std::vector<RunControl*>;
     runControls->push_back(m_runControl = new RunControl);
     static auto* const runReporters = new std::vector<RunReporter*>;
     runReporters->push_back(m_runReporter = new RunReporter);
     // Queued: a run emits on its own thread. Once the window is gone, its reports go nowhere.
+    connect(m_runReporter, &RunReporter::refused, this, [this] { m_app.beep(); });
     connect(m_runReporter, &RunReporter::started, this, &MainWindow::runStarted);
+    connect(m_runReporter, &RunReporter::entryResults, this, &MainWindow::runEntryResults);
     connect(m_runReporter, &RunReporter::progress, this, &MainWindow::runProgress);
-    connect(m_runReporter, &RunReporter::entryResult, this, &MainWindow::runEntryResult);
+    connect(m_runReporter, &RunReporter::saveWanted, this, &MainWindow::saveHosts);
     connect(m_runReporter, &RunReporter::finished, this, &MainWindow::runFinished);
     m_writer = new HostsWriter(app.hostsFile, this);
     connect(m_writer, &HostsWriter::written, this, &MainWindow::writeFinished);
@@ -159,7 +159,6 @@ MainWindow::MainWindow(App& app, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-    static_cast<WindowRunUi*>(m_runUi)->detach();
     // The undo stack, a child, is destroyed after this object has stopped being a MainWindow;
     // the signal it sends as it empties itself must not reach the window's slot any more.
     disconnect(m_undoStack, nullptr, this, nullptr);
@@ -447,17 +446,6 @@ void MainWindow::setRunActionsEnabled(bool enabled) {
     } else {
         m_progressPanel->hide();
     }
-    if (enabled && m_runBefore) {
-        std::vector<EntryChange> changes = m_runBefore->takeChanges();
-        m_runBefore.reset();
-        if (!changes.empty()) {
-            // The run made its changes on its own threads. As a step of its own, the change is
-            // made by the step: the entries go back to where the run found them and the push
-            // makes the run's results again, both in this one turn of the event loop.
-            m_app.apply(changes, false);
-            pushChange(tr("Verify"), std::move(changes));
-        }
-    }
     updateUndoActions();
 }
 
@@ -520,8 +508,15 @@ void MainWindow::pushChange(const QString& label, ChangeSet changes, IgnoreAddit
 void MainWindow::changesApplied(const ChangeSet& made, const IgnoreAdditions& listed,
                                 bool rowsChanged) {
     m_unsaved.push_back({++m_changesMade, made, listed.patterns});
-    if (rowsChanged)
+    if (rowsChanged) {
         followRows(made);
+    } else {
+        std::vector<HostEntry*> entries;
+        entries.reserve(made.size());
+        for (const EntryChange& change : made)
+            entries.push_back(change.entry);
+        m_model->entriesChanged(entries);
+    }
     Q_EMIT saveHostsRequested();
 }
 
@@ -572,13 +567,9 @@ void MainWindow::showNewRows(const std::vector<HostEntry*>& entries) {
     m_hostList->scrollTo(first);
 }
 
-void MainWindow::noteRunStart(const std::vector<HostEntry*>& entries) {
-    if (m_runActive || m_runBefore)
-        return;
-    m_runBefore = std::make_shared<EntryStates>(entries);
-    m_runTotal = entries.size();
-    m_runControl->stop = false;
-    m_runControl->verified = 0;
+void MainWindow::noteRunStart() {
+    if (!m_runActive)
+        m_runControl->stop = false;
 }
 
 void MainWindow::undo() {

@@ -36,7 +36,6 @@ class QTimer;
 class QToolBar;
 class QUndoStack;
 class QTreeView;
-class RunUi;
 class RunControl;
 
 enum class SortKey { ByName, ByStatus, ByAddress, ByAliases, ByComments };
@@ -95,16 +94,12 @@ public:
     // whole verification run.
     QUndoStack* undoStack() const { return m_undoStack; }
 
-    // The bridge that verification runs use; it outlives the window.
-    RunUi& runUi() const { return *m_runUi; }
     // What runs started from this window check and count; it outlives the window.
     RunControl& runControl() const { return *m_runControl; }
     // Where runs started from this window report; it outlives the window.
     RunReporter& runReporter() const { return *m_runReporter; }
     // The review of the last run's new addresses, while it is open.
     VerifyReviewDialog* review() const { return m_review; }
-    // The record for undo of the run being started, if it keeps one.
-    std::shared_ptr<EntryStates> runStates() const { return m_runBefore; }
 
 Q_SIGNALS:
     // Each is connected, queued, to the slot of the same purpose, so that whoever asks (a
@@ -188,17 +183,22 @@ private:
     // Selects the rows of entries just added and scrolls the first into view, where the find
     // field lets them through.
     void showNewRows(const std::vector<HostEntry*>& entries);
-    // Notes the states of the entries a run is about to verify, so that the whole run can be
-    // undone; ignored while a run is going on (the new one will only beep).
-    void noteRunStart(const std::vector<HostEntry*>& entries);
+    // A run is about to be started: a Stop of the last one no longer counts. Ignored while a
+    // run is going on (the new one will be refused).
+    void noteRunStart();
     void updateUndoActions();
     void stopRun();
-    // A run's reports (RunReporter), in the order it made them.
-    void runStarted(std::size_t entries);
+    // A run's reports (RunReporter), in the order it made them. While it runs, the menu items
+    // that would meet it are greyed out and its progress shows; a run over all entries shows
+    // only its progress at the bottom.
+    void runStarted(RunScope scope, std::size_t entries);
     void runProgress(std::size_t done, std::size_t entries);
-    void runEntryResult(const EntryResult& result);
-    // The status line sums the run up; the review opens when the run found something to
-    // decide or, for Verify and Verify All, names without an address.
+    // The list follows the entries the run changed; their changes are kept for the run's undo
+    // step, the findings for its review.
+    void runEntryResults(const EntryResults& results);
+    // The run's changes become one undo step, the status line sums the run up, and the review
+    // opens when the run found something to decide or, for Verify and Verify All, names
+    // without an address.
     void runFinished(const RunCounts& counts);
     // Apply in the review: the ticked new addresses, made on the file as it is now, with the
     // addresses kept on the ignore list, as one undo step.
@@ -290,9 +290,11 @@ private:
     QWidget* m_progressPanel = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QPushButton* m_stopButton = nullptr;
-    RunControl* m_runControl = nullptr;   // never freed, like m_runUi
-    RunReporter* m_runReporter = nullptr; // never freed, like m_runUi
+    // Never freed: a run may still use them after the window is gone.
+    RunControl* m_runControl = nullptr;
+    RunReporter* m_runReporter = nullptr;
     std::size_t m_runTotal = 0;
+    RunScope m_runScope = RunScope::All;
     // What the run going on found that the review shows, and its counts once it ended.
     ReviewFindings m_runFindings;
     RunCounts m_lastRun;
@@ -346,12 +348,10 @@ private:
     QAction* m_undoAction = nullptr;
     QAction* m_redoAction = nullptr;
     QUndoStack* m_undoStack = nullptr;
-    // The entries of the run in progress as they were before it, and whether one is going on.
-    // Shared with the run, which fills it on its own thread.
-    std::shared_ptr<EntryStates> m_runBefore;
+    // What the run going on changed, as its reports came in, and whether one is going on.
+    ChangeSet m_runChanges;
     bool m_runActive = false;
 
-    RunUi* m_runUi = nullptr; // never freed: runs may call it after the window is gone
     int m_selectionCount = 0;
     bool m_closeRequested = false;
     QFileSystemWatcher* m_fileWatcher = nullptr;

@@ -7,22 +7,21 @@
 #include "dialogs/ignorelistdialog.h"
 #include "dialogs/importdialog.h"
 #include "dialogs/mirrorsdialog.h"
-#include "dialogs/offthread.h"
 #include "hosts/hosttable.h"
 #include "import/urlrules.h"
 #include "mainwin/hostfiltermodel.h"
-#include "mainwin/hostswriter.h"
 #include "mainwin/hosttablemodel.h"
 #include "mainwin/mainwindow.h"
 #include "mainwin/runs.h"
 #include "resources/strings.h"
 #include "services/browser.h"
 #include "services/prompter.h"
+#include "session/hostswriter.h"
+#include "verify/offthread.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QFutureWatcher>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -58,17 +57,15 @@ void MainWindow::startup() {
         // Nothing of the window's until the file is read: a change made on an empty table
         // would be written over the file.
         setEnabled(false);
-        auto* watcher = new QFutureWatcher<HostsFile::InterruptedWrite>(this);
-        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-            const HostsFile::InterruptedWrite found = watcher->result();
-            watcher->deleteLater();
-            setEnabled(true);
-            readAtStart();
-            tellInterruptedWrite(found);
-        });
         // The session and its file live as long as the process; no write is under way yet.
         HostsFile* hosts = &app.hostsFile;
-        watcher->setFuture(runOffThread([hosts] { return hosts->finishInterruptedWrite(); }));
+        runOffThread(
+            this, [hosts] { return hosts->finishInterruptedWrite(); },
+            [this](const HostsFile::InterruptedWrite& found) {
+                setEnabled(true);
+                readAtStart();
+                tellInterruptedWrite(found);
+            });
         return;
     }
     readAtStart();
@@ -421,32 +418,18 @@ void MainWindow::offerReload(const QString& why) {
     }
 }
 
-namespace {
-
-std::vector<HostEntry*> entriesOf(const HostTable& table, bool unresolvedOnly) {
-    std::vector<HostEntry*> entries;
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        HostEntry* entry = table.at(i);
-        if (!entry->removed() && (!unresolvedOnly || entry->state() == HostState::Unresolved))
-            entries.push_back(entry);
-    }
-    return entries;
-}
-
-} // namespace
-
 void MainWindow::verifyUnresolved() {
-    noteRunStart(entriesOf(m_app.table, true));
+    noteRunStart();
     startRun(*this, VerifyMode::UnresolvedOnly);
 }
 
 void MainWindow::verifySelected() {
-    noteRunStart(selectedEntries());
+    noteRunStart();
     startSelectedRun(*this);
 }
 
 void MainWindow::verifyAll() {
-    noteRunStart(entriesOf(m_app.table, false));
+    noteRunStart();
     startRun(*this, VerifyMode::All);
 }
 
@@ -511,6 +494,9 @@ void MainWindow::changeEntry() {
     applyDialogGeometry(&dialog, app.settings.entryGeometry, this);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     captureGeometry(&dialog, app.settings.entryGeometry);
+    // The dialog's Verify says on the entry what it found.
+    if (m_readings == readings)
+        m_model->entriesChanged({entry});
     if (!accepted)
         return;
     if (m_readings != readings) {

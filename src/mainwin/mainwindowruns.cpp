@@ -3,31 +3,62 @@
 
 #include "app/app.h"
 #include "hosts/hosttable.h"
+#include "mainwin/hosttablemodel.h"
 #include "mainwin/mainwindow.h"
 #include "mainwin/runsummary.h"
 #include "resources/strings.h"
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <algorithm>
 #include <utility>
 
-void MainWindow::runStarted(std::size_t entries) {
+void MainWindow::runStarted(RunScope scope, std::size_t entries) {
+    m_runScope = scope;
     m_runFindings = {};
+    m_runChanges.clear();
     m_runTotal = entries;
-    m_progressBar->setRange(0, static_cast<int>(entries));
-    m_progressBar->setValue(0);
+    m_quickAddButton->setEnabled(false);
+    if (scope == RunScope::All)
+        hideStatusLine();
+    else if (scope == RunScope::Selected)
+        setStatusLine(text(Text::verifyingSelected));
+    setRunActionsEnabled(false);
+}
+
+void MainWindow::runEntryResults(const EntryResults& results) {
+    std::vector<HostEntry*> changed;
+    changed.reserve(static_cast<std::size_t>(results.size()));
+    for (const EntryResult& result : results) {
+        m_runFindings.add(result);
+        if (!result.changed())
+            continue;
+        HostEntry* entry = result.entry;
+        const bool off = entry->disabled();
+        m_runChanges.push_back({entry, EntryState{result.before, result.stateBefore, false, off},
+                                EntryState{result.texts, result.state, false, off}});
+        changed.push_back(entry);
+    }
+    m_model->entriesChanged(changed);
 }
 
 void MainWindow::runProgress(std::size_t done, std::size_t entries) {
     m_progressBar->setValue(static_cast<int>(std::min(done, entries)));
 }
 
-void MainWindow::runEntryResult(const EntryResult& result) {
-    m_runFindings.add(result);
-}
-
 void MainWindow::runFinished(const RunCounts& counts) {
+    if (m_runScope == RunScope::All)
+        showStatusLine();
+    m_quickAddButton->setEnabled(true);
+    setRunActionsEnabled(true);
+    if (ChangeSet changes = std::exchange(m_runChanges, {}); !changes.empty()) {
+        // The run made its changes on its own threads. As a step of its own, the change is
+        // made by the step: the entries go back to where the run found them and the push
+        // makes the run's results again, both in this one turn of the event loop.
+        m_app.apply(changes, false);
+        pushChange(tr("Verify"), std::move(changes));
+    }
     m_lastRun = counts;
     setStatusLine(runSummary(counts));
     ReviewFindings findings = std::exchange(m_runFindings, {});

@@ -125,6 +125,7 @@ constexpr std::array kStrings = std::to_array<StringEntry>({
     // Status line.
     {Text::hostAdded, "Host added."},
     {Text::doneVerifying, "Done Verifying"},
+    {Text::verifyingSelected, "Verifying selected..."},
     {Text::undo, "~Undo"},
     {Text::redo, "~Redo"},
     {Text::aboutClose, "Close"},

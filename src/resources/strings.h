@@ -131,6 +131,7 @@ inline constexpr int dialogCancel = 1217;
 // Texts without a resource number of their own.
 inline constexpr int hostAdded = 3001;
 inline constexpr int doneVerifying = 3003;
+inline constexpr int verifyingSelected = 3010;
 inline constexpr int undo = 3004;
 inline constexpr int redo = 3005;
 inline constexpr int aboutClose = 3006;

@@ -3,6 +3,7 @@
 #include "hosts/hostentry.h"
 #include "verify/verifyentry.h"
 
+#include <QList>
 #include <QObject>
 #include <cstddef>
 #include <string>
@@ -10,18 +11,34 @@
 // Which entries a run looks at.
 enum class RunScope { All, UnresolvedOnly, Selected };
 
-// What a run found for one entry it asked the name service about.
+// What a run did to one entry: one it asked the name service about, or one whose state or
+// status it changed without asking (a block-list line becomes "Not asked: block list").
 struct EntryResult {
     HostEntry* entry = nullptr;
     LookupOutcome outcome = LookupOutcome::Unknown;
-    // The entry's texts once the run has brought it up to date: where a change found later
-    // finds its entry again, also on another reading of the file.
+    // The entry's texts and state before the run decided it, and once it had: the window's
+    // undo step for the run, and where a change found later finds its entry again, also on
+    // another reading of the file.
+    HostEntry::Texts before;
+    HostState stateBefore = HostState::Ok;
     HostEntry::Texts texts;
+    HostState state = HostState::Ok;
     // NewAddress: the address the name service gives; `taken` when the entry took it (it had
     // no address of its own, or the run takes new addresses).
     std::string found;
     bool taken = false;
+
+    bool asked() const { return outcome != LookupOutcome::Passed; }
+    bool changed() const {
+        return state != stateBefore || texts.address != before.address ||
+               texts.statusText != before.statusText || texts.hostName != before.hostName ||
+               texts.aliasesText != before.aliasesText || texts.comments != before.comments;
+    }
 };
+
+// Results travel in batches: a block list has hundreds of thousands of entries. Implicitly
+// shared, so that handing a batch to another thread copies no entry.
+using EntryResults = QList<EntryResult>;
 
 // What a whole run did, entry by entry counted once.
 struct RunCounts {
@@ -48,10 +65,11 @@ struct RunCounts {
     }
 };
 
-// How a run reports: one such object per window (or other listener) that every run it starts
-// is handed. The run emits on its own thread; a receiver on another thread gets each signal
-// queued, in the order emitted. A run's signals all come between its started and its finished;
-// finished comes before the run lets go of runLock, so the next run's come after it.
+// How a run reports, and the only way it does: one such object per window (or other listener)
+// that every run it starts is handed. The run emits on its own thread; a receiver on another
+// thread gets each signal queued, in the order emitted. A run's signals all come between its
+// started and its finished (or are one refused); finished comes before the run lets go of
+// runLock, so the next run's come after it.
 //
 // Runs are never joined: the object must live until the process ends.
 class RunReporter final : public QObject {
@@ -60,11 +78,17 @@ public:
     using QObject::QObject;
 
 Q_SIGNALS:
+    // Another run, or a command that changes the set of entries, holds the table: the run did
+    // nothing (the window beeps).
+    void refused();
     // The run holds runLock and is about to look at `entries` entries.
-    void started(std::size_t entries);
+    void started(RunScope scope, std::size_t entries);
+    // The entries decided since the last report that the run asked about or changed, in table
+    // order; emitted before each progress.
+    void entryResults(const EntryResults& results);
     // `done` of them are decided; emitted about every hundredth part and at the end.
     void progress(std::size_t done, std::size_t entries);
-    // An entry the run asked about (one it passed over is only counted).
-    void entryResult(const EntryResult& result);
+    // The run's changes are all made: the HOSTS file may be written.
+    void saveWanted();
     void finished(const RunCounts& counts);
 };

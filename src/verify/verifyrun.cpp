@@ -5,21 +5,16 @@
 #include "hosts/hosttable.h"
 #include "verify/lookuppool.h"
 #include "verify/runreport.h"
-#include "verify/runui.h"
 
 #include <algorithm>
 #include <atomic>
 #include <deque>
 #include <memory>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
 
 namespace {
-
-constexpr const char* kDoneVerifying = "Done Verifying";
-constexpr const char* kVerifyingSelected = "Verifying selected...";
 
 bool stopped(const RunContext& context) {
     return context.control && context.control->stopRequested();
@@ -35,11 +30,11 @@ public:
         m_counts.entries = entries;
         m_counts.notRead = notRead;
         if (m_reporter)
-            Q_EMIT m_reporter->started(entries);
+            Q_EMIT m_reporter->started(scope, entries);
     }
 
-    // One entry decided; `result` when it was asked about.
-    void entry(const EntryLookup& lookup, bool taken, const EntryResult* result) {
+    // One entry decided; `result` when the run asked about it or changed it.
+    void entry(const EntryLookup& lookup, bool taken, EntryResult* result) {
         RunCounts& c = m_counts;
         ++c.done;
         switch (lookup.outcome) {
@@ -78,29 +73,44 @@ public:
         if (!m_reporter)
             return;
         if (result)
-            Q_EMIT m_reporter->entryResult(*result);
-        // A block list has hundreds of thousands of entries: the progress goes in steps.
+            m_results.push_back(std::move(*result));
+        // A block list has hundreds of thousands of entries: results and progress go in steps.
         if (c.done >= m_nextProgress) {
             m_nextProgress = c.done + m_step;
+            sendResults();
+            m_toldDone = c.done;
             Q_EMIT m_reporter->progress(c.done, c.entries);
         }
     }
 
+    // The run's changes are made: the file may be written, and the run's end told.
     void finish(bool wasStopped) {
         m_counts.stopped = wasStopped;
         if (!m_reporter)
             return;
-        Q_EMIT m_reporter->progress(m_counts.done, m_counts.entries);
+        sendResults();
+        if (m_toldDone != m_counts.done)
+            Q_EMIT m_reporter->progress(m_counts.done, m_counts.entries);
+        Q_EMIT m_reporter->saveWanted();
         Q_EMIT m_reporter->finished(m_counts);
     }
 
     bool reports() const { return m_reporter != nullptr; }
 
 private:
+    void sendResults() {
+        if (m_results.isEmpty())
+            return;
+        Q_EMIT m_reporter->entryResults(m_results);
+        m_results.clear();
+    }
+
     RunReporter* const m_reporter;
+    EntryResults m_results;
     RunCounts m_counts;
     const std::size_t m_step;
     std::size_t m_nextProgress = 1;
+    std::size_t m_toldDone = SIZE_MAX;
 };
 
 // One entry's lookup, carried out by a thread of the pool. Stop may leave it behind: it then
@@ -141,46 +151,37 @@ public:
     OrderedWalk(const OrderedWalk&) = delete;
     OrderedWalk& operator=(const OrderedWalk&) = delete;
 
-    // The next table element. `entry`: the entry to verify, whose entryLock this thread has
-    // taken, or null when the element is skipped. `tick`: where the progress arm goes at this
-    // element, or -1 for a run without progress display.
-    void element(HostEntry* entry, int tick) {
+    // The next entry to verify, whose entryLock this thread has taken.
+    void element(HostEntry& entry) {
         if (!m_pool) {
-            if (tick >= 0)
-                m_context.ui.moveProgressArm(tick);
-            if (entry != nullptr) {
-                EntryLookup lookup = lookupFor(*entry);
-                runLookup(lookup, m_context.lookup);
-                finishEntry(*entry, lookup);
-            }
+            EntryLookup lookup = lookupFor(entry);
+            runLookup(lookup, m_context.lookup);
+            finishEntry(entry, lookup);
             return;
         }
-        Pending pending{entry, tick, nullptr};
-        if (entry != nullptr) {
-            pending.lookup = std::make_shared<Lookup>(lookupFor(*entry));
-            // Sinkhole, private and ignored addresses need no answer: deciding them here
-            // spares the pool a hand-over per entry, which on a block list is nearly all.
-            if (decideWithoutLookup(pending.lookup->data, m_context.lookup))
-                pending.lookup->done.store(true, std::memory_order_relaxed);
-            else
-                m_pool->post([lookup = pending.lookup, context = m_context.lookup,
-                              abandoned = m_abandoned, wakeup = m_wakeup] {
-                    // A lookup still queued when the run was stopped is not made.
-                    if (!abandoned->load(std::memory_order_acquire)) {
-                        try {
-                            runLookup(lookup->data, context);
-                        } catch (...) {
-                            // A lookup that could not be made (out of memory) has no answer.
-                            lookup->data.outcome = LookupOutcome::NoAnswer;
-                        }
+        Pending pending{&entry, std::make_shared<Lookup>(lookupFor(entry))};
+        // Sinkhole, private and ignored addresses need no answer: deciding them here
+        // spares the pool a hand-over per entry, which on a block list is nearly all.
+        if (decideWithoutLookup(pending.lookup->data, m_context.lookup))
+            pending.lookup->done.store(true, std::memory_order_relaxed);
+        else
+            m_pool->post([lookup = pending.lookup, context = m_context.lookup,
+                          abandoned = m_abandoned, wakeup = m_wakeup] {
+                // A lookup still queued when the run was stopped is not made.
+                if (!abandoned->load(std::memory_order_acquire)) {
+                    try {
+                        runLookup(lookup->data, context);
+                    } catch (...) {
+                        // A lookup that could not be made (out of memory) has no answer.
+                        lookup->data.outcome = LookupOutcome::NoAnswer;
                     }
-                    {
-                        std::lock_guard lock(wakeup->mutex);
-                        lookup->done.store(true, std::memory_order_release);
-                    }
-                    wakeup->changed.notify_all();
-                });
-        }
+                }
+                {
+                    std::lock_guard lock(wakeup->mutex);
+                    lookup->done.store(true, std::memory_order_release);
+                }
+                wakeup->changed.notify_all();
+            });
         m_pending.push_back(std::move(pending));
         retireReady();
         if (m_pending.size() >= m_maxPending)
@@ -198,12 +199,11 @@ public:
 private:
     struct Pending {
         HostEntry* entry;
-        int tick;
         std::shared_ptr<Lookup> lookup;
     };
 
     static bool ready(const Pending& pending) {
-        return !pending.lookup || pending.lookup->done.load(std::memory_order_acquire);
+        return pending.lookup->done.load(std::memory_order_acquire);
     }
 
     // Waits for a window's worth of answers (answers come in about the order of the
@@ -223,10 +223,7 @@ private:
         while (!m_pending.empty() && ready(m_pending.front())) {
             Pending pending = std::move(m_pending.front());
             m_pending.pop_front();
-            if (pending.tick >= 0)
-                m_context.ui.moveProgressArm(pending.tick);
-            if (pending.entry != nullptr)
-                finishEntry(*pending.entry, pending.lookup->data);
+            finishEntry(*pending.entry, pending.lookup->data);
         }
     }
 
@@ -237,8 +234,6 @@ private:
             return; // no lookup in flight: the pool's threads are idle
         m_abandoned->store(true, std::memory_order_release);
         for (const Pending& pending : m_pending) {
-            if (pending.entry == nullptr)
-                continue;
             if (ready(pending))
                 finishEntry(*pending.entry, pending.lookup->data);
             else
@@ -255,14 +250,24 @@ private:
     }
 
     void finishEntry(HostEntry& entry, const EntryLookup& lookup) {
+        const bool reports = m_report.reports();
+        EntryResult result;
+        if (reports) {
+            result.before = entry.texts();
+            result.stateBefore = entry.state();
+        }
         const bool taken = applyLookup(entry, lookup, m_context.newAddresses);
-        std::optional<EntryResult> result;
-        if (m_report.reports() && lookup.outcome != LookupOutcome::Passed)
-            result = EntryResult{&entry, lookup.outcome, entry.texts(), lookup.found, taken};
+        if (reports) {
+            result.entry = &entry;
+            result.outcome = lookup.outcome;
+            result.texts = entry.texts();
+            result.state = entry.state();
+            result.found = lookup.found;
+            result.taken = taken;
+        }
         entry.entryLock.unlock();
-        if (m_context.control)
-            m_context.control->verified.fetch_add(1, std::memory_order_relaxed);
-        m_report.entry(lookup, taken, result ? &*result : nullptr);
+        const bool told = reports && (result.asked() || result.changed());
+        m_report.entry(lookup, taken, told ? &result : nullptr);
     }
 
     const RunContext& m_context;
@@ -324,33 +329,14 @@ void RunControl::detach() {
     m_wakeup.reset();
 }
 
-int progressTick(int ticks, std::int32_t position, std::size_t count) {
-    if (count == 0)
-        return 0;
-    const float quotient = static_cast<float>(position) / static_cast<float>(count);
-    int tick = static_cast<int>(static_cast<float>(ticks) * quotient);
-    if (tick > 0)
-        --tick;
-    return tick;
-}
-
 void verifyRun(VerifyMode mode, const RunContext& context) {
     HostTable& table = context.table;
-    RunUi& ui = context.ui;
     if (!table.runLock.tryLock()) {
-        ui.beep();
+        if (context.reporter)
+            Q_EMIT context.reporter->refused();
         return;
     }
     const bool all = mode == VerifyMode::All;
-    ui.disableQuickAdd();
-    const std::size_t count = table.size();
-    std::int32_t position = 1;
-    if (all)
-        ui.showProgressSlider();
-    ui.disableMenuItems();
-    if (context.started)
-        context.started();
-
     auto wanted = [all](const HostEntry& entry) {
         return verifiable(entry) && (all || entry.state() == HostState::Unresolved);
     };
@@ -360,54 +346,27 @@ void verifyRun(VerifyMode mode, const RunContext& context) {
                   countEntries(table, wanted), countEntries(table, notRead));
     {
         OrderedWalk walk(context, report);
-        for (std::size_t i = 0; i < count && !stopped(context); ++i) {
+        for (std::size_t i = 0, count = table.size(); i < count && !stopped(context); ++i) {
             HostEntry* entry = table.at(i);
-            int tick = -1;
-            if (all)
-                tick = progressTick(kProgressTicks, position++, count);
-            const bool verify = wanted(*entry) && entry->entryLock.tryLock();
-            walk.element(verify ? entry : nullptr, tick);
+            if (wanted(*entry) && entry->entryLock.tryLock())
+                walk.element(*entry);
         }
         walk.finish();
     }
-    if (context.walked)
-        context.walked();
-
-    if (!context.batchMode) {
-        ui.setStatusLine(kDoneVerifying);
-        if (all)
-            ui.showStatusLine();
-        ui.postSaveHosts();
-        ui.enableMenuItems();
-        // Before runLock goes: the next run's reports come after this one's end.
-        report.finish(stopped(context));
+    // Before runLock goes: the next run's reports come after this one's end.
+    report.finish(stopped(context));
+    // A batch run ends the program: runLock stays taken.
+    if (!context.batchMode)
         table.runLock.unlock();
-    } else {
-        // The program ends: runLock stays taken and the menu stays greyed out.
-        ui.postSaveHosts();
-        report.finish(stopped(context));
-        if (context.soundEnabled)
-            ui.playSound();
-        else
-            ui.showMessage(RunMessage::HostsUpdated);
-        ui.postCloseRequest();
-    }
-    ui.enableQuickAdd();
 }
 
 void verifySelectedRun(const std::vector<HostEntry*>& selected, const RunContext& context) {
     HostTable& table = context.table;
-    RunUi& ui = context.ui;
     if (!table.runLock.tryLock()) {
-        ui.beep();
+        if (context.reporter)
+            Q_EMIT context.reporter->refused();
         return;
     }
-    ui.disableMenuItems();
-    ui.setStatusLine(kVerifyingSelected);
-    ui.disableQuickAdd();
-
-    if (context.started)
-        context.started();
     const std::unordered_set<const HostEntry*> chosen(selected.begin(), selected.end());
     auto wanted = [&chosen](const HostEntry& entry) {
         return chosen.contains(&entry) && verifiable(entry);
@@ -421,19 +380,11 @@ void verifySelectedRun(const std::vector<HostEntry*>& selected, const RunContext
         OrderedWalk walk(context, report);
         for (std::size_t i = 0, count = table.size(); i < count && !stopped(context); ++i) {
             HostEntry* entry = table.at(i);
-            if (!wanted(*entry) || !entry->entryLock.tryLock())
-                continue;
-            walk.element(entry, -1);
+            if (wanted(*entry) && entry->entryLock.tryLock())
+                walk.element(*entry);
         }
         walk.finish();
     }
-    if (context.walked)
-        context.walked();
-
-    ui.setStatusLine(kDoneVerifying);
-    ui.postSaveHosts();
-    ui.enableQuickAdd();
-    ui.enableMenuItems();
     report.finish(stopped(context));
     table.runLock.unlock();
 }
@@ -442,7 +393,8 @@ void startVerifyRun(VerifyMode mode, const RunContext& context) {
     try {
         std::thread([mode, context] { verifyRun(mode, context); }).detach();
     } catch (const std::system_error&) {
-        context.ui.beep();
+        if (context.reporter)
+            Q_EMIT context.reporter->refused();
     }
 }
 
@@ -452,6 +404,7 @@ void startVerifySelectedRun(std::vector<HostEntry*> selected, const RunContext& 
             verifySelectedRun(selected, context);
         }).detach();
     } catch (const std::system_error&) {
-        context.ui.beep();
+        if (context.reporter)
+            Q_EMIT context.reporter->refused();
     }
 }

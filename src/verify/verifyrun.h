@@ -5,8 +5,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -14,7 +12,6 @@
 class HostEntry;
 class HostTable;
 class RunReporter;
-class RunUi;
 
 enum class VerifyMode { All = 0, UnresolvedOnly = 1 };
 
@@ -40,7 +37,6 @@ public:
 
     // Set on its own (not through requestStop), it is seen at the next answer.
     std::atomic<bool> stop{false};
-    std::atomic<std::size_t> verified{0};
 
 private:
     std::mutex m_mutex;
@@ -53,9 +49,9 @@ private:
 struct RunContext {
     HostTable& table;
     LookupContext lookup;
-    RunUi& ui;
+    // Batch mode: the program ends with the run, which keeps runLock so that nothing else
+    // starts on the table.
     bool batchMode = false;
-    bool soundEnabled = false;
     // Most lookups in flight at once; 1 looks up one entry after the other on the run's
     // thread. The pool behind it adds threads only while answers are slow, so a server that
     // answers at once keeps one or two busy, and one that takes 20 ms keeps hundreds waiting.
@@ -63,23 +59,13 @@ struct RunContext {
     RunControl* control = nullptr;
     // The window's review: a new address for an entry that has one is only proposed.
     NewAddressUse newAddresses = NewAddressUse::Take;
-    // Told of the run's start, progress, each entry asked about and its end; may be null.
+    // Where the run reports (RunReporter); may be null for a run nobody follows.
     RunReporter* reporter = nullptr;
-    // Called on the run's thread: `started` once the run holds runLock, before its first
-    // entry; `walked` after its last entry, before it reports its end. What a large table
-    // costs to look at (the window's record for undo) is paid there, not on the window's thread.
-    std::function<void()> started = {};
-    std::function<void()> walked = {};
 };
 
-// Where the progress slider's arm stands at table position `position` (1 to `count`):
-// single-precision ticks * position / count, truncated, less one when above 0.
-int progressTick(int ticks, std::int32_t position, std::size_t count);
-
-// Verifies every entry (All) or the Unresolved ones (UnresolvedOnly) of the table, then has
-// the HOSTS file written. Returns at
-// once, after a beep, when runLock is taken. In batch mode it ends with the notice and the
-// close request and keeps runLock.
+// Verifies every entry (All) or the Unresolved ones (UnresolvedOnly) of the table, then asks
+// for the HOSTS file to be written (saveWanted). Returns at once, reporting refused, when
+// runLock is taken. In batch mode it keeps runLock.
 void verifyRun(VerifyMode mode, const RunContext& context);
 
 // Verifies the entries of `selected` (the rows selected when the command started), in table
@@ -87,6 +73,6 @@ void verifyRun(VerifyMode mode, const RunContext& context);
 void verifySelectedRun(const std::vector<HostEntry*>& selected, const RunContext& context);
 
 // Start the runs on a thread of their own and return at once; the thread is detached. When no
-// thread can be started the run does not happen and the busy beep says so.
+// thread can be started the run does not happen and is reported refused.
 void startVerifyRun(VerifyMode mode, const RunContext& context);
 void startVerifySelectedRun(std::vector<HostEntry*> selected, const RunContext& context);

@@ -20,13 +20,29 @@ namespace {
 
 using Field = HostEntryDialog::Field;
 
-// Counts the setter calls of the entries, by way of their change notification.
-class ChangeCounter final : public HostEntryObserver {
+// The entry as it is now: whether anything of it changed since, its status included.
+class EntryKept {
 public:
-    ChangeCounter() { HostEntry::setObserver(this); }
-    ~ChangeCounter() override { HostEntry::setObserver(nullptr); }
-    void entryChanged(HostEntry*) override { ++count; }
-    int count = 0;
+    explicit EntryKept(const HostEntry& entry)
+        : m_entry(entry)
+        , m_texts(entry.texts())
+        , m_state(entry.state())
+        , m_disabled(entry.disabled())
+        , m_fieldsChanged(entry.fieldsChanged()) {}
+    bool unchanged() const {
+        const HostEntry::Texts now = m_entry.texts();
+        return now.hostName == m_texts.hostName && now.address == m_texts.address &&
+               now.aliasesText == m_texts.aliasesText && now.comments == m_texts.comments &&
+               now.statusText == m_texts.statusText && m_entry.state() == m_state &&
+               m_entry.disabled() == m_disabled && m_entry.fieldsChanged() == m_fieldsChanged;
+    }
+
+private:
+    const HostEntry& m_entry;
+    const HostEntry::Texts m_texts;
+    const HostState m_state;
+    const bool m_disabled;
+    const bool m_fieldsChanged;
 };
 
 // The field loses the focus as it does when the user tabs or clicks elsewhere.
@@ -185,10 +201,10 @@ TEST(HostEntryDialog, ATextLongerThanTheLimitIsShownWholeAndNotCutOnOk) {
     HostEntry& entry = f.addEntry(longName, "192.0.2.1", longComment);
     HostEntryDialog dialog(HostEntryDialog::Change, nullptr, entry, *f.app);
     EXPECT_EQ(dialog.field(Field::HostName)->text().size(), 300);
-    ChangeCounter changes;
+    const EntryKept kept(entry);
     dialog.okButton()->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(changes.count, 0);
+    EXPECT_TRUE(kept.unchanged());
     EXPECT_EQ(dialog.texts().hostName, longName);
     EXPECT_EQ(dialog.texts().comments, longComment);
 }
@@ -200,10 +216,10 @@ TEST(HostEntryDialog, OkWithoutAnyChangeGivesTheVeryBytesBack) {
     HostEntry& entry = f.addEntry("caf\xe9.test", "192.0.2.1", "# \xff\xfe raw");
     entry.setAliasesText("a\xe0 b");
     HostEntryDialog dialog(HostEntryDialog::Change, nullptr, entry, *f.app);
-    ChangeCounter changes;
+    const EntryKept kept(entry);
     dialog.okButton()->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(changes.count, 0);
+    EXPECT_TRUE(kept.unchanged());
     const HostEntry::Texts texts = entry.texts();
     for (const auto field : {&HostEntry::Texts::hostName, &HostEntry::Texts::address,
                              &HostEntry::Texts::aliasesText, &HostEntry::Texts::comments})
@@ -220,12 +236,12 @@ TEST(HostEntryDialog, OkGivesBackTheEditedFieldsAsTypedAndLeavesTheEntryAlone) {
     HostEntry& entry = f.addEntry("caf\xe9.test", "192.0.2.1", "# \xff old");
     entry.setDisabled(true);
     HostEntryDialog dialog(HostEntryDialog::Change, nullptr, entry, *f.app);
-    ChangeCounter changes;
+    const EntryKept kept(entry);
     type(dialog, Field::Comments, "# new  ");
     type(dialog, Field::Aliases, "  b1   b2");
     dialog.okButton()->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(changes.count, 0) << "no setter of the entry is called";
+    EXPECT_TRUE(kept.unchanged()) << "the entry is left as it was";
     EXPECT_EQ(entry.comments(), "# \xff old");
     EXPECT_EQ(entry.aliasesText(), "");
     EXPECT_EQ(dialog.texts().comments, "# new  ");

@@ -168,18 +168,4 @@ TEST(DisabledEntries, AreNoExistingHost) {
     EXPECT_FALSE(table.hostExists("on.test"));
 }
 
-TEST(DisabledEntries, SwitchingTellsTheObserverOnlyOfAChange) {
-    struct Count : HostEntryObserver {
-        int changes = 0;
-        void entryChanged(HostEntry*) override { ++changes; }
-    } count;
-    HostEntry entry("a.test", "192.0.2.1", "", std::vector<std::string>{});
-    HostEntry::setObserver(&count);
-    entry.setDisabled(true);
-    entry.setDisabled(true);
-    entry.setDisabled(false);
-    HostEntry::removeObserver(&count);
-    EXPECT_EQ(count.changes, 2);
-}
-
 } // namespace

@@ -60,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadLookupCase{"known.test", "somewhere", false, "somewhere", HostState::NotRead,
                        StatusText::notRead, 0},
         // The broadcast address is one the resolver reads.
-        ReadLookupCase{"known.test", "255.255.255.255", true, "255.255.255.255", HostState::Ok,
-                       "", 0},
+        ReadLookupCase{"known.test", "255.255.255.255", true, "255.255.255.255", HostState::Ok, "",
+                       0},
         ReadLookupCase{"known.test", "somewhere", true, "192.0.2.7", HostState::Ok, "", 1},
         ReadLookupCase{"missing.test", "somewhere", true, "somewhere", HostState::InvalidHost,
                        "Invalid Host", 1},
@@ -91,29 +91,6 @@ TEST(HostEntry, StatusTextAndStateAreIndependent) {
     EXPECT_EQ(e->state(), HostState::Ok);
     e->setState(HostState::InvalidHost);
     EXPECT_EQ(e->statusText(), "Unresolved");
-}
-
-class RecordingObserver : public HostEntryObserver {
-public:
-    std::vector<HostEntry*> changed;
-    void entryChanged(HostEntry* e) override { changed.push_back(e); }
-};
-
-TEST(HostEntry, EverySetterNotifiesButPlainAccessorsDoNot) {
-    RecordingObserver observer;
-    HostEntry::setObserver(&observer);
-    auto e = entry("h", "1.2.3.4");
-    e->setStatusText("x");
-    e->setHostName("y");
-    e->setAddress("1.1.1.1");
-    e->setComments("c");
-    e->setAliasesText("a");
-    e->setState(HostState::Unresolved);
-    e->setRemoved(true);
-    HostEntry::setObserver(nullptr);
-    EXPECT_EQ(observer.changed.size(), 5u);
-    for (auto* changed : observer.changed)
-        EXPECT_EQ(changed, e.get());
 }
 
 TEST(HostEntry, TextsAreNeverSeenHalfWritten) {

@@ -1,6 +1,6 @@
-#include "mainwin/cacheflusher.h"
 #include "support/fakecachetools.h"
 #include "support/windowfixture.h"
+#include "verify/cacheflusher.h"
 
 #include <QLabel>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 // The HOSTS file is written on a thread of its own; the window only hands over the table's
 // state and hears the result on its own thread.
 #include "hosts/hosttable.h"
-#include "mainwin/hostswriter.h"
+#include "session/hostswriter.h"
 #include "support/eventwait.h"
 #include "support/tempdir.h"
 

@@ -3,6 +3,7 @@
 #include "mainwin/style.h"
 #include "resources/strings.h"
 #include "support/windowfixture.h"
+#include "verify/runreport.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -177,18 +178,32 @@ TEST(MainWindow, SortsByStatusHighestStateFirstThenByName) {
     EXPECT_EQ(f.window->selectedEntries()[0]->hostName(), "b");
 }
 
-TEST(MainWindow, ShowsChangesOfEntriesAsTheyArriveFromAnotherThread) {
+// A run changes entries on its own thread and reports them; the list shows each change once
+// the report arrives, row by row, without being filled again.
+TEST(MainWindow, ShowsChangesOfEntriesAsARunReportsThemFromAnotherThread) {
     WindowFixture f("192.0.2.1 alpha.test\n192.0.2.2 beta.test\n");
     f.start();
     QSignalSpy changed(f.window->model(), &QAbstractItemModel::dataChanged);
     QSignalSpy reset(f.window->model(), &QAbstractItemModel::modelReset);
     HostEntry* beta = f.app->table.at(1);
-    std::thread([beta] {
-        beta->setStatusText("Invalid Host");
+    RunReporter& reporter = f.window->runReporter();
+    std::thread([beta, &reporter] {
+        EntryResult result;
+        result.entry = beta;
+        result.outcome = LookupOutcome::NewAddress;
+        result.before = beta->texts();
+        result.stateBefore = beta->state();
+        beta->setStatusText("OK");
         beta->setAddress("192.0.2.99");
+        result.texts = beta->texts();
+        result.state = beta->state();
+        result.found = "192.0.2.99";
+        result.taken = true;
+        Q_EMIT reporter.entryResults({result});
     }).join();
     ASSERT_TRUE(WindowFixture::waitFor([&] { return changed.count() > 0; }));
     EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 1);
+    EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), 1);
     EXPECT_EQ(reset.count(), 0);
     EXPECT_EQ(f.window->model()->index(1, HostTableModel::AddressColumn).data().toString(),
               "192.0.2.99");

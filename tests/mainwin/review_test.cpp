@@ -4,8 +4,8 @@
 #include "dialogs/verifyreviewdialog.h"
 #include "hosts/hosttable.h"
 #include "mainwin/debianhosts.h"
-#include "mainwin/hostswriter.h"
 #include "mainwin/hosttablemodel.h"
+#include "session/hostswriter.h"
 
 #include <QDir>
 #include <QItemSelectionModel>

@@ -125,6 +125,7 @@ const TextCase kTexts[] = {
     {Text::dialogCancel, "Cancel"},
     {Text::hostAdded, "Host added."},
     {Text::doneVerifying, "Done Verifying"},
+    {Text::verifyingSelected, "Verifying selected..."},
     {Text::undo, "~Undo"},
     {Text::redo, "~Redo"},
     {Text::aboutClose, "Close"},

@@ -336,12 +336,6 @@ TEST(ResolveHost, SaysWhyThereIsNoAnswer) {
     }
 }
 
-class CountingObserver final : public HostEntryObserver {
-public:
-    void entryChanged(HostEntry*) override { ++changes; }
-    int changes = 0;
-};
-
 struct EntryCase {
     const char* what;
     std::string hostName;
@@ -353,7 +347,6 @@ struct EntryCase {
     HostState stateAfter;
     std::string statusAfter;
     std::string addressAfter;
-    int changes; // setter notifications
 };
 
 constexpr auto kTake = NewAddressUse::Take;
@@ -362,40 +355,40 @@ constexpr auto kPropose = NewAddressUse::Propose;
 const std::vector<EntryCase> kEntryCases = {
     // Passed over: the status says why, and claims no answer nobody was asked for.
     {"private unresolved entry", "nowhere.test", "192.168.1.5", kTake, HostState::Unresolved,
-     "Unresolved", LookupOutcome::Passed, HostState::Ok, "Not asked: private", "192.168.1.5", 1},
+     "Unresolved", LookupOutcome::Passed, HostState::Ok, "Not asked: private", "192.168.1.5"},
     {"nothing to change", "nowhere.test", "10.0.0.1", kTake, HostState::Ok, "Not asked: private",
-     LookupOutcome::Passed, HostState::Ok, "Not asked: private", "10.0.0.1", 0},
+     LookupOutcome::Passed, HostState::Ok, "Not asked: private", "10.0.0.1"},
     {"never verified before", "nowhere.test", "10.0.0.1", kTake, HostState::Ok, "",
-     LookupOutcome::Passed, HostState::Ok, "Not asked: private", "10.0.0.1", 1},
+     LookupOutcome::Passed, HostState::Ok, "Not asked: private", "10.0.0.1"},
     {"once OK, now loopback", "nowhere.test", "127.0.0.2", kTake, HostState::Ok, "OK",
-     LookupOutcome::Passed, HostState::Ok, "Not asked: loopback", "127.0.0.2", 1},
+     LookupOutcome::Passed, HostState::Ok, "Not asked: loopback", "127.0.0.2"},
     {"moved host", "moved.test", "192.0.2.1", kTake, HostState::Ok, "OK", LookupOutcome::NewAddress,
-     HostState::Ok, "OK", "198.51.100.7", 1},
+     HostState::Ok, "OK", "198.51.100.7"},
     {"moved host, proposed only", "moved.test", "192.0.2.1", kPropose, HostState::Ok, "OK",
-     LookupOutcome::NewAddress, HostState::Ok, "Other address in DNS", "192.0.2.1", 1},
+     LookupOutcome::NewAddress, HostState::Ok, "Other address in DNS", "192.0.2.1"},
     {"an entry without an address takes what is found", "moved.test", "", kPropose,
      HostState::Unresolved, "Unresolved", LookupOutcome::NewAddress, HostState::Ok, "OK",
-     "198.51.100.7", 2},
+     "198.51.100.7"},
     {"the same address spelt otherwise is no new one", "v6.test", "2001:0db8:0::2", kPropose,
-     HostState::Ok, "", LookupOutcome::Confirmed, HostState::Ok, "OK", "2001:0db8:0::2", 1},
+     HostState::Ok, "", LookupOutcome::Confirmed, HostState::Ok, "OK", "2001:0db8:0::2"},
     {"lost host", "gone.test", "192.0.2.1", kTake, HostState::Ok, "OK", LookupOutcome::Unknown,
-     HostState::InvalidHost, "Invalid Host", "192.0.2.1", 1},
+     HostState::InvalidHost, "Invalid Host", "192.0.2.1"},
     {"all-ones answer keeps the address", "broadcast.test", "192.0.2.1", kTake, HostState::Ok, "OK",
-     LookupOutcome::Unknown, HostState::InvalidHost, "Invalid Host", "192.0.2.1", 1},
+     LookupOutcome::Unknown, HostState::InvalidHost, "Invalid Host", "192.0.2.1"},
     {"no answer in time changes nothing", "silent.test", "192.0.2.1", kTake, HostState::Ok, "OK",
-     LookupOutcome::NoAnswer, HostState::Ok, "OK", "192.0.2.1", 0},
+     LookupOutcome::NoAnswer, HostState::Ok, "OK", "192.0.2.1"},
     {"no answer leaves an unresolved entry waiting", "silent.test", "", kTake,
      HostState::Unresolved, "Unresolved", LookupOutcome::NoAnswer, HostState::Unresolved,
-     "Unresolved", "", 0},
+     "Unresolved", ""},
     {"first word only", "  moved.test second", "192.0.2.1", kTake, HostState::Unresolved,
-     "Unresolved", LookupOutcome::NewAddress, HostState::Ok, "OK", "198.51.100.7", 2},
+     "Unresolved", LookupOutcome::NewAddress, HostState::Ok, "OK", "198.51.100.7"},
     {"invalid address entry verifies", "moved.test", "192.0.2.9", kTake, HostState::InvalidAddress,
      "Invalid IP Address in Hosts file", LookupOutcome::NewAddress, HostState::Ok, "OK",
-     "198.51.100.7", 2},
+     "198.51.100.7"},
     {"reverse lookup keeps the empty name", "", "192.0.2.5", kTake, HostState::InvalidHost,
-     "Invalid Host", LookupOutcome::Confirmed, HostState::Ok, "OK", "192.0.2.5", 1},
+     "Invalid Host", LookupOutcome::Confirmed, HostState::Ok, "OK", "192.0.2.5"},
     {"IPv6 entry stays IPv6", "only-v4.test", "2001:db8::1", kTake, HostState::Ok, "OK",
-     LookupOutcome::Unknown, HostState::InvalidHost, "Invalid Host", "2001:db8::1", 1},
+     LookupOutcome::Unknown, HostState::InvalidHost, "Invalid Host", "2001:db8::1"},
 };
 
 TEST(VerifyEntry, BringsTheEntryUpToDate) {
@@ -410,12 +403,9 @@ TEST(VerifyEntry, BringsTheEntryUpToDate) {
         entry.setState(c.stateBefore);
         entry.setStatusText(c.statusBefore);
 
-        CountingObserver observer;
-        HostEntry::setObserver(&observer);
         EntryLookup lookup = lookupFor(entry);
         runLookup(lookup, context);
         const bool changed = applyLookup(entry, lookup, c.use);
-        HostEntry::setObserver(nullptr);
 
         EXPECT_EQ(lookup.outcome, c.outcome);
         EXPECT_EQ(entry.state(), c.stateAfter);
@@ -423,7 +413,6 @@ TEST(VerifyEntry, BringsTheEntryUpToDate) {
         EXPECT_EQ(entry.address(), c.addressAfter);
         EXPECT_EQ(changed, c.address != c.addressAfter);
         EXPECT_EQ(entry.hostName(), c.hostName);
-        EXPECT_EQ(observer.changes, c.changes);
     }
 }
 

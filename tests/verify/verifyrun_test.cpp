@@ -1,7 +1,6 @@
 #include "hosts/hostentry.h"
 #include "hosts/hosttable.h"
 #include "hosts/lists.h"
-#include "recordingrunui.h"
 #include "support/fakeresolver.h"
 #include "support/tempdir.h"
 #include "verify/runreport.h"
@@ -43,29 +42,64 @@ const char* outcomeWord(LookupOutcome outcome) {
     return "";
 }
 
-// What a run reported, seen from its own thread: started, each result and finished go into the
-// window's log, where their order among the window's calls shows.
+const char* scopeWord(RunScope scope) {
+    switch (scope) {
+    case RunScope::All:
+        return "all";
+    case RunScope::UnresolvedOnly:
+        return "unresolved";
+    case RunScope::Selected:
+        return "selected";
+    }
+    return "";
+}
+
+// What a run reported, seen from its own thread, as short texts in order ("started all 3",
+// "result moved.test new", "progress 1", "save", "finished"). `note` adds what the test wants
+// to see at the moment of each report (" moved" while the HOSTS file is not in its place).
 class RecordedReports {
 public:
-    RecordedReports(RunReporter& reporter, RecordingRunUi& ui, const HostTable& table) {
-        QObject::connect(&reporter, &RunReporter::started,
-                         [&ui](std::size_t n) { ui.record("started " + std::to_string(n)); });
+    RecordedReports(RunReporter& reporter, const HostTable& table) {
+        QObject::connect(&reporter, &RunReporter::refused, [this] { record("refused"); });
+        QObject::connect(&reporter, &RunReporter::started, [this](RunScope scope, std::size_t n) {
+            record(std::string("started ") + scopeWord(scope) + " " + std::to_string(n));
+        });
+        QObject::connect(&reporter, &RunReporter::entryResults, [this](const EntryResults& rs) {
+            for (const EntryResult& r : rs)
+                record("result " + r.texts.hostName + " " + outcomeWord(r.outcome));
+            std::lock_guard lock(m_mutex);
+            m_results.append(rs);
+            ++m_batches;
+        });
         QObject::connect(&reporter, &RunReporter::progress, [this](std::size_t done, std::size_t) {
+            record("progress " + std::to_string(done));
             std::lock_guard lock(m_mutex);
             m_progress.push_back(done);
         });
-        QObject::connect(&reporter, &RunReporter::entryResult, [this, &ui](const EntryResult& r) {
-            ui.record("result " + r.texts.hostName + " " + outcomeWord(r.outcome));
-            std::lock_guard lock(m_mutex);
-            m_results.push_back(r);
+        QObject::connect(&reporter, &RunReporter::saveWanted, [this] {
+            if (onSave)
+                onSave();
+            record("save");
         });
         QObject::connect(&reporter, &RunReporter::finished,
-                         [this, &ui, &table](const RunCounts& counts) {
-                             ui.record("finished");
+                         [this, &table](const RunCounts& counts) {
+                             bool entryLockHeld = false;
+                             for (const auto& entry : table)
+                                 entryLockHeld = entryLockHeld || entry->entryLock.isHeld();
+                             record("finished");
                              std::lock_guard lock(m_mutex);
                              m_counts = counts;
                              m_lockHeldAtFinish = table.runLock.isHeld();
+                             m_entryLockHeldAtFinish = entryLockHeld;
                          });
+    }
+    std::function<std::string()> note;
+    // What the receiver of saveWanted does (the window writes the file), before it is recorded.
+    std::function<void()> onSave;
+
+    std::vector<std::string> calls() const {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
     }
     RunCounts counts() const {
         std::lock_guard lock(m_mutex);
@@ -73,7 +107,17 @@ public:
     }
     std::vector<EntryResult> results() const {
         std::lock_guard lock(m_mutex);
-        return m_results;
+        return {m_results.begin(), m_results.end()};
+    }
+    // Only those the run asked the name service about.
+    std::vector<EntryResult> asked() const {
+        std::vector<EntryResult> all = results();
+        std::erase_if(all, [](const EntryResult& r) { return !r.asked(); });
+        return all;
+    }
+    int batches() const {
+        std::lock_guard lock(m_mutex);
+        return m_batches;
     }
     std::vector<std::size_t> progress() const {
         std::lock_guard lock(m_mutex);
@@ -83,13 +127,26 @@ public:
         std::lock_guard lock(m_mutex);
         return m_lockHeldAtFinish;
     }
+    bool entryLockHeldAtFinish() const {
+        std::lock_guard lock(m_mutex);
+        return m_entryLockHeldAtFinish;
+    }
 
 private:
+    void record(const std::string& call) {
+        const std::string noted = note ? call + note() : call;
+        std::lock_guard lock(m_mutex);
+        m_calls.push_back(noted);
+    }
+
     mutable std::mutex m_mutex;
+    std::vector<std::string> m_calls;
     RunCounts m_counts;
-    std::vector<EntryResult> m_results;
+    EntryResults m_results;
+    int m_batches = 0;
     std::vector<std::size_t> m_progress;
     bool m_lockHeldAtFinish = false;
+    bool m_entryLockHeldAtFinish = false;
 };
 
 // One table, its HOSTS directory and the fakes a run talks to.
@@ -103,8 +160,8 @@ public:
         splitPattern("203.0.113.*", pattern);
         ignores.append(pattern);
         // The HOSTS file is the machine's: a run never moves or changes it (the window writes
-        // it afterwards). Each call notes it if the file is not as it was at that moment.
-        ui.note = [this] { return moved() ? " moved" : ""; };
+        // it afterwards). Each report notes it if the file is not as it was at that moment.
+        reports.note = [this] { return moved() ? " moved" : ""; };
     }
 
     void fill(const std::vector<Row>& rows) {
@@ -118,8 +175,8 @@ public:
         }
     }
 
-    RunContext context(bool batch = false, bool sound = false, std::size_t window = 32) {
-        RunContext c{table, LookupContext{ignores, resolver}, ui, batch, sound, window};
+    RunContext context(bool batch = false, std::size_t window = 32) {
+        RunContext c{table, LookupContext{ignores, resolver}, batch, window};
         c.reporter = &reporter;
         return c;
     }
@@ -129,10 +186,9 @@ public:
     TempDir dir;
     IgnoreList ignores;
     FakeResolver resolver;
-    RecordingRunUi ui;
     HostTable table;
     RunReporter reporter;
-    RecordedReports reports{reporter, ui, table};
+    RecordedReports reports{reporter, table};
 };
 
 template <typename Fn> void onOtherThread(Fn fn) {
@@ -160,85 +216,67 @@ struct OrderCase {
     const char* what;
     VerifyMode mode;
     bool batch;
-    bool sound;
     std::vector<Row> rows;
     std::vector<std::string> calls;
     std::vector<std::string> queries;
     bool runLockKept;
 };
 
+const std::vector<std::string> kThreeRowsReported = {
+    "started all 3", "result moved.test new",    "progress 1", "result nowhere.test passed",
+    "progress 2",    "result gone.test unknown", "progress 3", "save",
+    "finished"};
+
 const std::vector<OrderCase> kOrderCases = {
     {"all, interactive, with a failure",
      VerifyMode::All,
      false,
-     false,
      kThreeRows,
-     {"quick-add off", "slider in", "menu off", "started 3", "arm 2", "result moved.test new",
-      "arm 5", "arm 9", "result gone.test unknown", "status Done Verifying", "slider out", "save",
-      "menu on", "finished", "quick-add on"},
+     kThreeRowsReported,
      {"A moved.test", "A gone.test"},
      false},
     {"all, interactive, private and ignored only",
      VerifyMode::All,
      false,
-     false,
      {{"nowhere.test", "192.168.0.9"}, {"x.test", "203.0.113.5"}},
-     {"quick-add off", "slider in", "menu off", "started 2", "arm 4", "arm 9",
-      "status Done Verifying", "slider out", "save", "menu on", "finished", "quick-add on"},
+     {"started all 2", "result nowhere.test passed", "progress 1", "result x.test passed",
+      "progress 2", "save", "finished"},
      {},
      false},
     {"unresolved only",
      VerifyMode::UnresolvedOnly,
      false,
-     false,
      {{"gone.test", "", HostState::Unresolved},
       {"moved.test", "192.0.2.1", HostState::Ok},
       {"far.test", "", HostState::Unresolved}},
-     {"quick-add off", "menu off", "started 2", "result gone.test unknown", "result far.test new",
-      "status Done Verifying", "save", "menu on", "finished", "quick-add on"},
+     {"started unresolved 2", "result gone.test unknown", "progress 1", "result far.test new",
+      "progress 2", "save", "finished"},
      {"A gone.test", "A far.test"},
      false},
-    {"batch with sound",
+    {"batch",
      VerifyMode::All,
      true,
-     true,
      kThreeRows,
-     {"quick-add off", "slider in", "menu off", "started 3", "arm 2", "result moved.test new",
-      "arm 5", "arm 9", "result gone.test unknown", "save", "finished", "sound", "close",
-      "quick-add on"},
-     {"A moved.test", "A gone.test"},
-     true},
-    {"batch without sound",
-     VerifyMode::All,
-     true,
-     false,
-     kThreeRows,
-     {"quick-add off", "slider in", "menu off", "started 3", "arm 2", "result moved.test new",
-      "arm 5", "arm 9", "result gone.test unknown", "save", "finished", "message 1388", "close",
-      "quick-add on"},
+     kThreeRowsReported,
      {"A moved.test", "A gone.test"},
      true},
     {"batch over an empty table",
      VerifyMode::All,
      true,
-     false,
      {},
-     {"quick-add off", "slider in", "menu off", "started 0", "save", "finished", "message 1388",
-      "close", "quick-add on"},
+     {"started all 0", "progress 0", "save", "finished"},
      {},
      true},
     {"interactive over an empty table",
      VerifyMode::All,
      false,
-     false,
      {},
-     {"quick-add off", "slider in", "menu off", "started 0", "status Done Verifying", "slider out",
-      "save", "menu on", "finished", "quick-add on"},
+     {"started all 0", "progress 0", "save", "finished"},
      {},
      false},
 };
 
-TEST(VerifyRun, TalksToTheWindowInOrder) {
+TEST(VerifyRun, ReportsInOrder) {
     for (const auto& c : kOrderCases) {
         for (std::size_t window : {1u, 32u}) {
             SCOPED_TRACE(std::string(c.what) + ", lookups in flight " + std::to_string(window));
@@ -246,23 +284,19 @@ TEST(VerifyRun, TalksToTheWindowInOrder) {
             bench.fill(c.rows);
             // A copy left by an older version's crash is start-up's business, not a run's.
             bench.dir.write("hosts.HKB", "stale\n");
-            bool lockHeldWhileWaiting = false;
-            bench.ui.whileWaiting = [&] {
-                for (const auto& entry : bench.table)
-                    lockHeldWhileWaiting = lockHeldWhileWaiting || entry->entryLock.isHeld();
-            };
-            const RunContext context = bench.context(c.batch, c.sound, window);
+            const RunContext context = bench.context(c.batch, window);
             onOtherThread([&] { verifyRun(c.mode, context); });
 
-            EXPECT_THAT(bench.ui.calls(), ElementsAreArray(c.calls));
+            EXPECT_THAT(bench.reports.calls(), ElementsAreArray(c.calls));
             EXPECT_THAT(bench.resolver.queries(), testing::UnorderedElementsAreArray(c.queries));
-            EXPECT_FALSE(lockHeldWhileWaiting);
             EXPECT_EQ(bench.table.runLock.isHeld(), c.runLockKept);
             EXPECT_EQ(bench.dir.read("hosts"), "original\n");
             EXPECT_EQ(bench.dir.read("hosts.HKB"), "stale\n");
-            // Its end is told while the run still holds the table: a next run's reports come
-            // after it.
+            // Its end is told while the run still holds the table, so a next run's reports come
+            // after it; but no entry: whoever hears it may ask the user (batch mode) and must not
+            // keep an entry from the window meanwhile.
             EXPECT_TRUE(bench.reports.lockHeldAtFinish());
+            EXPECT_FALSE(bench.reports.entryLockHeldAtFinish());
         }
     }
 }
@@ -299,7 +333,7 @@ const std::vector<BusyCase> kBusyCases = {
      }},
 };
 
-TEST(VerifyRun, BusyRunLockOnlyBeeps) {
+TEST(VerifyRun, BusyRunLockIsOnlyReportedRefused) {
     for (const auto& c : kBusyCases) {
         SCOPED_TRACE(c.what);
         RunBench bench;
@@ -310,56 +344,35 @@ TEST(VerifyRun, BusyRunLockOnlyBeeps) {
         onOtherThread([&] { c.start(context, bench.table); });
         bench.table.runLock.unlock();
 
-        EXPECT_THAT(bench.ui.calls(), ElementsAre("beep"));
+        EXPECT_THAT(bench.reports.calls(), ElementsAre("refused"));
         EXPECT_THAT(bench.resolver.queries(), IsEmpty());
         EXPECT_EQ(bench.table.at(0)->state(), HostState::Unresolved);
     }
 }
 
-TEST(VerifyRun, BatchRunKeepsRunLockSoALaterRunBeeps) {
+TEST(VerifyRun, BatchRunKeepsRunLockSoALaterRunIsRefused) {
     RunBench bench;
     bench.fill(kThreeRows);
-    const RunContext context = bench.context(true, true);
+    const RunContext context = bench.context(true);
     onOtherThread([&] { verifyRun(VerifyMode::All, context); });
-    const auto before = bench.ui.calls().size();
+    const auto before = bench.reports.calls().size();
     // From this thread, which lives on: a thread started now could be given the ended run
     // thread's id, which the lock would take for its owner.
     verifyRun(VerifyMode::All, bench.context());
-    const auto calls = bench.ui.calls();
+    const auto calls = bench.reports.calls();
     ASSERT_EQ(calls.size(), before + 1);
-    EXPECT_EQ(calls.back(), "beep");
+    EXPECT_EQ(calls.back(), "refused");
 }
 
-TEST(ProgressTick, SinglePrecisionFormula) {
-    const std::vector<std::pair<std::size_t, std::vector<int>>> cases = {
-        {20, {0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9}},
-        {3, {2, 5, 9}},
-        {1, {9}},
-        {10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
-        {7, {0, 1, 3, 4, 6, 7, 9}},
-    };
-    for (const auto& [count, ticks] : cases) {
-        SCOPED_TRACE(count);
-        std::vector<int> got;
-        for (std::int32_t position = 1; position <= std::int32_t(count); ++position)
-            got.push_back(progressTick(kProgressTicks, position, count));
-        EXPECT_EQ(got, ticks);
-    }
-}
-
-TEST(VerifyRun, RemovedEntryAdvancesTheArmButIsNotVerified) {
+TEST(VerifyRun, RemovedEntryIsNeitherVerifiedNorCounted) {
     RunBench bench;
     bench.fill({{"moved.test", "192.0.2.1"},
                 {"far.test", "192.0.2.8", HostState::InvalidHost, true},
                 {"gone.test", "192.0.2.2"}});
     bench.table.at(1)->setStatusText(StatusText::invalidHost);
     onOtherThread([&] { verifyRun(VerifyMode::All, bench.context()); });
-    std::vector<std::string> arms;
-    for (const auto& call : bench.ui.calls()) {
-        if (call.starts_with("arm "))
-            arms.push_back(call);
-    }
-    EXPECT_THAT(arms, ElementsAre("arm 2", "arm 5", "arm 9"));
+    EXPECT_EQ(bench.reports.counts().entries, 2u);
+    EXPECT_THAT(bench.reports.progress(), ElementsAre(1u, 2u));
     EXPECT_THAT(bench.resolver.queries(),
                 testing::UnorderedElementsAre("A moved.test", "A gone.test"));
     EXPECT_EQ(bench.table.at(1)->address(), "192.0.2.8");
@@ -394,7 +407,7 @@ TEST(VerifyRun, EntryOpenInAChangeDialogIsSkippedAndNotCounted) {
         bench.fill({{"gone.test", "192.0.2.2"}, {"moved.test", "192.0.2.1"}});
         HostEntry* open = bench.table.at(0);
         ASSERT_TRUE(open->entryLock.tryLock()); // the Change dialog, on this thread
-        onOtherThread([&] { verifyRun(VerifyMode::All, bench.context(false, false, window)); });
+        onOtherThread([&] { verifyRun(VerifyMode::All, bench.context(false, window)); });
         open->entryLock.unlock();
 
         EXPECT_EQ(open->state(), HostState::Ok);
@@ -409,20 +422,6 @@ TEST(VerifyRun, EntryOpenInAChangeDialogIsSkippedAndNotCounted) {
         EXPECT_EQ(counts.changed, 1u);
     }
 }
-
-// Records entry changes into the same log as the window calls.
-class LoggingObserver final : public HostEntryObserver {
-public:
-    explicit LoggingObserver(RecordingRunUi& ui)
-        : m_ui(ui) {}
-    void entryChanged(HostEntry* entry) override {
-        const auto t = entry->texts();
-        m_ui.record("entry " + t.hostName + " " + t.statusText + " " + t.address);
-    }
-
-private:
-    RecordingRunUi& m_ui;
-};
 
 std::vector<Row> mixedRows(int count) {
     std::vector<Row> rows;
@@ -452,24 +451,27 @@ std::vector<Row> mixedRows(int count) {
     return rows;
 }
 
+// What a run reports of each entry, in the order reported: the texts it left.
 std::vector<std::string> loggedRun(std::size_t window) {
     RunBench bench;
-    bench.ui.note = nullptr;
+    bench.reports.note = nullptr;
     bench.fill(mixedRows(60));
     // Later lookups answer sooner, so in flight they complete out of table order.
     bench.resolver.during = [](const std::string& query) {
         std::this_thread::sleep_for(std::chrono::microseconds(3000 - 40 * query.size() * 7 % 2900));
     };
     EXPECT_TRUE(bench.table.at(7)->entryLock.tryLock());
-    LoggingObserver observer(bench.ui);
-    HostEntry::setObserver(&observer);
-    onOtherThread([&] { verifyRun(VerifyMode::All, bench.context(false, false, window)); });
-    HostEntry::setObserver(nullptr);
+    onOtherThread([&] { verifyRun(VerifyMode::All, bench.context(false, window)); });
     bench.table.at(7)->entryLock.unlock();
     if (window > 1) {
         EXPECT_GT(bench.resolver.maxInFlight(), 1);
     }
-    return bench.ui.calls();
+    std::vector<std::string> log = bench.reports.calls();
+    for (const EntryResult& r : bench.reports.results()) {
+        const HostEntry::Texts& t = r.texts;
+        log.push_back("entry " + t.hostName + " " + t.statusText + " " + t.address);
+    }
+    return log;
 }
 
 TEST(VerifyRun, LookupsInFlightChangeNothingThatCanBeSeen) {
@@ -497,7 +499,7 @@ TEST(VerifyRun, KeepsTheNumberOfLookupsInFlightBounded) {
             while (!full && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
-        onOtherThread([&] { verifyRun(VerifyMode::All, bench.context(false, false, window)); });
+        onOtherThread([&] { verifyRun(VerifyMode::All, bench.context(false, window)); });
         EXPECT_EQ(bench.resolver.maxInFlight(), int(window));
         EXPECT_EQ(bench.resolver.queries().size(), 64u);
     }
@@ -522,7 +524,7 @@ TEST(VerifyRun, ALookupWaitingForATimeOutDoesNotHoldUpTheOthers) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     };
-    onOtherThread([&] { verifyRun(VerifyMode::All, bench.context(false, false, 4)); });
+    onOtherThread([&] { verifyRun(VerifyMode::All, bench.context(false, 4)); });
     EXPECT_FALSE(waitedInVain);
     EXPECT_EQ(bench.table.at(9)->address(), "198.51.100.7");
 }
@@ -538,15 +540,11 @@ TEST(VerifySelectedRun, VerifiesTheSelectionInTableOrderWithTheFileInPlace) {
         fileDuringLookups.push_back(bench.moved() ? "moved" : "in place");
     };
     const auto& t = bench.table;
-    onOtherThread([&] {
-        verifySelectedRun({t.at(3), t.at(2), t.at(1)}, bench.context(false, false, 1));
-    });
+    onOtherThread([&] { verifySelectedRun({t.at(3), t.at(2), t.at(1)}, bench.context(false, 1)); });
 
-    EXPECT_THAT(bench.ui.calls(),
-                ElementsAre("menu off", "status Verifying selected...", "quick-add off",
-                            "started 2", "result gone.test unknown", "result far.test new",
-                            "status Done Verifying", "save", "quick-add on", "menu on",
-                            "finished"));
+    EXPECT_THAT(bench.reports.calls(),
+                ElementsAre("started selected 2", "result gone.test unknown", "progress 1",
+                            "result far.test new", "progress 2", "save", "finished"));
     EXPECT_EQ(bench.reports.counts().scope, RunScope::Selected);
     EXPECT_THAT(bench.resolver.queries(),
                 testing::UnorderedElementsAre("A gone.test", "A far.test"));
@@ -569,7 +567,7 @@ TEST(VerifyRun, LeavesSinkholeAndLoopbackEntriesAsTheyAre) {
         bench.fill({{"localhost", "127.0.0.1"},
                     {"ads.test", "0.0.0.0", HostState::InvalidHost},
                     {"moved.test", "192.0.2.1"}});
-        onOtherThread([&] { verifyRun(VerifyMode::All, bench.context(false, false, window)); });
+        onOtherThread([&] { verifyRun(VerifyMode::All, bench.context(false, window)); });
         EXPECT_THAT(bench.resolver.queries(), ElementsAre("A moved.test"));
         EXPECT_EQ(bench.table.at(0)->address(), "127.0.0.1");
         EXPECT_EQ(bench.table.at(0)->state(), HostState::Ok);
@@ -600,7 +598,7 @@ TEST_P(StopRun, KeepsWhatIsDoneAndLeavesTheRest) {
     RunControl control;
     // The first question stops the run: its answer still counts.
     bench.resolver.during = [&](const std::string&) { control.stop = true; };
-    RunContext context = bench.context(false, false, 1); // one lookup at a time
+    RunContext context = bench.context(false, 1); // one lookup at a time
     context.control = &control;
     onOtherThread([&] {
         if (GetParam().selected)
@@ -612,10 +610,11 @@ TEST_P(StopRun, KeepsWhatIsDoneAndLeavesTheRest) {
     EXPECT_EQ(t.at(0)->address(), "198.51.100.7") << "the entry asked about is finished";
     EXPECT_EQ(t.at(1)->state(), HostState::Ok) << "gone.test was never asked about";
     EXPECT_EQ(t.at(2)->address(), "192.0.2.3");
-    EXPECT_EQ(control.verified, 1u);
-    const auto calls = bench.ui.calls();
+    EXPECT_EQ(bench.reports.counts().done, 1u);
+    EXPECT_TRUE(bench.reports.counts().stopped);
+    const auto calls = bench.reports.calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "save"), 1);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "menu on"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "finished"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, StopRun,
@@ -658,7 +657,7 @@ TEST(VerifyRun, CountsAndReportsWhatItDid) {
                         {"notread.test", "127.1", HostState::NotRead}});
             bench.table.at(9)->setStatusText(StatusText::invalidHost);
             bench.table.at(11)->setDisabled(true);
-            RunContext context = bench.context(false, false, window);
+            RunContext context = bench.context(false, window);
             context.newAddresses = use;
             onOtherThread([&] { verifyRun(VerifyMode::All, context); });
 
@@ -699,7 +698,7 @@ TEST(VerifyRun, CountsAndReportsWhatItDid) {
             EXPECT_EQ(t.at(10)->state(), HostState::Ok);
             EXPECT_EQ(t.at(11)->statusText(), "");
 
-            const auto results = bench.reports.results();
+            const auto results = bench.reports.asked();
             ASSERT_EQ(results.size(), 5u);
             EXPECT_EQ(results[0].entry, t.at(6));
             EXPECT_EQ(results[0].outcome, LookupOutcome::NewAddress);
@@ -711,6 +710,21 @@ TEST(VerifyRun, CountsAndReportsWhatItDid) {
             EXPECT_EQ(results[3].outcome, LookupOutcome::NoAnswer);
             EXPECT_EQ(results[4].entry, t.at(10));
             EXPECT_TRUE(results[4].taken) << "an entry without an address takes what is found";
+            // Each result holds the entry before and after, which the window's undo step for
+            // the run is made of.
+            EXPECT_EQ(results[0].before.address, "192.0.2.1");
+            EXPECT_EQ(results[4].before.address, "");
+            EXPECT_EQ(results[4].stateBefore, HostState::Unresolved);
+            EXPECT_EQ(results[4].state, HostState::Ok);
+            for (const EntryResult& r : bench.reports.results()) {
+                SCOPED_TRACE(r.texts.hostName);
+                EXPECT_EQ(r.texts.address, r.entry->address());
+                EXPECT_EQ(r.texts.statusText, r.entry->statusText());
+                EXPECT_EQ(r.state, r.entry->state());
+            }
+            // Passed over and changed (their status says why), or asked: the disabled entry
+            // and the line the resolver does not read are neither.
+            EXPECT_EQ(bench.reports.results().size(), 11u);
         }
     }
 }
@@ -728,7 +742,7 @@ TEST(VerifyRun, ProposesAnAddressForALineWhoseFirstFieldIsAName) {
         bench.fill({{"nas.test", "nas-box", HostState::NotRead},
                     {"gone.test", "gone-box", HostState::NotRead},
                     {"short.test", "127.1", HostState::NotRead}});
-        RunContext context = bench.context(false, false, 32);
+        RunContext context = bench.context(false, 32);
         context.newAddresses = use;
         onOtherThread([&] { verifyRun(VerifyMode::All, context); });
 
@@ -738,7 +752,7 @@ TEST(VerifyRun, ProposesAnAddressForALineWhoseFirstFieldIsAName) {
         const RunCounts c = bench.reports.counts();
         EXPECT_EQ(c.entries, 2u);
         EXPECT_EQ(c.notRead, 1u);
-        const auto results = bench.reports.results();
+        const auto results = bench.reports.asked();
         ASSERT_EQ(results.size(), 2u);
         EXPECT_EQ(results[0].entry, t.at(0));
         EXPECT_EQ(results[0].outcome, LookupOutcome::NewAddress);
@@ -753,17 +767,31 @@ TEST(VerifyRun, ProposesAnAddressForALineWhoseFirstFieldIsAName) {
     }
 }
 
-// A block list is counted, not reported entry by entry, and its progress comes in steps.
+// A block list's results and progress come in steps, not entry by entry; a second run, which
+// changes nothing, reports no entry at all.
 TEST(VerifyRun, ReportsABlockListInSteps) {
     RunBench bench;
     bench.fill(std::vector<Row>(1000, Row{"ads.test", "0.0.0.0"}));
     onOtherThread([&] { verifyRun(VerifyMode::All, bench.context()); });
-    EXPECT_TRUE(bench.reports.results().empty());
+    const auto results = bench.reports.results();
+    EXPECT_EQ(results.size(), 1000u);
+    EXPECT_TRUE(std::all_of(results.begin(), results.end(), [](const EntryResult& r) {
+        return !r.asked() && r.texts.statusText == "Not asked: block list";
+    }));
+    EXPECT_LE(bench.reports.batches(), 101);
     EXPECT_EQ(bench.reports.counts().blockList, 1000u);
     const auto progress = bench.reports.progress();
     EXPECT_LE(progress.size(), 102u);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(progress.back(), 1000u);
+
+    RunBench again;
+    again.fill(std::vector<Row>(1000, Row{"ads.test", "0.0.0.0"}));
+    for (const auto& entry : again.table)
+        entry->setStatusText(StatusText::notAskedBlockList);
+    onOtherThread([&] { verifyRun(VerifyMode::All, again.context()); });
+    EXPECT_TRUE(again.reports.results().empty());
+    EXPECT_EQ(again.reports.counts().blockList, 1000u);
 }
 
 // Stop ends a run at once, while its lookups still wait for a name server: the run's end comes
@@ -776,7 +804,7 @@ TEST(VerifyRun, StopEndsTheRunWithoutWaitingForTheLookupsInFlight) {
             {{"moved.test", "192.0.2.1"}, {"far.test", "192.0.2.3"}, {"gone.test", "192.0.2.2"}});
         bench.resolver.hold();
         RunControl control;
-        RunContext context = bench.context(false, false, 32);
+        RunContext context = bench.context(false, 32);
         context.control = &control;
         const auto& t = bench.table;
         std::thread run([&] {
@@ -794,10 +822,9 @@ TEST(VerifyRun, StopEndsTheRunWithoutWaitingForTheLookupsInFlight) {
         EXPECT_TRUE(counts.stopped);
         EXPECT_EQ(counts.done, 0u);
         EXPECT_EQ(counts.entries, 3u);
-        const auto calls = bench.ui.calls();
+        const auto calls = bench.reports.calls();
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "save"), 1);
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "menu on"), 1);
-        EXPECT_EQ(calls.back(), selected ? "finished" : "quick-add on");
+        EXPECT_EQ(calls.back(), "finished");
         EXPECT_FALSE(t.runLock.isHeld());
 
         bench.resolver.release();

@@ -46,7 +46,9 @@ TEST(QuickAddInTheSandbox, TheNewHostIsVerifiedAndTheFileRewritten) {
     ASSERT_TRUE(WindowFixture::waitFor([] {
         return readEtcHosts().find("198.51.100.9\tnew.test") != std::string::npos;
     })) << readEtcHosts();
-    WindowFixture::waitFor([&] { return window->statusLine()->text() == "Done Verifying"; });
+    ASSERT_TRUE(WindowFixture::waitFor([&] {
+        return window->statusLine()->text().startsWith("Done Verifying");
+    })) << window->statusLine()->text().toStdString();
 
     EXPECT_EQ(readEtcHosts(), "# a workstation\n"
                               "192.0.2.1 old.test\n"

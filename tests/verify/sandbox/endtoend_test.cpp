@@ -1,13 +1,12 @@
 // Real lookups through glibc and dnsmasq, with real files in the sandbox's /etc. The sandbox
 // serves the records listed in tests/verify/extra.cmake; names in slow.test never get an answer.
-#include "../recordingrunui.h"
 #include "hosts/hostentry.h"
 #include "hosts/hostsfile.h"
 #include "hosts/hosttable.h"
 #include "hosts/lists.h"
-#include "nullrunui.h"
 #include "sandboxguard.h"
 #include "verify/dnsresolver.h"
+#include "verify/runreport.h"
 #include "verify/startlookups.h"
 #include "verify/verifyrun.h"
 
@@ -216,8 +215,7 @@ TEST_F(Sandbox, NameResolutionNeverBreaksDuringARun) {
     hostsFile.readHostsFile(table, addressLookupThrough(dns));
     ASSERT_EQ(table.size(), 7u);
     IgnoreList ignores;
-    NullRunUi ui;
-    verifyRun(VerifyMode::All, RunContext{table, {ignores, dns}, ui, false, false, 2});
+    verifyRun(VerifyMode::All, RunContext{table, {ignores, dns}, false, 2});
 
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
@@ -277,22 +275,26 @@ TEST_F(Sandbox, StopEndsARunOverSlowNamesWithoutWaitingForThem) {
     hostsFile.readHostsFile(table, addressLookupThrough(dns));
     ASSERT_EQ(table.size(), 9u);
     IgnoreList ignores;
-    NullRunUi ui;
+    RunReporter reporter;
     int saves = 0;
-    ui.onSave = [&] { ++saves; };
+    std::size_t done = 0;
+    QObject::connect(&reporter, &RunReporter::saveWanted, [&] { ++saves; });
+    QObject::connect(&reporter, &RunReporter::finished,
+                     [&](const RunCounts& counts) { done = counts.done; });
     RunControl control;
     // Two lookups at a time: infile.test is answered at once, so b.slow.test starts while
     // a.slow.test waits, and Stop comes with both in flight and the rest queued behind them.
     const StopAtLookup stopping(dns, "b.slow.test", control);
-    RunContext context{table, {ignores, stopping}, ui, false, false, 2};
+    RunContext context{table, {ignores, stopping}, false, 2};
     context.control = &control;
+    context.reporter = &reporter;
     verifyRun(VerifyMode::All, context);
 
     // RES_OPTIONS gives a time-out of one second: both slow lookups are still waiting.
     EXPECT_EQ(stopping.inFlight, 2);
     EXPECT_EQ(saves, 1);
     EXPECT_FALSE(table.runLock.isHeld());
-    EXPECT_EQ(control.verified, 1u);
+    EXPECT_EQ(done, 1u);
     // The answers that come now go nowhere.
     while (stopping.inFlight > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -366,8 +368,7 @@ TEST_F(Sandbox, ResolvedStubThatAnswersFromTheFileIsNotBelieved) {
     table.append(
         std::make_unique<HostEntry>("infile.test", "192.0.2.30", "", std::vector<std::string>{}));
     IgnoreList ignores;
-    NullRunUi ui;
-    verifyRun(VerifyMode::All, RunContext{table, {ignores, resolver}, ui});
+    verifyRun(VerifyMode::All, RunContext{table, {ignores, resolver}});
     EXPECT_EQ(table.at(0)->address(), "198.51.100.30") << "the DNS address, not the file's";
     EXPECT_EQ(table.at(0)->state(), HostState::Ok);
 
@@ -446,13 +447,15 @@ TEST_F(Sandbox, VerifyAllOverAHostsFile) {
     ignores.append(pattern);
 
     // The save writes the HOSTS file as the user-interface thread does.
-    RecordingRunUi ui;
+    RunReporter reporter;
     bool movedAtSave = true;
-    ui.onSave = [&] {
+    QObject::connect(&reporter, &RunReporter::saveWanted, [&] {
         movedAtSave = onDisk(kAside) || !onDisk(kHosts);
         hostsFile.writeHostsFile(table, {});
-    };
-    std::thread([&] { verifyRun(VerifyMode::All, RunContext{table, {ignores, dns}, ui}); }).join();
+    });
+    RunContext context{table, {ignores, dns}};
+    context.reporter = &reporter;
+    std::thread([&] { verifyRun(VerifyMode::All, context); }).join();
     EXPECT_FALSE(movedAtSave);
 
     const std::vector<EntryAfter> expected = {
@@ -500,9 +503,8 @@ TEST_F(Sandbox, SilentNamesDoNotHoldUpTheOthers) {
         table.append(
             std::make_unique<HostEntry>(name, "192.0.2.99", "", std::vector<std::string>{}));
     }
-    NullRunUi ui;
     const auto start = std::chrono::steady_clock::now();
-    verifyRun(VerifyMode::All, RunContext{table, {ignores, dns}, ui});
+    verifyRun(VerifyMode::All, RunContext{table, {ignores, dns}});
     const auto took = std::chrono::steady_clock::now() - start;
 
     // RES_OPTIONS gives a time-out of one second; one after the other, eight silent names take

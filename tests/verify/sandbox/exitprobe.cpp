@@ -4,7 +4,6 @@
 #include "hosts/hostsfile.h"
 #include "hosts/hosttable.h"
 #include "hosts/lists.h"
-#include "nullrunui.h"
 #include "sandboxguard.h"
 #include "verify/dnsresolver.h"
 #include "verify/verifyrun.h"
@@ -24,13 +23,12 @@ int main() {
     static auto* const table = new HostTable;
     static auto* const ignores = new IgnoreList;
     static auto* const dns = new DnsResolver;
-    static auto* const ui = new NullRunUi;
     hostsFile->readHostsFile(*table, addressLookupThrough(*dns));
     if (table->empty()) {
         std::puts("no entries");
         return 4;
     }
-    const RunContext context{*table, LookupContext{*ignores, *dns}, *ui};
+    const RunContext context{*table, LookupContext{*ignores, *dns}};
     startVerifyRun(VerifyMode::All, context);
 
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);

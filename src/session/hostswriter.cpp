@@ -1,11 +1,13 @@
-#include "mainwin/hostswriter.h"
-
-#include <QMetaObject>
+#include "session/hostswriter.h"
 
 HostsWriter::HostsWriter(HostsFile& file, QObject* parent)
     : QObject(parent)
     , m_file(file)
-    , m_thread([this] { work(); }) {}
+    , m_thread([this] { work(); }) {
+    // Queued to this object's thread, also when it is the writer's own signal: the count of
+    // results to come belongs to the asking thread.
+    connect(this, &HostsWriter::writeDone, this, &HostsWriter::reportWritten, Qt::QueuedConnection);
+}
 
 HostsWriter::~HostsWriter() {
     {
@@ -43,17 +45,15 @@ void HostsWriter::work() {
         m_waiting.reset();
         m_busy = true;
         lock.unlock();
-        HostsWriteResult result = m_file.writeHostsFile(request.snapshot, request.mirrors);
-        // Queued to this object's thread; dropped by Qt if the object is gone by then.
-        QMetaObject::invokeMethod(
-            this,
-            [this, result = std::move(result), number = request.number] {
-                --m_resultsToCome;
-                Q_EMIT written(result, number);
-            },
-            Qt::QueuedConnection);
+        const HostsWriteResult result = m_file.writeHostsFile(request.snapshot, request.mirrors);
+        Q_EMIT writeDone(result, request.number, QPrivateSignal());
         lock.lock();
         m_busy = false;
         m_changed.notify_all();
     }
+}
+
+void HostsWriter::reportWritten(const HostsWriteResult& result, quint64 request) {
+    --m_resultsToCome;
+    Q_EMIT written(result, request);
 }

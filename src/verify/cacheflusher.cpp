@@ -1,8 +1,7 @@
-#include "mainwin/cacheflusher.h"
+#include "verify/cacheflusher.h"
 
-#include "dialogs/offthread.h"
+#include "verify/offthread.h"
 
-#include <QFutureWatcher>
 #include <QStringList>
 
 CacheFlusher::CacheFlusher(const CacheFlushSetup& setup, QObject* parent)
@@ -26,17 +25,15 @@ void CacheFlusher::afterWrite(const std::optional<std::filesystem::path>& writte
 void CacheFlusher::start() {
     m_running = true;
     m_again = false;
-    auto* watcher = new QFutureWatcher<CacheFlushReport>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        m_running = false;
-        const CacheFlushReport report = watcher->result();
-        if (m_again)
-            start();
-        Q_EMIT flushed(report);
-    });
     // A copy: the thread is never joined and may outlast the window.
-    watcher->setFuture(runOffThread([setup = m_setup] { return flushResolverCaches(setup); }));
+    runOffThread(
+        this, [setup = m_setup] { return flushResolverCaches(setup); },
+        [this](const CacheFlushReport& report) {
+            m_running = false;
+            if (m_again)
+                start();
+            Q_EMIT flushed(report);
+        });
 }
 
 QString CacheFlusher::describe(const CacheFlushReport& report) {

@@ -31,9 +31,13 @@ public:
     bool hasResultsToCome() const { return m_resultsToCome > 0; }
 
 Q_SIGNALS:
+    // On the thread that asks for the writes, in the order they were made.
     void written(const HostsWriteResult& result, quint64 request);
+    // The writer's thread has finished a write; connected, queued, to reportWritten.
+    void writeDone(const HostsWriteResult& result, quint64 request, QPrivateSignal);
 
 private:
+    void reportWritten(const HostsWriteResult& result, quint64 request);
     struct Request {
         HostsSnapshot snapshot;
         MirrorList mirrors;

@@ -1,6 +1,5 @@
 #include "mainwin/mainwindow.h"
 
-#include "app/app.h"
 #include "hosts/hosttable.h"
 #include "mainwin/cacheflusher.h"
 #include "mainwin/hostfiltermodel.h"
@@ -10,6 +9,7 @@
 #include "mainwin/windowrunui.h"
 #include "resources/artwork.h"
 #include "resources/strings.h"
+#include "services/app.h"
 #include "services/privilegedwrite.h"
 #include "services/prompter.h"
 #include "services/settings.h"

@@ -1,8 +1,8 @@
 #include "mainwin/windowrunui.h"
 
-#include "app/app.h"
 #include "mainwin/mainwindow.h"
 #include "resources/strings.h"
+#include "services/app.h"
 #include "services/prompter.h"
 
 #include <QCoreApplication>

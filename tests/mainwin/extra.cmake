@@ -14,7 +14,8 @@ endif()
 # The window with the real resolver, inside the DNS sandbox.
 if(HOSTKITE_BUILD_GUI)
   add_executable(mainwin_sandbox_tests ${CMAKE_CURRENT_SOURCE_DIR}/mainwin/sandbox/quickadd_e2e.cpp)
-  target_link_libraries(mainwin_sandbox_tests PRIVATE hostkite_gui Qt6::Test GTest::gtest)
+  target_link_libraries(mainwin_sandbox_tests PRIVATE hostkite_mainwin hostkite_services Qt6::Test
+    GTest::gtest)
   target_include_directories(mainwin_sandbox_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME mainwin.sandbox.QuickAddVerifiesAndRewrites
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/dns-sandbox --record new.test,198.51.100.9

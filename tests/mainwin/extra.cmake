@@ -2,6 +2,9 @@
 add_test(NAME layering_check
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/layering-check.sh ${CMAKE_SOURCE_DIR}/src)
 set_tests_properties(layering_check PROPERTIES SKIP_RETURN_CODE 77)
+# The check itself, on a small tree with one violation of each kind.
+add_test(NAME layering_check_catches_violations
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/layering-check-test.sh)
 
 # The program started as a process in batch mode, inside the DNS sandbox.
 if(HOSTKITE_BUILD_GUI)

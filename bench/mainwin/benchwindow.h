@@ -3,8 +3,8 @@
 // What the window benchmarks share: the main window, shown, over the HOSTS file in `dir`, with
 // a prompter that never waits for anyone and the name service given.
 
-#include "app/app.h"
 #include "mainwin/mainwindow.h"
+#include "services/app.h"
 #include "services/prompter.h"
 #include "verify/resolver.h"
 
@@ -36,7 +36,7 @@ inline BenchWindow openBenchWindow(const std::filesystem::path& dir, const Resol
     paths.etcDir = dir;
     paths.workDir = dir;
     paths.useHostsFirst.assign(1, '1');
-    auto* app = new App(paths, CommandLine{}, resolver, prompter);
+    auto* app = new App(paths, resolver, prompter);
     auto* window = new MainWindow(*app);
     window->resize(900, 700);
     window->show();

@@ -1,6 +1,5 @@
 #include "app/startup.h"
 
-#include "app/app.h"
 #include "app/commandline.h"
 #include "cli/batchrun.h"
 #include "cli/climain.h"
@@ -9,6 +8,7 @@
 #include "mainwin/mainwindow.h"
 #include "mainwin/style.h"
 #include "resources/strings.h"
+#include "services/app.h"
 #include "services/beeper.h"
 #include "services/privilegedwrite.h"
 #include "services/prompter.h"
@@ -153,7 +153,7 @@ int runHostkite(int argc, char** argv, const std::function<void(App&, MainWindow
     static DialogPrompter dialogPrompter;
     static SystemBeeper beeper;
 
-    auto* app = new App(AppPaths::fromEnvironment(), commandLine, dnsResolver(), dialogPrompter);
+    auto* app = new App(AppPaths::fromEnvironment(), dnsResolver(), dialogPrompter);
     app->open(std::time(nullptr));
     // A user who may not write the system's HOSTS file saves through the helper, after
     // polkit's password dialog; set before the file is read.

@@ -1,9 +1,9 @@
 #include "dialogs/aboutdialog.h"
 
-#include "app/app.h"
 #include "dialogs/dialogplacement.h"
 #include "resources/artwork.h"
 #include "resources/strings.h"
+#include "services/app.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

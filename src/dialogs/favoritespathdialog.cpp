@@ -1,8 +1,8 @@
 #include "dialogs/favoritespathdialog.h"
 
-#include "app/app.h"
 #include "dialogs/dialogplacement.h"
 #include "resources/strings.h"
+#include "services/app.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

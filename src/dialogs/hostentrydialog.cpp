@@ -1,11 +1,11 @@
 #include "dialogs/hostentrydialog.h"
 
-#include "app/app.h"
 #include "hosts/address.h"
 #include "hosts/hostentry.h"
 #include "hosts/lists.h"
 #include "hosts/splitfields.h"
 #include "resources/strings.h"
+#include "services/app.h"
 #include "services/prompter.h"
 #include "verify/offthread.h"
 #include "verify/verifyentry.h"

@@ -2,7 +2,7 @@
 
 #include "dialogs/bytetext.h"
 #include "hosts/hostentry.h"
-#include "mainwin/entrychange.h"
+#include "session/entrychanges.h"
 #include "session/hostssession.h"
 
 #include <QDialog>

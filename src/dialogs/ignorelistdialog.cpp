@@ -1,8 +1,8 @@
 #include "dialogs/ignorelistdialog.h"
 
-#include "app/app.h"
 #include "hosts/lists.h"
 #include "resources/strings.h"
+#include "services/app.h"
 
 #include <cctype>
 

@@ -1,11 +1,11 @@
 #include "dialogs/importdialog.h"
 
-#include "app/app.h"
 #include "dialogs/bytetext.h"
 #include "dialogs/favoritespathdialog.h"
 #include "hosts/hosttable.h"
 #include "import/importsources.h"
 #include "resources/strings.h"
+#include "services/app.h"
 #include "services/browser.h"
 #include "services/prompter.h"
 #include "verify/offthread.h"

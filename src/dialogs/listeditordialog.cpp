@@ -1,9 +1,9 @@
 #include "dialogs/listeditordialog.h"
 
-#include "app/app.h"
 #include "dialogs/bytetext.h"
 #include "dialogs/dialogplacement.h"
 #include "resources/strings.h"
+#include "services/app.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "dialogs/mirrorsdialog.h"
 
-#include "app/app.h"
 #include "resources/strings.h"
+#include "services/app.h"
 #include "services/prompter.h"
 
 #include <QLineEdit>

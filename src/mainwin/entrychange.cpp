@@ -6,11 +6,6 @@
 
 namespace {
 
-bool listed(const std::vector<IgnorePattern>& patterns, const IgnorePattern& pattern) {
-    return std::any_of(patterns.begin(), patterns.end(),
-                       [&](const IgnorePattern& p) { return p.text == pattern.text; });
-}
-
 // The entry as its line reads: address, host name, aliases and "# comment".
 QString lineOf(const EntryState& state) {
     const HostEntry::Texts& t = state.texts;
@@ -27,28 +22,6 @@ QString lineOf(const EntryState& state) {
 }
 
 } // namespace
-
-void IgnoreAdditions::putOn() const {
-    if (list == nullptr || patterns.empty())
-        return;
-    const std::vector<IgnorePattern> now = list->patterns();
-    for (const IgnorePattern& pattern : patterns) {
-        if (!listed(now, pattern))
-            list->append(pattern);
-    }
-}
-
-void IgnoreAdditions::takeOff() const {
-    if (list == nullptr || patterns.empty())
-        return;
-    std::vector<IgnorePattern> now = list->patterns();
-    const auto kept = std::remove_if(
-        now.begin(), now.end(), [this](const IgnorePattern& p) { return listed(patterns, p); });
-    if (kept == now.end())
-        return; // already taken off by hand
-    now.erase(kept, now.end());
-    list->replace(std::move(now));
-}
 
 ChangeSet reversed(const ChangeSet& changes) {
     ChangeSet back;

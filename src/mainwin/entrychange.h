@@ -1,7 +1,6 @@
 #pragma once
 
 #include "hosts/hosttable.h"
-#include "hosts/lists.h"
 #include "session/entrychanges.h"
 
 #include <QUndoCommand>
@@ -9,20 +8,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// Ignore-list patterns that a change put on the list (the entry dialog's "keep my address"):
-// they go with the change, off the list when it is undone or its dialog cancelled, and on again
-// when it is redone.
-struct IgnoreAdditions {
-    IgnoreList* list = nullptr;
-    std::vector<IgnorePattern> patterns;
-
-    bool empty() const { return patterns.empty(); }
-    // Appends the patterns the list does not hold by now.
-    void putOn() const;
-    // Removes the patterns from the list, where it still holds them.
-    void takeOff() const;
-};
 
 // The same change the other way round: what an undo of `changes` does, as a change of its own.
 ChangeSet reversed(const ChangeSet& changes);

@@ -1,12 +1,12 @@
 #include "mainwin/mainwindow.h"
 
-#include "app/app.h"
 #include "hosts/hosttable.h"
 #include "mainwin/hostfiltermodel.h"
 #include "mainwin/hosttablemodel.h"
 #include "mainwin/runsummary.h"
 #include "resources/artwork.h"
 #include "resources/strings.h"
+#include "services/app.h"
 #include "services/privilegedwrite.h"
 #include "services/prompter.h"
 #include "services/settings.h"

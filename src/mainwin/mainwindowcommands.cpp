@@ -1,6 +1,5 @@
 // The main window's commands and program events.
 
-#include "app/app.h"
 #include "dialogs/aboutdialog.h"
 #include "dialogs/dialogplacement.h"
 #include "dialogs/hostentrydialog.h"
@@ -14,6 +13,7 @@
 #include "mainwin/mainwindow.h"
 #include "mainwin/runs.h"
 #include "resources/strings.h"
+#include "services/app.h"
 #include "services/browser.h"
 #include "services/prompter.h"
 #include "session/hostswriter.h"

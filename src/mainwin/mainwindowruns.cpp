@@ -1,12 +1,12 @@
 // The main window's side of verification runs: their progress, their summary and the review
 // of what they found.
 
-#include "app/app.h"
 #include "hosts/hosttable.h"
 #include "mainwin/hosttablemodel.h"
 #include "mainwin/mainwindow.h"
 #include "mainwin/runsummary.h"
 #include "resources/strings.h"
+#include "services/app.h"
 
 #include <QLabel>
 #include <QProgressBar>

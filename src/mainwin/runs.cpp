@@ -1,7 +1,7 @@
 #include "mainwin/runs.h"
 
-#include "app/app.h"
 #include "mainwin/mainwindow.h"
+#include "services/app.h"
 
 namespace {
 RunContext contextOf(MainWindow& window) {

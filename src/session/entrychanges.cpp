@@ -1,5 +1,16 @@
 #include "session/entrychanges.h"
 
+#include <algorithm>
+
+namespace {
+
+bool listed(const std::vector<IgnorePattern>& patterns, const IgnorePattern& pattern) {
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [&](const IgnorePattern& p) { return p.text == pattern.text; });
+}
+
+} // namespace
+
 EntryState EntryState::of(const HostEntry& entry) {
     return {entry.texts(), entry.state(), entry.removed(), entry.disabled()};
 }
@@ -68,4 +79,26 @@ void EntryStates::compare() {
             m_changes.push_back({m_entries[i], std::move(m_states[i]), std::move(now)});
     }
     m_states = {};
+}
+
+void IgnoreAdditions::putOn() const {
+    if (list == nullptr || patterns.empty())
+        return;
+    const std::vector<IgnorePattern> now = list->patterns();
+    for (const IgnorePattern& pattern : patterns) {
+        if (!listed(now, pattern))
+            list->append(pattern);
+    }
+}
+
+void IgnoreAdditions::takeOff() const {
+    if (list == nullptr || patterns.empty())
+        return;
+    std::vector<IgnorePattern> now = list->patterns();
+    const auto kept = std::remove_if(
+        now.begin(), now.end(), [this](const IgnorePattern& p) { return listed(patterns, p); });
+    if (kept == now.end())
+        return; // already taken off by hand
+    now.erase(kept, now.end());
+    list->replace(std::move(now));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hosts/hostentry.h"
+#include "hosts/lists.h"
 
 #include <vector>
 
@@ -34,6 +35,20 @@ struct EntryChange {
 
 // What one operation changes: one undo step, one write.
 using ChangeSet = std::vector<EntryChange>;
+
+// Ignore-list patterns that a change put on the list (the entry dialog's "keep my address"):
+// they go with the change, off the list when it is undone or its dialog cancelled, and on again
+// when it is redone.
+struct IgnoreAdditions {
+    IgnoreList* list = nullptr;
+    std::vector<IgnorePattern> patterns;
+
+    bool empty() const { return patterns.empty(); }
+    // Appends the patterns the list does not hold by now.
+    void putOn() const;
+    // Removes the patterns from the list, where it still holds them.
+    void takeOff() const;
+};
 
 // Makes the changes (`forward`) or takes them back, in an order that undoes exactly what doing
 // them did. True when an entry was added or removed by that (a list must then be refilled).

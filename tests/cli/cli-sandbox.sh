@@ -4,19 +4,15 @@
 #
 # Usage: cli-sandbox.sh PROGRAM SANDBOX  (inside the sandbox: cli-sandbox.sh --inside PROGRAM)
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/../support/sandbox-preamble.sh
+. "$(dirname "$(readlink -f "$0")")/../support/sandbox-preamble.sh"
 
 if [ "${1:-}" != "--inside" ]; then
-    program=$(readlink -f "$1")
-    here=$(readlink -f "$0")
-    exec "$2" --record moved.test,198.51.100.7 --record stays.test,198.51.100.8 \
-        --record new.test,198.51.100.9 -- "$here" --inside "$program"
+    runInDnsSandbox "$2" --record moved.test,198.51.100.7 --record stays.test,198.51.100.8 \
+        --record new.test,198.51.100.9 -- "$(readlink -f "$1")"
 fi
+needDnsSandbox
 program=$2
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -4,8 +4,8 @@
 // that notes whether the HOSTS file was in its place when it was asked, and a prompter that
 // answers from a script and records what it was asked and offered. No main window.
 
-#include "app/app.h"
 #include "mainwin/hosttablemodel.h"
+#include "services/app.h"
 #include "services/prompter.h"
 #include "support/eventwait.h"
 #include "support/fakeresolver.h"
@@ -34,7 +34,7 @@ public:
             hostsPresent.push_back(std::filesystem::exists(dir / "hosts"));
         };
         // Leaked on purpose, like the program's own.
-        app = keptAlive(new App(paths, CommandLine{}, dns, prompter));
+        app = keptAlive(new App(paths, dns, prompter));
         app->beep = [this] { ++beeps; };
         app->openUrl = [this](const QUrl& url) {
             opened << url;

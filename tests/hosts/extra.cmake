@@ -2,8 +2,9 @@
 # system in a mount namespace of its own (tests/hosts/sandbox/write-crash.sh), and the starts
 # that finish a write in place cut short (journal). Without root they are skipped; under
 # CI=true that is a failure instead.
+# The probe writes through the session, as every front door of the program does.
 add_executable(hosts_write_probe ${CMAKE_CURRENT_SOURCE_DIR}/hosts/sandbox/writeprobe.cpp)
-target_link_libraries(hosts_write_probe PRIVATE hostkite_core)
+target_link_libraries(hosts_write_probe PRIVATE hostkite_session)
 
 foreach(mode atomic in-place full-disk)
   add_test(NAME hosts.sandbox.write_cut_short.${mode}
@@ -16,7 +17,7 @@ endforeach()
 # The table of lines as the system's resolver reads them: glibc itself, asked in the DNS sandbox
 # with "hosts: files", against the rows the program reads, before and after a written change.
 add_executable(hosts_resolver_compare ${CMAKE_CURRENT_SOURCE_DIR}/hosts/sandbox/resolvercompare.cpp)
-target_link_libraries(hosts_resolver_compare PRIVATE hostkite_core)
+target_link_libraries(hosts_resolver_compare PRIVATE hostkite_session)
 add_test(NAME hosts.sandbox.resolver_compare
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/dns-sandbox --files-only --
           $<TARGET_FILE:hosts_resolver_compare>)

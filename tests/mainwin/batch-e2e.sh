@@ -7,21 +7,16 @@
 #
 # Usage: batch-e2e.sh PROGRAM SANDBOX  (when run inside the sandbox: batch-e2e.sh --inside PROGRAM)
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/../support/sandbox-preamble.sh
+. "$(dirname "$(readlink -f "$0")")/../support/sandbox-preamble.sh"
 
 if [ "${1:-}" != "--inside" ]; then
-    program=$(readlink -f "$1")
-    sandbox=$2
-    here=$(readlink -f "$0")
-    exec "$sandbox" --record moved.test,198.51.100.7 --record stays.test,198.51.100.8 \
+    runInDnsSandbox "$2" --record moved.test,198.51.100.7 --record stays.test,198.51.100.8 \
         --record broadcast.test,255.255.255.255 --record intranet.test,198.51.100.40 \
-        --record broadcasthost.test,198.51.100.41 -- "$here" --inside "$program"
+        --record broadcasthost.test,198.51.100.41 -- "$(readlink -f "$1")"
 fi
+needDnsSandbox
 program=$2
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

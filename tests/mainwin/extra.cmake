@@ -2,6 +2,9 @@
 add_test(NAME layering_check
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/layering-check.sh ${CMAKE_SOURCE_DIR}/src)
 set_tests_properties(layering_check PROPERTIES SKIP_RETURN_CODE 77)
+# The check itself, on a small tree with one violation of each kind.
+add_test(NAME layering_check_catches_violations
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/layering-check-test.sh)
 
 # The program started as a process in batch mode, inside the DNS sandbox.
 if(HOSTKITE_BUILD_GUI)
@@ -14,7 +17,8 @@ endif()
 # The window with the real resolver, inside the DNS sandbox.
 if(HOSTKITE_BUILD_GUI)
   add_executable(mainwin_sandbox_tests ${CMAKE_CURRENT_SOURCE_DIR}/mainwin/sandbox/quickadd_e2e.cpp)
-  target_link_libraries(mainwin_sandbox_tests PRIVATE hostkite_gui Qt6::Test GTest::gtest)
+  target_link_libraries(mainwin_sandbox_tests PRIVATE hostkite_mainwin hostkite_services Qt6::Test
+    GTest::gtest)
   target_include_directories(mainwin_sandbox_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME mainwin.sandbox.QuickAddVerifiesAndRewrites
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/dns-sandbox --record new.test,198.51.100.9

@@ -29,7 +29,7 @@ TEST(StartLookups, TheWindowLooksNothingUpAtItsStart) {
     static FakeResolver dns; // outlives any lookup thread
     for (int i = 0; i < kNames; ++i)
         dns.add("host" + std::to_string(i) + ".test", "198.51.100." + std::to_string(i));
-    App app(f.app->paths, CommandLine{}, dns, f.prompter);
+    App app(f.app->paths, dns, f.prompter);
     MainWindow window(app);
     QMetaObject::invokeMethod(&window, &MainWindow::startup, Qt::QueuedConnection);
     WindowFixture::process();

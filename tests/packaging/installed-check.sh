@@ -11,17 +11,14 @@
 # Usage: installed-check.sh PREFIX [SANDBOX]  (without SANDBOX only the files are checked)
 # Inside the sandbox: installed-check.sh --inside PREFIX
 set -euo pipefail
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source=SCRIPTDIR/../support/sandbox-preamble.sh
+. "$(dirname "$(readlink -f "$0")")/../support/sandbox-preamble.sh"
 
 notice="Hostkite has updated your Hosts file(s)."
 
 if [ "${1:-}" = "--inside" ]; then
     prefix=$2
-    [ "${HOSTKITE_DNS_SANDBOX:-}" = 1 ] || fail "--inside is only for the DNS sandbox"
+    needDnsSandbox
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
     chmod 755 "$work"
@@ -138,6 +135,6 @@ echo "installed files: ok"
 
 if [ -n "$sandbox" ]; then
     # The records the checks above expect; missing.test has none.
-    exec "$sandbox" --record moved.test,198.51.100.7 --record stays.test,198.51.100.8 \
-        -- "$(readlink -f "$0")" --inside "$prefix"
+    runInDnsSandbox "$sandbox" --record moved.test,198.51.100.7 --record stays.test,198.51.100.8 \
+        -- "$prefix"
 fi

@@ -9,11 +9,9 @@
 #
 # Usage: polkit-action-test.sh BUILD_DIR
 set -euo pipefail
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+testWorld="polkit's world"
+# shellcheck source=SCRIPTDIR/../support/sandbox-preamble.sh
+. "$(dirname "$(readlink -f "$0")")/../support/sandbox-preamble.sh"
 
 action=org.hostkite.apply
 helper=/usr/libexec/hostkite/hostkite-apply
@@ -54,11 +52,9 @@ if [ "${1:-}" = "--inside" ]; then
 fi
 
 build=$(readlink -f "$1")
-if [ "$(id -u)" -ne 0 ] || ! command -v pkaction >/dev/null || [ ! -x /usr/lib/polkit-1/polkitd ]; then
-    echo "SKIP: needs root, pkaction and polkitd (scripts/install-deps)" >&2
-    [ "${CI:-}" = "true" ] && exit 1
-    exit 77
-fi
+needRoot "namespaces and mounts"
+needTools pkaction
+[ -x /usr/lib/polkit-1/polkitd ] || cannot "polkitd is not installed (scripts/install-deps)"
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 if ! log=$(DESTDIR="$stage" cmake --install "$build" --prefix /usr 2>&1); then
@@ -69,4 +65,4 @@ fi
 [ -x "$stage$helper" ] || fail "the helper is not installed as $helper"
 # The namespace's processes (the bus, polkitd) end with it.
 unshare --mount --pid --fork --mount-proc --propagation private \
-    "$(readlink -f "$0")" --inside "$stage"
+    "$testScript" --inside "$stage"

@@ -3,8 +3,8 @@
 // A main window over a HOSTS file in a temporary ETC directory, with a fake name service and
 // scripted answers for every question. Events are processed by hand with process().
 
-#include "app/app.h"
 #include "mainwin/mainwindow.h"
+#include "services/app.h"
 #include "support/eventwait.h"
 #include "support/fakeresolver.h"
 #include "support/keptalive.h"
@@ -35,7 +35,7 @@ public:
         paths.workDir = dir.path();
         paths.useHostsFirst = useHostsFirst;
         // Leaked on purpose, like the program's own: a run may still hold on to them.
-        app = keptAlive(new App(paths, CommandLine{}, dns, prompter));
+        app = keptAlive(new App(paths, dns, prompter));
         app->beep = [this] { ++beeps; };
         app->openUrl = [this](const QUrl& url) {
             opened << url;

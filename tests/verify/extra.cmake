@@ -6,12 +6,12 @@ set(HOSTKITE_DNS_SANDBOX ${CMAKE_CURRENT_SOURCE_DIR}/support/dns-sandbox)
 add_executable(verify_sandbox_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/verify/sandbox/sandboxmain.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/verify/sandbox/endtoend_test.cpp)
-target_link_libraries(verify_sandbox_tests PRIVATE hostkite_core GTest::gtest GTest::gmock)
+target_link_libraries(verify_sandbox_tests PRIVATE hostkite_verify GTest::gtest GTest::gmock)
 target_compile_definitions(verify_sandbox_tests PRIVATE
   HOSTKITE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/verify/data")
 
 add_executable(verify_exit_probe ${CMAKE_CURRENT_SOURCE_DIR}/verify/sandbox/exitprobe.cpp)
-target_link_libraries(verify_exit_probe PRIVATE hostkite_core)
+target_link_libraries(verify_exit_probe PRIVATE hostkite_verify)
 add_dependencies(verify_sandbox_tests verify_exit_probe)
 
 # The records every sandbox test can ask for; names in slow.test never get an answer.

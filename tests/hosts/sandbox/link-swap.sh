@@ -13,6 +13,8 @@
 # Needs root (runs of root's, another user, a mount and network namespace): without it,
 # skipped (77), or a failure when CI=true. No name is looked up: the namespace has no network.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/../../support/sandbox-preamble.sh
+. "$(dirname "$(readlink -f "$0")")/../../support/sandbox-preamble.sh"
 
 program=$(readlink -f "$1")
 apply=$(readlink -f "$2")
@@ -22,24 +24,11 @@ rounds=${5:-40}
 only=("${@:6}")
 
 if [ -z "${HOSTKITE_SWAP_INSIDE:-}" ]; then
-    cannot() {
-        echo "link-swap: cannot make the test's world: $*" >&2
-        [ "${CI:-}" = "true" ] && exit 1
-        echo "link-swap: skipped (set CI=true to make this a failure)" >&2
-        exit 77
-    }
-    [ "$(id -u)" -eq 0 ] || cannot "it needs root (runs of root's and another user)"
-    command -v setpriv >/dev/null || cannot "'setpriv' is not installed (scripts/install-deps)"
-    command -v unshare >/dev/null || cannot "'unshare' is not installed (scripts/install-deps)"
-    unshare --mount --net true 2>/dev/null || cannot "unshare --mount --net is refused here"
-    HOSTKITE_SWAP_INSIDE=1 exec unshare --mount --net --propagation private \
-        "$(readlink -f "$0")" "$@"
+    needRoot "runs of root's and another user"
+    needTools setpriv
+    needUnshare --mount --net
+    HOSTKITE_SWAP_INSIDE=1 exec unshare --mount --net --propagation private "$testScript" "$@"
 fi
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 nobody=65534
 umask 022

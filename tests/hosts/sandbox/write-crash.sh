@@ -17,6 +17,9 @@
 # Needs root for the namespace and the mounts: without it, skipped (77), or a failure when
 # CI=true.
 set -euo pipefail
+testWorld="the test's file system"
+# shellcheck source=SCRIPTDIR/../../support/sandbox-preamble.sh
+. "$(dirname "$(readlink -f "$0")")/../../support/sandbox-preamble.sh"
 
 probe=$(readlink -f "$1")
 mode=$2
@@ -24,22 +27,10 @@ rounds=${3:-30}
 lines=${4:-170000}
 
 if [ -z "${HOSTKITE_CRASH_INSIDE:-}" ]; then
-    cannot() {
-        echo "write-crash: cannot make the test's file system: $*" >&2
-        [ "${CI:-}" = "true" ] && exit 1
-        echo "write-crash: skipped (set CI=true to make this a failure)" >&2
-        exit 77
-    }
-    [ "$(id -u)" -eq 0 ] || cannot "it needs root (a mount namespace and mounts)"
-    command -v unshare >/dev/null || cannot "'unshare' is not installed (scripts/install-deps)"
-    unshare --mount true 2>/dev/null || cannot "unshare --mount is refused here"
-    HOSTKITE_CRASH_INSIDE=1 exec unshare --mount --propagation private "$(readlink -f "$0")" "$@"
+    needRoot "a mount namespace and mounts"
+    needUnshare --mount
+    HOSTKITE_CRASH_INSIDE=1 exec unshare --mount --propagation private "$testScript" "$@"
 fi
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 # The test's file system is mounted on $work/fs; what the test keeps for itself stays beside it,
 # where a full disk does not reach.

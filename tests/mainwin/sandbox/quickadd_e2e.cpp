@@ -34,7 +34,7 @@ TEST(QuickAddInTheSandbox, TheNewHostIsVerifiedAndTheFileRewritten) {
     paths.etcDir = "/etc";
     paths.workDir = std::filesystem::temp_directory_path();
     paths.useHostsFirst = "1";
-    auto* app = keptAlive(new App(paths, CommandLine{}, dns, prompter));
+    auto* app = keptAlive(new App(paths, dns, prompter));
     auto* window = new MainWindow(*app);
     QMetaObject::invokeMethod(window, &MainWindow::startup, Qt::QueuedConnection);
     WindowFixture::process();

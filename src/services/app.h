@@ -1,23 +1,21 @@
 #pragma once
 
-#include "app/commandline.h"
-#include "session/hostssession.h"
 #include "services/browser.h"
 #include "services/settings.h"
+#include "session/hostssession.h"
 
 #include <functional>
 
 class Prompter;
 class Resolver;
 
-// The window's process-wide objects: the session's files and table, and what the window adds
-// to them. They are created once at start and never destroyed: verification threads are never
-// joined and may still use them while the process ends.
+// The window's process-wide objects: the session's files and table, and the services the
+// window and its dialogs are handed. They are created once at start and never destroyed:
+// verification threads are never joined and may still use them while the process ends.
 struct App : HostsSession {
     // `resolver` asks the name service without the HOSTS file (DnsResolver in the program).
-    App(AppPaths paths, CommandLine commandLine, const Resolver& resolver, Prompter& prompter);
+    App(AppPaths paths, const Resolver& resolver, Prompter& prompter);
 
-    CommandLine commandLine;
     Settings settings;
     bool settingsLoaded = false;
     Prompter& prompter;

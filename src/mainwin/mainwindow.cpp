@@ -88,11 +88,6 @@ QString popupLabel(int id) {
     return qtMnemonic(menuText(Text::hostPopupMenu, id));
 }
 
-int compareBytes(std::string_view a, std::string_view b) {
-    // std::string_view compares as unsigned bytes, a prefix first.
-    return a.compare(b);
-}
-
 } // namespace
 
 MainWindow::MainWindow(App& app, QWidget* parent)
@@ -233,7 +228,7 @@ void MainWindow::createActions() {
     for (const auto& [member, named] : sorts) {
         const SortKey key = named.second.second;
         *member = makeAction(named.first, menuLabel(named.second.first), nullptr);
-        connect(*member, &QAction::triggered, this, [this, key] { sortHosts(key); });
+        connect(*member, &QAction::triggered, this, [this, key] { m_model->sortBy(key); });
     }
 
     const std::pair<QAction**, std::pair<const char*, int>> columns[] = {
@@ -484,23 +479,7 @@ void MainWindow::showFilterCount() {
 void MainWindow::sortByColumn(int column) {
     if (!m_sortByMenu->menuAction()->isEnabled())
         return; // no sorting while a run walks the table
-    switch (column) {
-    case HostTableModel::HostColumn:
-        sortHosts(SortKey::ByName);
-        break;
-    case HostTableModel::StatusColumn:
-        sortHosts(SortKey::ByStatus);
-        break;
-    case HostTableModel::AddressColumn:
-        sortHosts(SortKey::ByAddress);
-        break;
-    case HostTableModel::AliasesColumn:
-        sortHosts(SortKey::ByAliases);
-        break;
-    case HostTableModel::CommentsColumn:
-        sortHosts(SortKey::ByComments);
-        break;
-    }
+    m_model->sort(column);
 }
 
 void MainWindow::updateUndoActions() {
@@ -827,64 +806,6 @@ std::vector<HostEntry*> MainWindow::selectedEntries() const {
     for (const QModelIndex& index : rows)
         entries.push_back(m_model->entryAt(m_filter->mapToSource(index).row()));
     return entries;
-}
-
-void MainWindow::sortHosts(SortKey key) {
-    // One pass takes each entry's texts; the comparisons then run on the copies.
-    struct Keyed {
-        std::string text;
-        std::string name;
-        int state;
-        HostEntry* entry;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(m_app.table.size());
-    for (const auto& e : m_app.table) {
-        Keyed k{{}, {}, static_cast<int>(e->state()), e.get()};
-        e->withTexts([&](std::string_view hostName, std::string_view address,
-                         std::string_view comments, std::string_view aliasesText,
-                         std::string_view) {
-            switch (key) {
-            case SortKey::ByName:
-            case SortKey::ByStatus:
-                k.text = hostName;
-                break;
-            case SortKey::ByAddress:
-                k.text = address;
-                break;
-            case SortKey::ByAliases:
-                k.text = aliasesText;
-                break;
-            case SortKey::ByComments:
-                k.text = comments;
-                break;
-            }
-        });
-        keyed.push_back(std::move(k));
-    }
-    auto before = [key](const Keyed& a, const Keyed& b) {
-        if (key == SortKey::ByStatus && a.state != b.state)
-            return a.state > b.state;
-        return compareBytes(a.text, b.text) < 0;
-    };
-    std::sort(keyed.begin(), keyed.end(), before);
-    std::vector<HostEntry*> order;
-    order.reserve(keyed.size());
-    for (const auto& k : keyed)
-        order.push_back(k.entry);
-    m_app.table.reorder(order);
-    // The list follows the table: a layout change keeps the selection and the cursor.
-    Q_EMIT m_model->layoutAboutToBeChanged();
-    const QModelIndexList persistent = m_model->persistentIndexList();
-    std::vector<HostEntry*> persistentEntries;
-    for (const QModelIndex& index : persistent)
-        persistentEntries.push_back(m_model->entryAt(index.row()));
-    m_model->refillQuietly();
-    QModelIndexList moved;
-    for (std::size_t i = 0; i < persistentEntries.size(); ++i)
-        moved << m_model->index(m_model->rowOf(persistentEntries[i]), persistent[i].column());
-    m_model->changePersistentIndexList(persistent, moved);
-    Q_EMIT m_model->layoutChanged();
 }
 
 void MainWindow::saveHosts() {

@@ -39,8 +39,6 @@ class QTreeView;
 class RunUi;
 class RunControl;
 
-enum class SortKey { ByName, ByStatus, ByAddress, ByAliases, ByComments };
-
 // The program's one window: the host list with its menus, toolbar, quick-add bar and the
 // status line that a full verification run swaps for a progress slider.
 //
@@ -88,7 +86,6 @@ public:
     // The entries of the selected rows, in list order.
     std::vector<HostEntry*> selectedEntries() const;
 
-    void sortHosts(SortKey key);
     void applyButtonView();
 
     // Every change of entries, as one step each: add, change, remove, quick add, import and a
@@ -205,7 +202,7 @@ private:
     void applyReview(const VerifyReviewDialog& review);
     void applyFilter();
     void showFilterCount();
-    // A click on a column heading sorts as Display > Sort By does.
+    // A click on a column heading sorts as Display > Sort By does: the model orders the table.
     void sortByColumn(int column);
     void reportWriteFailure(const QString& why);
     // The window holds a change that the file does not: its write failed or was refused.

@@ -141,6 +141,11 @@ void HostEntry::setDisabled(bool disabled) {
         changed();
 }
 
+void HostEntry::setRemoved(bool removed) {
+    if (m_removed.exchange(removed, std::memory_order_relaxed) != removed)
+        changed();
+}
+
 void HostEntry::changed() {
     if (auto* observer = g_observer.load(std::memory_order_acquire))
         observer->entryChanged(this);

@@ -121,8 +121,10 @@ public:
 
     HostState state() const { return m_state.load(std::memory_order_relaxed); }
     void setState(HostState state) { m_state.store(state, std::memory_order_relaxed); }
+    // A removed entry is no row of the list and its line is left out of the file; it is kept
+    // for undo. Notifies the observer.
     bool removed() const { return m_removed.load(std::memory_order_relaxed); }
-    void setRemoved(bool removed) { m_removed.store(removed, std::memory_order_relaxed); }
+    void setRemoved(bool removed);
 
     // Lines of the HOSTS file that are no entry (comments, blank lines, ...) and stood just
     // before this entry's line; each ends with '\n' but the file's last, which may have none.

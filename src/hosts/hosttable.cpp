@@ -111,7 +111,9 @@ void* HostTable::allocateEntry() {
 
 void HostTable::retireAll() {
     for (auto& entry : m_entries) {
-        entry->setRemoved(true);
+        // Quietly: whoever shows the table fills its rows again after the new read, and a note
+        // for each of a block list's entries would only cost.
+        entry->m_removed.store(true, std::memory_order_relaxed);
         m_retired.push_back(std::move(entry));
     }
     m_entries.clear();

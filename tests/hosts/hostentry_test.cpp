@@ -60,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadLookupCase{"known.test", "somewhere", false, "somewhere", HostState::NotRead,
                        StatusText::notRead, 0},
         // The broadcast address is one the resolver reads.
-        ReadLookupCase{"known.test", "255.255.255.255", true, "255.255.255.255", HostState::Ok,
-                       "", 0},
+        ReadLookupCase{"known.test", "255.255.255.255", true, "255.255.255.255", HostState::Ok, "",
+                       0},
         ReadLookupCase{"known.test", "somewhere", true, "192.0.2.7", HostState::Ok, "", 1},
         ReadLookupCase{"missing.test", "somewhere", true, "somewhere", HostState::InvalidHost,
                        "Invalid Host", 1},
@@ -110,8 +110,9 @@ TEST(HostEntry, EverySetterNotifiesButPlainAccessorsDoNot) {
     e->setAliasesText("a");
     e->setState(HostState::Unresolved);
     e->setRemoved(true);
+    e->setRemoved(true); // no change, no notification
     HostEntry::setObserver(nullptr);
-    EXPECT_EQ(observer.changed.size(), 5u);
+    EXPECT_EQ(observer.changed.size(), 6u);
     for (auto* changed : observer.changed)
         EXPECT_EQ(changed, e.get());
 }

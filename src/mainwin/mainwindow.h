@@ -15,6 +15,7 @@
 #include <vector>
 
 struct App;
+struct Settings;
 struct EntryFields;
 class HostEntry;
 class HostFilterModel;
@@ -159,7 +160,20 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Display > Columns: each item with the column it shows or hides and the setting that
+    // keeps the choice. The items are made from it, and the list first shows its columns by it.
+    struct ColumnItem {
+        QAction* MainWindow::*action;
+        const char* objectName;
+        int text;
+        int column;
+        bool Settings::*setting;
+    };
+    static const ColumnItem kColumnItems[];
+
+    // A named action that triggers `slot` (none: the caller connects it).
     QAction* makeAction(const char* name, const QString& text, void (MainWindow::*slot)());
+    // The commands' actions are made from tables, one line each (mainwindowactions.cpp).
     void createActions();
     void createMenus();
     void createToolbar();

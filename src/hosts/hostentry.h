@@ -113,6 +113,8 @@ public:
 
     HostState state() const { return m_state.load(std::memory_order_relaxed); }
     void setState(HostState state) { m_state.store(state, std::memory_order_relaxed); }
+    // A removed entry is no row of the list and its line is left out of the file; it is kept
+    // for undo.
     bool removed() const { return m_removed.load(std::memory_order_relaxed); }
     void setRemoved(bool removed) { m_removed.store(removed, std::memory_order_relaxed); }
 

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QStyle>
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -23,6 +25,57 @@ const QList<int> kRowRoles = {
 QString fromBytes(std::string_view text) {
     // The file keeps bytes; shown as UTF-8, with invalid bytes as replacement characters.
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The table's entries, removed ones included, in the key's order.
+std::vector<HostEntry*> sortedEntries(const HostTable& table, SortKey key, Qt::SortOrder order) {
+    // One pass takes each entry's texts; the comparisons then run on the copies.
+    struct Keyed {
+        std::string text;
+        int state;
+        HostEntry* entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(table.size());
+    for (const auto& e : table) {
+        Keyed k{{}, static_cast<int>(e->state()), e.get()};
+        e->withTexts([&](std::string_view hostName, std::string_view address,
+                         std::string_view comments, std::string_view aliasesText,
+                         std::string_view) {
+            switch (key) {
+            case SortKey::ByName:
+            case SortKey::ByStatus:
+                k.text = hostName;
+                break;
+            case SortKey::ByAddress:
+                k.text = address;
+                break;
+            case SortKey::ByAliases:
+                k.text = aliasesText;
+                break;
+            case SortKey::ByComments:
+                k.text = comments;
+                break;
+            }
+        });
+        keyed.push_back(std::move(k));
+    }
+    auto before = [key](const Keyed& a, const Keyed& b) {
+        if (key == SortKey::ByStatus && a.state != b.state)
+            return a.state > b.state;
+        // std::string compares as unsigned bytes, a prefix first.
+        return a.text.compare(b.text) < 0;
+    };
+    if (order == Qt::AscendingOrder)
+        std::sort(keyed.begin(), keyed.end(), before);
+    else
+        std::sort(keyed.begin(), keyed.end(),
+                  [&](const Keyed& a, const Keyed& b) { return before(b, a); });
+    std::vector<HostEntry*> sorted;
+    sorted.reserve(keyed.size());
+    for (const auto& k : keyed)
+        sorted.push_back(k.entry);
+    return sorted;
 }
 } // namespace
 
@@ -184,13 +237,52 @@ int HostTableModel::rowOf(const HostEntry* entry) const {
     return m_rowIndex.value(entry, -1);
 }
 
+void HostTableModel::sort(int column, Qt::SortOrder order) {
+    switch (column) {
+    case HostColumn:
+        sortBy(SortKey::ByName, order);
+        break;
+    case StatusColumn:
+        sortBy(SortKey::ByStatus, order);
+        break;
+    case AddressColumn:
+        sortBy(SortKey::ByAddress, order);
+        break;
+    case AliasesColumn:
+        sortBy(SortKey::ByAliases, order);
+        break;
+    case CommentsColumn:
+        sortBy(SortKey::ByComments, order);
+        break;
+    }
+}
+
+void HostTableModel::sortBy(SortKey key, Qt::SortOrder order) {
+    const std::vector<HostEntry*> sorted = sortedEntries(m_table, key, order);
+    Q_EMIT layoutAboutToBeChanged({}, VerticalSortHint);
+    // The selection and the current row are persistent indexes: they stay on their entries.
+    const QModelIndexList persistent = persistentIndexList();
+    std::vector<HostEntry*> persistentEntries;
+    persistentEntries.reserve(static_cast<std::size_t>(persistent.size()));
+    for (const QModelIndex& index : persistent)
+        persistentEntries.push_back(entryAt(index.row()));
+    m_table.reorder(sorted);
+    fillRows();
+    QModelIndexList moved;
+    moved.reserve(persistent.size());
+    for (std::size_t i = 0; i < persistentEntries.size(); ++i)
+        moved << index(rowOf(persistentEntries[i]), persistent[static_cast<qsizetype>(i)].column());
+    changePersistentIndexList(persistent, moved);
+    Q_EMIT layoutChanged({}, VerticalSortHint);
+}
+
 void HostTableModel::refill() {
     beginResetModel();
-    refillQuietly();
+    fillRows();
     endResetModel();
 }
 
-void HostTableModel::refillQuietly() {
+void HostTableModel::fillRows() {
     m_rows.clear();
     m_rows.reserve(static_cast<qsizetype>(m_table.size()));
     for (const auto& entry : m_table) {

@@ -13,6 +13,10 @@
 
 class HostTable;
 
+// The orders of Display > Sort By. Texts compare as unsigned bytes, a prefix first; the status
+// order is the highest state first, then the host name.
+enum class SortKey { ByName, ByStatus, ByAddress, ByAliases, ByComments };
+
 // The rows of the host list are the HostEntry objects themselves, in table order, without the
 // removed ones. Whoever changes entries tells the model, on its thread (entriesChanged): the
 // window after each step, and for a run as its results come in. Rows change only on the
@@ -21,6 +25,10 @@ class HostTable;
 // The host column carries the entry's "on" check box (cleared for an entry switched off) and
 // marks a name that more than one switched-on entry has. Checking or clearing the box changes
 // nothing by itself: it asks, through enabledChangeRequested, whoever keeps the undo steps.
+//
+// Sorting orders the table itself, removed entries included, so that the file is next written
+// in the order shown; the rows follow as a layout change that keeps the selection and the
+// current row on their entries.
 class HostTableModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -54,12 +62,14 @@ public:
     HostEntry* entryAt(int row) const { return m_rows.value(row); }
     int rowOf(const HostEntry* entry) const;
 
+    // Sorts the table by `key`; descending reverses the key's order.
+    void sortBy(SortKey key, Qt::SortOrder order = Qt::AscendingOrder);
+    // A column's heading sorts by what the column shows (the status column by state, as
+    // SortKey::ByStatus); any other column leaves the order as it is.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
     // Rebuilds the rows from the table, in table order.
     void refill();
-    // The same inside a layout change that the caller signals (sorting).
-    void refillQuietly();
-    using QAbstractTableModel::changePersistentIndexList;
-    using QAbstractTableModel::persistentIndexList;
     // Rows for entries the table has just got at its end (the HOSTS reader, the import, Add and
     // quick add), in one insertion.
     void appendEntries(const std::vector<HostEntry*>& entries);
@@ -73,6 +83,8 @@ Q_SIGNALS:
     void enabledChangeRequested(HostEntry* entry, bool on);
 
 private:
+    // The rows from the table, without telling the views: the callers do.
+    void fillRows();
     void countRows();
     // Recounts a row whose host name or state may have changed; adds to `flipped` the keys
     // whose names became duplicates or stopped being ones.

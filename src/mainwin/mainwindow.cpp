@@ -15,7 +15,6 @@
 #include "verify/verifyrun.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -27,12 +26,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <QToolBar>
-#include <QToolButton>
 #include <QTreeView>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -58,38 +54,11 @@ QString shellWord(const std::string& text) {
     return QString::fromStdString(quoted + "'");
 }
 
-// Each optional column with its setting.
-struct OptionalColumn {
-    int column;
-    bool Settings::*setting;
-};
-
 QFrame* separatorLine() {
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     return line;
-}
-
-// A toolbar button's tool tip: what it does, and the key of the menu item that does the same.
-QString toolTipWithKey(const QString& what, const QAction* menuItem) {
-    const QKeySequence key = menuItem->shortcut();
-    if (key.isEmpty())
-        return what;
-    return QStringLiteral("%1 (%2)").arg(what, key.toString(QKeySequence::NativeText));
-}
-
-QString menuLabel(int id) {
-    return qtMnemonic(menuText(Text::mainMenu, id));
-}
-
-QString popupLabel(int id) {
-    return qtMnemonic(menuText(Text::hostPopupMenu, id));
-}
-
-int compareBytes(std::string_view a, std::string_view b) {
-    // std::string_view compares as unsigned bytes, a prefix first.
-    return a.compare(b);
 }
 
 } // namespace
@@ -164,267 +133,6 @@ MainWindow::~MainWindow() {
     disconnect(m_undoStack, nullptr, this, nullptr);
 }
 
-QAction* MainWindow::makeAction(const char* name, const QString& label,
-                                void (MainWindow::*slot)()) {
-    auto* action = new QAction(label, this);
-    action->setObjectName(QLatin1String(name));
-    if (slot)
-        connect(action, &QAction::triggered, this, slot);
-    return action;
-}
-
-void MainWindow::createActions() {
-    m_reloadAction = makeAction("reloadAction", menuLabel(Text::reload), &MainWindow::reloadHosts);
-    m_reloadAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    m_restoreBackupAction = makeAction("restoreBackupAction", menuLabel(Text::restoreBackup),
-                                       &MainWindow::restoreBackup);
-    m_saveAction = makeAction("saveAction", menuLabel(Text::save), &MainWindow::save);
-    m_saveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    m_saveAsAction = makeAction("saveAsAction", menuLabel(Text::saveAs), &MainWindow::saveAs);
-    m_importAction =
-        makeAction("importAction", menuLabel(Text::import), &MainWindow::importBookmarks);
-    m_mirrorToAction =
-        makeAction("mirrorToAction", menuLabel(Text::mirrorTo), &MainWindow::mirrorTo);
-    m_editMirrorsAction =
-        makeAction("editMirrorsAction", menuLabel(Text::editMirrors), &MainWindow::editMirrors);
-    m_exitAction = makeAction("exitAction", menuLabel(Text::exit), &MainWindow::closeRequested);
-    m_exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-
-    m_undoAction = makeAction("undoAction", menuLabel(Text::undo), &MainWindow::undo);
-    m_undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    m_redoAction = makeAction("redoAction", menuLabel(Text::redo), &MainWindow::redo);
-    m_redoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-    updateUndoActions();
-
-    m_addEntryAction = makeAction("addEntryAction", menuLabel(Text::add), &MainWindow::addEntry);
-    m_addEntryAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    m_changeEntryAction =
-        makeAction("changeEntryAction", menuLabel(Text::change), &MainWindow::changeEntry);
-    m_changeEntryAction->setShortcuts(
-        {QKeySequence(Qt::Key_F2), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    m_removeEntryAction =
-        makeAction("removeEntryAction", menuLabel(Text::remove), &MainWindow::removeSelected);
-    m_removeEntryAction->setShortcut(QKeySequence::Delete);
-    // Enter and Delete mean something else in the quick-add field: these act in the list only.
-    for (QAction* action : {m_changeEntryAction, m_removeEntryAction})
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    m_verifySelectedAction =
-        makeAction("verifySelectedAction", menuLabel(Text::verify), &MainWindow::verifySelected);
-    m_verifySelectedAction->setShortcut(QKeySequence(Qt::Key_F5));
-    m_verifyAllAction =
-        makeAction("verifyAllAction", menuLabel(Text::verifyAll), &MainWindow::verifyAll);
-    m_verifyAllAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
-    m_findAction = makeAction("findAction", menuLabel(Text::find), &MainWindow::find);
-    m_findAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    m_ignoreListAction =
-        makeAction("ignoreListAction", menuLabel(Text::ignoreList), &MainWindow::editIgnoreList);
-
-    const std::pair<QAction**, std::pair<const char*, std::pair<int, SortKey>>> sorts[] = {
-        {&m_sortByNameAction, {"sortByNameAction", {Text::sortByName, SortKey::ByName}}},
-        {&m_sortByStatusAction, {"sortByStatusAction", {Text::sortByStatus, SortKey::ByStatus}}},
-        {&m_sortByAddressAction,
-         {"sortByAddressAction", {Text::sortByAddress, SortKey::ByAddress}}},
-        {&m_sortByAliasesAction,
-         {"sortByAliasesAction", {Text::sortByAliases, SortKey::ByAliases}}},
-        {&m_sortByCommentsAction,
-         {"sortByCommentsAction", {Text::sortByComments, SortKey::ByComments}}},
-    };
-    for (const auto& [member, named] : sorts) {
-        const SortKey key = named.second.second;
-        *member = makeAction(named.first, menuLabel(named.second.first), nullptr);
-        connect(*member, &QAction::triggered, this, [this, key] { sortHosts(key); });
-    }
-
-    const std::pair<QAction**, std::pair<const char*, int>> columns[] = {
-        {&m_showStatusAction, {"showStatusAction", Text::showStatus}},
-        {&m_showAddressAction, {"showAddressAction", Text::showAddress}},
-        {&m_showAliasesAction, {"showAliasesAction", Text::showAliases}},
-        {&m_showCommentsAction, {"showCommentsAction", Text::showComments}},
-    };
-    const OptionalColumn shown[] = {
-        {HostTableModel::StatusColumn, &Settings::showStatus},
-        {HostTableModel::AddressColumn, &Settings::showAddress},
-        {HostTableModel::AliasesColumn, &Settings::showAliases},
-        {HostTableModel::CommentsColumn, &Settings::showComments},
-    };
-    for (std::size_t i = 0; i < std::size(columns); ++i) {
-        QAction*& action = *columns[i].first;
-        action = makeAction(columns[i].second.first, menuLabel(columns[i].second.second), nullptr);
-        action->setCheckable(true);
-        const OptionalColumn column = shown[i];
-        action->setChecked(m_app.settings.*column.setting);
-        connect(action, &QAction::toggled, this, [this, column](bool on) {
-            m_app.settings.*column.setting = on;
-            m_hostList->header()->setSectionHidden(column.column, !on);
-        });
-    }
-
-    m_showToolbarAction = makeAction("showToolbarAction", menuLabel(Text::showToolbar), nullptr);
-    m_showToolbarAction->setCheckable(true);
-    connect(m_showToolbarAction, &QAction::triggered, this, &MainWindow::setToolbarShown);
-
-    m_buttonViewGroup = new QActionGroup(this);
-    const std::pair<QAction**, std::pair<const char*, std::pair<int, ButtonView>>> views[] = {
-        {&m_textAndIconsAction,
-         {"textAndIconsAction", {Text::textAndIcons, ButtonView::TextAndIcons}}},
-        {&m_textOnlyAction, {"textOnlyAction", {Text::textOnly, ButtonView::TextOnly}}},
-        {&m_iconsOnlyAction, {"iconsOnlyAction", {Text::iconsOnly, ButtonView::IconsOnly}}},
-    };
-    for (const auto& [member, named] : views) {
-        const ButtonView view = named.second.second;
-        *member = makeAction(named.first, menuLabel(named.second.first), nullptr);
-        (*member)->setCheckable(true);
-        m_buttonViewGroup->addAction(*member);
-        connect(*member, &QAction::triggered, this, [this, view] {
-            m_app.settings.buttonView = view;
-            applyButtonView();
-        });
-    }
-
-    m_helpContentsAction =
-        makeAction("helpContentsAction", menuLabel(Text::helpContents), &MainWindow::showHelp);
-    m_aboutAction = makeAction("aboutAction", menuLabel(Text::about), &MainWindow::showAbout);
-    m_homePageAction =
-        makeAction("homePageAction", menuLabel(Text::homePage), &MainWindow::showHomePage);
-    m_chooseBrowserAction = makeAction("chooseBrowserAction", menuLabel(Text::chooseBrowser),
-                                       &MainWindow::chooseWebBrowser);
-
-    m_addEntryButtonAction =
-        makeAction("addEntryButtonAction", text(Text::addEntryButton), &MainWindow::addEntry);
-    m_changeEntryButtonAction = makeAction("changeEntryButtonAction", text(Text::changeEntryButton),
-                                           &MainWindow::changeEntry);
-    m_removeSelectedButtonAction =
-        makeAction("removeSelectedButtonAction", text(Text::removeSelectedButton),
-                   &MainWindow::removeSelected);
-    m_verifySelectedButtonAction =
-        makeAction("verifySelectedButtonAction", text(Text::verifySelectedButton),
-                   &MainWindow::verifySelected);
-    m_verifyAllButtonAction =
-        makeAction("verifyAllButtonAction", text(Text::verifyAllButton), &MainWindow::verifyAll);
-    m_addEntryButtonAction->setIcon(icon(Art::addEntry));
-    m_changeEntryButtonAction->setIcon(icon(Art::changeEntry));
-    m_removeSelectedButtonAction->setIcon(icon(Art::removeEntry));
-    m_verifySelectedButtonAction->setIcon(icon(Art::verifySelected));
-    m_verifyAllButtonAction->setIcon(icon(Art::verifyAll));
-    // The verify buttons have no fly-over text of their own: their captions say it.
-    m_addEntryButtonAction->setToolTip(
-        toolTipWithKey(text(Text::addEntryFlyOver), m_addEntryAction));
-    m_changeEntryButtonAction->setToolTip(
-        toolTipWithKey(text(Text::changeEntryFlyOver), m_changeEntryAction));
-    m_removeSelectedButtonAction->setToolTip(
-        toolTipWithKey(text(Text::removeEntryFlyOver), m_removeEntryAction));
-    m_verifySelectedButtonAction->setToolTip(
-        toolTipWithKey(text(Text::verifySelectedButton), m_verifySelectedAction));
-    m_verifyAllButtonAction->setToolTip(
-        toolTipWithKey(text(Text::verifyAllButton), m_verifyAllAction));
-
-    m_popupAddAction = makeAction("popupAddAction", popupLabel(Text::add), &MainWindow::addEntry);
-    m_popupChangeAction =
-        makeAction("popupChangeAction", popupLabel(Text::change), &MainWindow::changeEntry);
-    m_popupRemoveAction =
-        makeAction("popupRemoveAction", popupLabel(Text::remove), &MainWindow::removeSelected);
-    m_verifyAddressAction = makeAction("verifyAddressAction", popupLabel(Text::verifyAddress),
-                                       &MainWindow::verifySelected);
-}
-
-void MainWindow::createMenus() {
-    QMenu* file = menuBar()->addMenu(menuLabel(Text::fileMenu));
-    file->setObjectName(QStringLiteral("fileMenu"));
-    file->addAction(m_reloadAction);
-    file->addAction(m_saveAction);
-    file->addAction(m_saveAsAction);
-    file->addAction(m_importAction);
-    file->addAction(m_restoreBackupAction);
-    file->addSeparator();
-    file->addAction(m_mirrorToAction);
-    file->addAction(m_editMirrorsAction);
-    file->addAction(m_exitAction);
-
-    QMenu* edit = menuBar()->addMenu(menuLabel(Text::editMenu));
-    edit->setObjectName(QStringLiteral("editMenu"));
-    edit->addAction(m_undoAction);
-    edit->addAction(m_redoAction);
-    edit->addSeparator();
-    edit->addAction(m_addEntryAction);
-    edit->addAction(m_changeEntryAction);
-    edit->addAction(m_removeEntryAction);
-    edit->addSeparator();
-    edit->addAction(m_verifySelectedAction);
-    edit->addAction(m_verifyAllAction);
-    edit->addSeparator();
-    edit->addAction(m_ignoreListAction);
-    edit->addSeparator();
-    edit->addAction(m_findAction);
-
-    QMenu* display = menuBar()->addMenu(menuLabel(Text::displayMenu));
-    display->setObjectName(QStringLiteral("displayMenu"));
-    m_sortByMenu = display->addMenu(menuLabel(Text::sortByMenu));
-    m_sortByMenu->setObjectName(QStringLiteral("sortByMenu"));
-    m_sortByMenu->menuAction()->setObjectName(QStringLiteral("sortByMenuAction"));
-    m_sortByMenu->addActions({m_sortByNameAction, m_sortByStatusAction, m_sortByAddressAction,
-                              m_sortByAliasesAction, m_sortByCommentsAction});
-    display->addSeparator();
-    QMenu* columns = display->addMenu(menuLabel(Text::columnsMenu));
-    columns->setObjectName(QStringLiteral("columnsMenu"));
-    columns->addActions(
-        {m_showStatusAction, m_showAddressAction, m_showAliasesAction, m_showCommentsAction});
-    display->addSeparator();
-    display->addAction(m_showToolbarAction);
-    QMenu* buttons = display->addMenu(menuLabel(Text::buttonsMenu));
-    buttons->setObjectName(QStringLiteral("toolbarButtonsMenu"));
-    buttons->addActions(m_buttonViewGroup->actions());
-
-    QMenu* help = menuBar()->addMenu(menuLabel(Text::helpMenu));
-    help->setObjectName(QStringLiteral("helpMenu"));
-    help->addAction(m_helpContentsAction);
-    help->addAction(m_aboutAction);
-    help->addAction(m_homePageAction);
-    help->addSeparator();
-    help->addAction(m_chooseBrowserAction);
-}
-
-void MainWindow::createToolbar() {
-    m_toolbar = new QToolBar(tr("Toolbar"), this);
-    m_toolbar->setObjectName(QStringLiteral("toolbar"));
-    m_toolbar->setMovable(false);
-    m_toolbar->setFloatable(false);
-    m_toolbar->setIconSize(QSize(40, 40));
-    m_toolbar->toggleViewAction()->setVisible(false);
-    setContextMenuPolicy(Qt::NoContextMenu); // no toolbar toggling from the frame
-
-    m_toolbar->addActions(
-        {m_addEntryButtonAction, m_changeEntryButtonAction, m_removeSelectedButtonAction});
-    m_toolbar->addSeparator();
-    m_toolbar->addActions({m_verifySelectedButtonAction, m_verifyAllButtonAction});
-
-    // Every button is as wide as the widest of the first three texts.
-    const QFontMetrics metrics(m_toolbar->font());
-    int textWidth = 0;
-    for (QAction* action :
-         {m_addEntryButtonAction, m_changeEntryButtonAction, m_removeSelectedButtonAction})
-        textWidth = std::max(textWidth, metrics.horizontalAdvance(action->text()));
-    for (QAction* action : m_toolbar->actions()) {
-        auto* button = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(action));
-        if (action->isSeparator() || !button)
-            continue;
-        button->setObjectName(
-            action->objectName().replace(QLatin1String("Action"), QLatin1String("ToolButton")));
-        button->setMinimumWidth(textWidth + 12);
-    }
-    addToolBar(Qt::TopToolBarArea, m_toolbar);
-}
-
-void MainWindow::createHostPopupMenu() {
-    m_hostPopup = new QMenu(this);
-    m_hostPopup->setObjectName(QStringLiteral("hostPopupMenu"));
-    m_hostPopup->addActions({m_popupAddAction, m_popupChangeAction, m_popupRemoveAction});
-    m_hostPopup->addSeparator();
-    m_hostPopup->addAction(m_verifyAddressAction);
-    // The list's keys: Enter and F2 change, Delete removes, a double click changes.
-    m_hostList->addActions({m_changeEntryAction, m_removeEntryAction});
-    connect(m_hostList, &QAbstractItemView::doubleClicked, this, &MainWindow::changeEntry);
-}
-
 void MainWindow::showHostListMenu(const QPoint& pos) {
     if (!m_hostList->indexAt(pos).isValid())
         return; // over empty list space no menu opens
@@ -467,28 +175,6 @@ void MainWindow::applyFilter() {
 void MainWindow::showFilterCount() {
     if (m_filter->isFiltering())
         setStatusLine(tr("%1 of %2 entries").arg(m_filter->rowCount()).arg(m_model->rowCount()));
-}
-
-void MainWindow::sortByColumn(int column) {
-    if (!m_sortByMenu->menuAction()->isEnabled())
-        return; // no sorting while a run walks the table
-    switch (column) {
-    case HostTableModel::HostColumn:
-        sortHosts(SortKey::ByName);
-        break;
-    case HostTableModel::StatusColumn:
-        sortHosts(SortKey::ByStatus);
-        break;
-    case HostTableModel::AddressColumn:
-        sortHosts(SortKey::ByAddress);
-        break;
-    case HostTableModel::AliasesColumn:
-        sortHosts(SortKey::ByAliases);
-        break;
-    case HostTableModel::CommentsColumn:
-        sortHosts(SortKey::ByComments);
-        break;
-    }
 }
 
 void MainWindow::updateUndoActions() {
@@ -589,23 +275,6 @@ void MainWindow::redo() {
         return;
     }
     m_undoStack->redo();
-}
-
-void MainWindow::setToolbarShown(bool shown) {
-    m_app.settings.showToolbar = shown;
-    m_showToolbarAction->setChecked(shown);
-    m_toolbar->setVisible(shown);
-}
-
-void MainWindow::applyButtonView() {
-    const ButtonView view = m_app.settings.buttonView;
-    m_toolbar->setToolButtonStyle(view == ButtonView::TextOnly    ? Qt::ToolButtonTextOnly
-                                  : view == ButtonView::IconsOnly ? Qt::ToolButtonIconOnly
-                                                                  : Qt::ToolButtonTextUnderIcon);
-    QAction* checked = view == ButtonView::TextOnly    ? m_textOnlyAction
-                       : view == ButtonView::IconsOnly ? m_iconsOnlyAction
-                                                       : m_textAndIconsAction;
-    checked->setChecked(true);
 }
 
 void MainWindow::buildQuickAddBar() {
@@ -739,17 +408,6 @@ void MainWindow::buildClient() {
     setTabOrder(m_quickAddField, m_quickAddButton);
 }
 
-void MainWindow::applyColumns() {
-    const std::pair<int, QAction*> columns[] = {
-        {HostTableModel::StatusColumn, m_showStatusAction},
-        {HostTableModel::AddressColumn, m_showAddressAction},
-        {HostTableModel::AliasesColumn, m_showAliasesAction},
-        {HostTableModel::CommentsColumn, m_showCommentsAction},
-    };
-    for (const auto& [column, action] : columns)
-        m_hostList->header()->setSectionHidden(column, !action->isChecked());
-}
-
 void MainWindow::applyListLook() {
     const Settings& s = m_app.settings;
     const QFont font = s.font.toQFont();
@@ -818,64 +476,6 @@ std::vector<HostEntry*> MainWindow::selectedEntries() const {
     for (const QModelIndex& index : rows)
         entries.push_back(m_model->entryAt(m_filter->mapToSource(index).row()));
     return entries;
-}
-
-void MainWindow::sortHosts(SortKey key) {
-    // One pass takes each entry's texts; the comparisons then run on the copies.
-    struct Keyed {
-        std::string text;
-        std::string name;
-        int state;
-        HostEntry* entry;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(m_app.table.size());
-    for (const auto& e : m_app.table) {
-        Keyed k{{}, {}, static_cast<int>(e->state()), e.get()};
-        e->withTexts([&](std::string_view hostName, std::string_view address,
-                         std::string_view comments, std::string_view aliasesText,
-                         std::string_view) {
-            switch (key) {
-            case SortKey::ByName:
-            case SortKey::ByStatus:
-                k.text = hostName;
-                break;
-            case SortKey::ByAddress:
-                k.text = address;
-                break;
-            case SortKey::ByAliases:
-                k.text = aliasesText;
-                break;
-            case SortKey::ByComments:
-                k.text = comments;
-                break;
-            }
-        });
-        keyed.push_back(std::move(k));
-    }
-    auto before = [key](const Keyed& a, const Keyed& b) {
-        if (key == SortKey::ByStatus && a.state != b.state)
-            return a.state > b.state;
-        return compareBytes(a.text, b.text) < 0;
-    };
-    std::sort(keyed.begin(), keyed.end(), before);
-    std::vector<HostEntry*> order;
-    order.reserve(keyed.size());
-    for (const auto& k : keyed)
-        order.push_back(k.entry);
-    m_app.table.reorder(order);
-    // The list follows the table: a layout change keeps the selection and the cursor.
-    Q_EMIT m_model->layoutAboutToBeChanged();
-    const QModelIndexList persistent = m_model->persistentIndexList();
-    std::vector<HostEntry*> persistentEntries;
-    for (const QModelIndex& index : persistent)
-        persistentEntries.push_back(m_model->entryAt(index.row()));
-    m_model->refillQuietly();
-    QModelIndexList moved;
-    for (std::size_t i = 0; i < persistentEntries.size(); ++i)
-        moved << m_model->index(m_model->rowOf(persistentEntries[i]), persistent[i].column());
-    m_model->changePersistentIndexList(persistent, moved);
-    Q_EMIT m_model->layoutChanged();
 }
 
 void MainWindow::saveHosts() {

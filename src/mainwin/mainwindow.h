@@ -15,6 +15,7 @@
 #include <vector>
 
 struct App;
+struct Settings;
 struct EntryFields;
 class HostEntry;
 class HostFilterModel;
@@ -37,8 +38,6 @@ class QToolBar;
 class QUndoStack;
 class QTreeView;
 class RunControl;
-
-enum class SortKey { ByName, ByStatus, ByAddress, ByAliases, ByComments };
 
 // The program's one window: the host list with its menus, toolbar, quick-add bar and the
 // status line that a full verification run swaps for a progress slider.
@@ -87,7 +86,6 @@ public:
     // The entries of the selected rows, in list order.
     std::vector<HostEntry*> selectedEntries() const;
 
-    void sortHosts(SortKey key);
     void applyButtonView();
 
     // Every change of entries, as one step each: add, change, remove, quick add, import and a
@@ -157,7 +155,20 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Display > Columns: each item with the column it shows or hides and the setting that
+    // keeps the choice. The items are made from it, and the list first shows its columns by it.
+    struct ColumnItem {
+        QAction* MainWindow::*action;
+        const char* objectName;
+        int text;
+        int column;
+        bool Settings::*setting;
+    };
+    static const ColumnItem kColumnItems[];
+
+    // A named action that triggers `slot` (none: the caller connects it).
     QAction* makeAction(const char* name, const QString& text, void (MainWindow::*slot)());
+    // The commands' actions are made from tables, one line each (mainwindowactions.cpp).
     void createActions();
     void createMenus();
     void createToolbar();
@@ -205,7 +216,7 @@ private:
     void applyReview(const VerifyReviewDialog& review);
     void applyFilter();
     void showFilterCount();
-    // A click on a column heading sorts as Display > Sort By does.
+    // A click on a column heading sorts as Display > Sort By does: the model orders the table.
     void sortByColumn(int column);
     void reportWriteFailure(const QString& why);
     // The window holds a change that the file does not: its write failed or was refused.

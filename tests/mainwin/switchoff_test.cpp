@@ -1,6 +1,7 @@
 // Entries switched off and duplicate names in the window: the check box goes through the undo
 // stack and rewrites the file, undo gives back the very bytes; duplicates are marked, can be
 // shown alone, and quick add refuses to make one.
+#include "hosts/hostsfile.h"
 #include "hosts/hosttable.h"
 #include "mainwin/hostfiltermodel.h"
 #include "mainwin/hosttablemodel.h"
@@ -11,9 +12,11 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTreeView>
 #include <QUndoStack>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -174,6 +177,80 @@ TEST(Duplicates, QuickAddRefusesOnlyASwitchedOnHost) {
     f.window->quickAdd();
     EXPECT_TRUE(f.app->table.hostExists("off.test"));
     EXPECT_EQ(f.prompter.asked.size(), 1);
+}
+
+const char* const kTwice = "192.0.2.2 Twice.test\n"
+                           "192.0.2.3 once.test\n"
+                           "198.51.100.4 twice.TEST\n";
+
+// An entry removed or put back tells its row at once, before anyone fills the rows again: the
+// other line's name stops or starts being a duplicate.
+TEST(Duplicates, ARemovalIsToldToTheRows) {
+    HostTable table;
+    HostsFile::parseInto(table, kTwice, nullptr);
+    HostTableModel model(table);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.refill();
+    ASSERT_TRUE(model.isDuplicate(0));
+    ASSERT_TRUE(model.isDuplicate(2));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    table.at(2)->setRemoved(true);
+    ASSERT_TRUE(WindowFixture::waitFor([&] { return !model.isDuplicate(0); }));
+    EXPECT_EQ(model.duplicatedNames(), 0u);
+    std::set<int> told;
+    for (const QList<QVariant>& signal : changed) {
+        for (int row = signal.at(0).toModelIndex().row(); row <= signal.at(1).toModelIndex().row();
+             ++row)
+            told.insert(row);
+    }
+    EXPECT_EQ(told, (std::set<int>{0, 2}));
+
+    table.at(2)->setRemoved(false);
+    EXPECT_TRUE(
+        WindowFixture::waitFor([&] { return model.isDuplicate(0) && model.isDuplicate(2); }));
+    EXPECT_EQ(model.duplicatedNames(), 1u);
+}
+
+// Remove, Undo and Redo of one of two lines with the same name: the rows and the marks follow
+// each step, and stay right once the entries' own notifications have arrived too.
+TEST(Duplicates, FollowARemovalItsUndoAndItsRedo) {
+    WindowFixture f(kTwice);
+    QAbstractItemModelTester tester(f.window->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    f.start();
+    HostTableModel* model = f.window->model();
+    const auto rows = [&] {
+        QStringList names;
+        for (int row = 0; row < model->rowCount(); ++row)
+            names << model->index(row, HostTableModel::HostColumn).data().toString();
+        return names;
+    };
+    const auto duplicate = [&](const char* name) {
+        return hostCell(*f.window, name).data(HostTableModel::DuplicateRole).toBool();
+    };
+    QTreeView* list = f.window->hostList();
+    list->selectionModel()->select(list->model()->index(2, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    f.prompter.answers = {true};
+    f.trigger("removeEntryAction");
+    WindowFixture::process();
+    EXPECT_EQ(rows(), (QStringList{"Twice.test", "once.test"}));
+    EXPECT_FALSE(duplicate("Twice.test"));
+    EXPECT_EQ(model->duplicatedNames(), 0u);
+
+    f.trigger("undoAction");
+    WindowFixture::process();
+    EXPECT_EQ(rows(), (QStringList{"Twice.test", "once.test", "twice.TEST"}));
+    EXPECT_TRUE(duplicate("Twice.test"));
+    EXPECT_TRUE(duplicate("twice.TEST"));
+    EXPECT_EQ(model->duplicatedNames(), 1u);
+
+    f.trigger("redoAction");
+    WindowFixture::process();
+    EXPECT_EQ(rows(), (QStringList{"Twice.test", "once.test"}));
+    EXPECT_FALSE(duplicate("Twice.test"));
+    EXPECT_EQ(model->duplicatedNames(), 0u);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // The window's commands as actions, and the menus, toolbar and pop-up menu built from them.
-#include "app/app.h"
 #include "mainwin/hosttablemodel.h"
 #include "mainwin/mainwindow.h"
 #include "resources/artwork.h"
 #include "resources/strings.h"
+#include "services/app.h"
 #include "services/settings.h"
 
 #include <QAction>

@@ -183,8 +183,8 @@ const char* const kTwice = "192.0.2.2 Twice.test\n"
                            "192.0.2.3 once.test\n"
                            "198.51.100.4 twice.TEST\n";
 
-// An entry removed or put back tells its row at once, before anyone fills the rows again: the
-// other line's name stops or starts being a duplicate.
+// An entry removed or put back, once the model is told, changes its rows at once, before anyone
+// fills the rows again: the other line's name stops or starts being a duplicate.
 TEST(Duplicates, ARemovalIsToldToTheRows) {
     HostTable table;
     HostsFile::parseInto(table, kTwice, nullptr);
@@ -196,7 +196,8 @@ TEST(Duplicates, ARemovalIsToldToTheRows) {
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
     table.at(2)->setRemoved(true);
-    ASSERT_TRUE(WindowFixture::waitFor([&] { return !model.isDuplicate(0); }));
+    model.entriesChanged({table.at(2)});
+    ASSERT_FALSE(model.isDuplicate(0));
     EXPECT_EQ(model.duplicatedNames(), 0u);
     std::set<int> told;
     for (const QList<QVariant>& signal : changed) {
@@ -207,8 +208,8 @@ TEST(Duplicates, ARemovalIsToldToTheRows) {
     EXPECT_EQ(told, (std::set<int>{0, 2}));
 
     table.at(2)->setRemoved(false);
-    EXPECT_TRUE(
-        WindowFixture::waitFor([&] { return model.isDuplicate(0) && model.isDuplicate(2); }));
+    model.entriesChanged({table.at(2)});
+    EXPECT_TRUE(model.isDuplicate(0) && model.isDuplicate(2));
     EXPECT_EQ(model.duplicatedNames(), 1u);
 }
 

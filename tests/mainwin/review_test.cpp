@@ -75,14 +75,17 @@ struct OfficeWindow : WindowFixture {
 // Counts the ends of the window's runs from before the command that starts one.
 class RunEnds {
 public:
+    // Counted on this thread, as the window hears of them: queued from the run's thread.
     explicit RunEnds(WindowFixture& f)
-        : m_f(f)
-        , m_spy(&f.window->runReporter(), &RunReporter::finished) {}
+        : m_f(f) {
+        QObject::connect(&f.window->runReporter(), &RunReporter::finished, &m_here,
+                         [this] { ++m_ends; });
+    }
     // Waits for the next run's end and the menus coming back.
     void await() {
         ++m_awaited;
         ASSERT_TRUE(WindowFixture::waitFor([&] {
-            return m_spy.count() >= m_awaited && m_f.action("verifyAllAction")->isEnabled() &&
+            return m_ends >= m_awaited && m_f.action("verifyAllAction")->isEnabled() &&
                    m_f.runLockFree();
         }));
         WindowFixture::process();
@@ -90,7 +93,8 @@ public:
 
 private:
     WindowFixture& m_f;
-    QSignalSpy m_spy;
+    QObject m_here;
+    int m_ends = 0;
     int m_awaited = 0;
 };
 

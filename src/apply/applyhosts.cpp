@@ -76,17 +76,17 @@ ApplyResult applyHostsText(const fs::path& etcDir, const std::string& text, bool
         return {ApplyStatus::TargetRefused, "refused: " + *problem};
     const auto held = file.holdLock();
     if (!held.ok())
-        return {ApplyStatus::WriteFailed, held.result().error};
+        return {ApplyStatus::WriteFailed, held.result().message};
     const auto finished = file.finishInterruptedWrite();
     if (finished.found && !finished.result.ok)
-        return {ApplyStatus::WriteFailed, finished.result.error};
+        return {ApplyStatus::WriteFailed, finished.result.message};
     const std::string first =
         finished.found ? "finished a write of " + target.string() + " that was cut short; " : "";
     const auto written = file.replaceHostsText(FileText::of(text), takeBackup, basedOn);
-    if (written.kind == FileResult::Kind::ChangedOnDisk)
-        return {ApplyStatus::ChangedOnDisk, first + "refused: " + written.error};
+    if (written.kind == Result::Kind::ChangedOnDisk)
+        return {ApplyStatus::ChangedOnDisk, first + "refused: " + written.message};
     if (!written.ok)
-        return {ApplyStatus::WriteFailed, first + written.error};
+        return {ApplyStatus::WriteFailed, first + written.message};
     return {ApplyStatus::Written,
             first + "replaced " + target.string() + " (" + std::to_string(text.size()) + " bytes)"};
 }
@@ -98,15 +98,15 @@ ApplyResult finishInterruptedHostsWrite(const fs::path& etcDir) {
         return {ApplyStatus::TargetRefused, "refused: " + *problem};
     const auto held = file.holdLock();
     if (!held.ok())
-        return {ApplyStatus::WriteFailed, held.result().error};
+        return {ApplyStatus::WriteFailed, held.result().message};
     const auto finished = file.finishInterruptedWrite();
     if (!finished.found) {
         if (!finished.result.ok)
-            return {ApplyStatus::TargetRefused, "refused: " + finished.result.error};
+            return {ApplyStatus::TargetRefused, "refused: " + finished.result.message};
         return {ApplyStatus::Written, "no write of " + target.string() + " to finish"};
     }
     if (!finished.result.ok)
-        return {ApplyStatus::WriteFailed, finished.result.error};
+        return {ApplyStatus::WriteFailed, finished.result.message};
     return {ApplyStatus::Written,
             "finished the write of " + target.string() + " that was cut short"};
 }

@@ -148,8 +148,8 @@ std::string describePassedOver(const std::filesystem::path& file,
            (lines.size() == 1 ? "was" : "were") + " passed over";
 }
 
-FileResult writeDataFile(const std::filesystem::path& path, const MirrorList& mirrors,
-                         const IgnoreList& ignores) {
+Result writeDataFile(const std::filesystem::path& path, const MirrorList& mirrors,
+                     const IgnoreList& ignores) {
     std::string text;
     for (const auto& mirror : mirrors) {
         if (fitsOneLine(mirror) && isMirrorPath(mirror))

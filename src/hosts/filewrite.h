@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hosts/result.h"
+
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -8,27 +10,6 @@
 #include <string_view>
 #include <sys/types.h>
 #include <vector>
-
-// The outcome of a file operation: the files are the user's data, so a failure is always
-// reported to the caller with a reason a person can read.
-struct FileResult {
-    // What kind of failure it was, where a caller acts on it.
-    enum class Kind {
-        None,          // no failure
-        Failed,        // the file system refused or failed
-        ChangedOnDisk, // the file is no longer the text the change was based on: not written
-        Locked,        // another Hostkite process held the file's lock too long
-        Refused,       // another user controls the file or its place: not used
-    };
-    bool ok = true;
-    std::string error; // set when !ok, e.g. "no permission to write /etc/hosts"
-    Kind kind = Kind::None;
-
-    static FileResult success() { return {}; }
-    static FileResult failure(std::string why, Kind kind = Kind::Failed) {
-        return {false, std::move(why), kind};
-    }
-};
 
 // Permission bits and owner of a file.
 struct FileAttributes {
@@ -49,13 +30,13 @@ struct ReplaceOptions {
     bool ownFile = false;
     // Called before the file is rewritten in place; a failure stops the write there and is
     // what replaceFile returns.
-    std::function<FileResult()> beforeInPlace;
+    std::function<Result()> beforeInPlace;
     // Called once the new text is complete and on disk, at the last moment before it takes the
     // file's place: just before the rename, or before the first byte is overwritten in place.
     // `newFile` is a descriptor of the file that the path names afterwards (the temporary file,
     // or the file itself in place), valid during the call. A failure stops the write there,
     // removes the temporary file and is what replaceFile returns.
-    std::function<FileResult(int newFile)> beforeReplace;
+    std::function<Result(int newFile)> beforeReplace;
     // A file that already holds the text is left alone: no temporary file, no rename, its
     // modification time stays. The text is then produced once to compare it, and once more
     // to write it where it differs (from the first difference on, the first production stops).
@@ -89,10 +70,10 @@ struct FileText {
 // belong to root or the writer too); the file must be a regular file. Its mode and owner are
 // those of the file that was checked, and a file that took its name since is refused, not
 // replaced.
-FileResult replaceFile(const std::filesystem::path& path, const FileText& text,
-                       const ReplaceOptions& options = {});
-inline FileResult replaceFile(const std::filesystem::path& path, std::string_view data,
-                              const ReplaceOptions& options = {}) {
+Result replaceFile(const std::filesystem::path& path, const FileText& text,
+                   const ReplaceOptions& options = {});
+inline Result replaceFile(const std::filesystem::path& path, std::string_view data,
+                          const ReplaceOptions& options = {}) {
     return replaceFile(path, FileText::of(data), options);
 }
 
@@ -107,7 +88,7 @@ struct WriteTarget {
     bool missing = false;
     std::filesystem::path shown;
 };
-FileResult openWriteTarget(const std::filesystem::path& path, int flags, WriteTarget& target);
+Result openWriteTarget(const std::filesystem::path& path, int flags, WriteTarget& target);
 
 // Reads `fd` to its end a chunk at a time, handing each chunk to `take`; false (with errno
 // set) when a read fails.
@@ -132,7 +113,7 @@ std::optional<std::string> readTargetFile(const std::filesystem::path& path,
 // a file named like `from` inside it. `from` is read as readTargetFile reads; the copy
 // replaces its target as replaceFile does; a new copy gets the permission bits and owner of
 // `from`.
-FileResult copyFileTo(const std::filesystem::path& from, const std::filesystem::path& to);
+Result copyFileTo(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // A data or settings file of the program's own (hostkite.dat, hostkite.ini) in the directory
 // that holds it, checked once through descriptors and kept open: the directory belongs to root
@@ -182,6 +163,3 @@ std::optional<std::string> readOwnFile(const std::filesystem::path& file, std::s
 // none of a writer that is still running. Returns how many were removed.
 std::size_t removeLeftoverTemporaries(const std::vector<std::filesystem::path>& files,
                                       std::time_t startedAt);
-
-// "no permission to write PATH" and the like, from an errno value.
-std::string describeError(int error, const std::string& action, const std::filesystem::path& path);

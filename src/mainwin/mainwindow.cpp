@@ -905,11 +905,11 @@ void MainWindow::writeFinished(const HostsWriteResult& result, quint64 request) 
     }
     const bool asked = std::exchange(m_announceSave, false);
     if (result.changedOnDisk && !m_closing) {
-        offerReload(QString::fromStdString(result.hosts.error));
+        offerReload(QString::fromStdString(result.hosts.message));
         return;
     }
     if (!result.hosts.ok) {
-        reportWriteFailure(QString::fromStdString(result.hosts.error));
+        reportWriteFailure(QString::fromStdString(result.hosts.message));
         return;
     }
     // The table was written as a whole: nothing the window holds is missing from the file now.

@@ -33,8 +33,8 @@ PrivilegedWrite PrivilegedWrite::installed() {
     return write;
 }
 
-FileResult PrivilegedWrite::run(const FileText& text, bool firstWrite,
-                                const std::optional<ContentHash>& basedOn) const {
+Result PrivilegedWrite::run(const FileText& text, bool firstWrite,
+                            const std::optional<ContentHash>& basedOn) const {
     QStringList arguments;
     if (firstWrite)
         arguments << QStringLiteral("--backup");
@@ -43,20 +43,19 @@ FileResult PrivilegedWrite::run(const FileText& text, bool firstWrite,
     return runHelper(arguments, &text);
 }
 
-FileResult PrivilegedWrite::finish() const {
+Result PrivilegedWrite::finish() const {
     return runHelper({QStringLiteral("--finish")}, nullptr);
 }
 
-FileResult PrivilegedWrite::runHelper(const QStringList& helperArguments,
-                                      const FileText* text) const {
+Result PrivilegedWrite::runHelper(const QStringList& helperArguments, const FileText* text) const {
     QProcess process;
     const QStringList arguments = QStringList{helper} + helperArguments;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(pkexec, arguments);
     if (!process.waitForStarted(-1))
-        return FileResult::failure("cannot start " + pkexec.toStdString() + ": " +
-                                   process.errorString().toStdString());
+        return Result::failure("cannot start " + pkexec.toStdString() + ": " +
+                               process.errorString().toStdString());
     // The helper reads everything before it writes; a refusal of the text ends it early, and
     // what is left to send then goes nowhere.
     if (text) {
@@ -69,23 +68,22 @@ FileResult PrivilegedWrite::runHelper(const QStringList& helperArguments,
     process.waitForFinished(-1); // as long as the password dialog is open
     const QByteArray said = process.readAllStandardError();
     if (process.exitStatus() != QProcess::NormalExit)
-        return FileResult::failure("the helper that writes " + hostsFile.string() +
-                                   " ended abnormally");
+        return Result::failure("the helper that writes " + hostsFile.string() +
+                               " ended abnormally");
     switch (process.exitCode()) {
     case 0:
-        return FileResult::success();
+        return Result::success();
     case kDismissed:
-        return FileResult::failure(kPasswordCancelled);
+        return Result::failure(kPasswordCancelled);
     case kNotAuthorized: {
         const std::string why = lastLine(said, "Error executing command as another user: ");
-        return FileResult::failure("not allowed to write " + hostsFile.string() +
-                                   (why.empty() ? std::string() : " (" + why + ")"));
+        return Result::failure("not allowed to write " + hostsFile.string() +
+                               (why.empty() ? std::string() : " (" + why + ")"));
     }
     case kChangedOnDisk:
-        return FileResult::failure(lastLine(said, "hostkite-apply: "),
-                                   FileResult::Kind::ChangedOnDisk);
+        return Result::failure(lastLine(said, "hostkite-apply: "), Result::Kind::ChangedOnDisk);
     default:
-        return FileResult::failure(lastLine(said, "hostkite-apply: "));
+        return Result::failure(lastLine(said, "hostkite-apply: "));
     }
 }
 

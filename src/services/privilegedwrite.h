@@ -23,16 +23,16 @@ struct PrivilegedWrite {
     // anything else (Kind::ChangedOnDisk): another program changed it, perhaps while the
     // password dialog was open. Blocks until the helper has ended, the password dialog
     // included: never call it on the window's thread.
-    FileResult run(const FileText& text, bool firstWrite,
-                   const std::optional<ContentHash>& basedOn = std::nullopt) const;
+    Result run(const FileText& text, bool firstWrite,
+               const std::optional<ContentHash>& basedOn = std::nullopt) const;
     // Has the helper finish a write in place of the file that a crash or a kill cut short
     // (hostkite-apply --finish). Blocks as run() does.
-    FileResult finish() const;
+    Result finish() const;
 
 private:
     // Starts the helper with `arguments` through pkexec, hands it `text` (none: nothing), and
     // says how it ended.
-    FileResult runHelper(const QStringList& arguments, const FileText* text) const;
+    Result runHelper(const QStringList& arguments, const FileText* text) const;
 };
 
 // What the user did with the password dialog, when that is why nothing was written.

@@ -99,7 +99,7 @@ public:
     };
     ChangesWritten writeChanges(const ChangeSet& changes);
     // The end: writes hostkite.dat (unless it was unsafe to use).
-    FileResult close();
+    Result close();
 
     // Putting hosts.hkbak back as the HOSTS file: its text, and the lines that it takes out of
     // the file as the table holds it now and puts in. Nothing when there is no backup to read

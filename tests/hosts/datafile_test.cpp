@@ -199,8 +199,8 @@ TEST(DataFile, IsNeverWrittenThroughALinkAndANewOneIsTheOwnersAlone) {
     IgnoreList ignores;
     const auto refused = writeDataFile(dir / "hostkite.dat", {"/srv/m"}, ignores);
     EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(refused.error, "refused: " + (dir / "hostkite.dat").string() +
-                                 " is not written: it is a symbolic link");
+    EXPECT_EQ(refused.message, "refused: " + (dir / "hostkite.dat").string() +
+                                   " is not written: it is a symbolic link");
     EXPECT_EQ(dir.read("elsewhere"), "kept\n");
 
     const mode_t before = ::umask(0);

@@ -76,16 +76,16 @@ TEST_P(ReplaceFileFallback, OnlyWhereTheReplacementCannotWork) {
         ReplaceOptions options;
         options.beforeInPlace = [&] {
             hook = true;
-            return FileResult::success();
+            return Result::success();
         };
         // From the directory itself, so that a write needs no descriptor but the one of the
         // directory and the new file's.
         if (::chdir(dir.path().c_str()) != 0)
             return std::string("no directory");
-        const FileResult result = replaceFile("hosts", kNew, options);
+        const Result result = replaceFile("hosts", kNew, options);
         ::setrlimit(RLIMIT_NOFILE, &files);
         const auto now = readWholeFile("hosts").value_or("unreadable");
-        return std::string(result.ok ? "ok" : "failed: " + result.error) +
+        return std::string(result.ok ? "ok" : "failed: " + result.message) +
                (hook ? " in place" : "") +
                (now == kNew   ? " new"
                 : now == kOld ? " old"
@@ -198,7 +198,7 @@ TEST(ReplaceFileInPlace, AWriteStoppedMidwayLeavesTheRestOfTheOldText) {
         ::chmod(dir.path().c_str(), 0555); // forces the write in place
         if (!becomeOrdinaryUser())
             return std::string("cannot give up root");
-        return replaceFile(dir / "hosts", textGivingUpAfter(kWritten, 2 * kWritten)).error;
+        return replaceFile(dir / "hosts", textGivingUpAfter(kWritten, 2 * kWritten)).message;
     });
     EXPECT_TRUE(heard.starts_with("cannot write")) << heard;
     const std::string now = dir.read("hosts");
@@ -259,20 +259,20 @@ TEST_P(ReplaceFileBeforeReplace, SeesTheNewTextOnDiskAndTheOldFileInPlace) {
             newFile = readWholeFile("/proc/self/fd/" + std::to_string(fd)).value_or("unreadable");
             atPath = readWholeFile(dir / "hosts").value_or("unreadable");
             if (!c.refuse)
-                return FileResult::success();
+                return Result::success();
             std::ofstream(dir / "hosts", std::ios::app | std::ios::binary) << theirs;
-            return FileResult::failure("theirs", FileResult::Kind::ChangedOnDisk);
+            return Result::failure("theirs", Result::Kind::ChangedOnDisk);
         };
-        const FileResult result = replaceFile(dir / "hosts", kNew, options);
+        const Result result = replaceFile(dir / "hosts", kNew, options);
         if (calls != 1)
             return "called " + std::to_string(calls) + " times";
         if (newFile != (c.inPlace ? kOld : kNew))
             return "the new file held " + std::to_string(newFile.size()) + " bytes";
         if (atPath != kOld)
             return "the file was replaced before the hook";
-        if (c.refuse && (result.ok || result.error != "theirs" ||
-                         result.kind != FileResult::Kind::ChangedOnDisk))
-            return "the refusal came back as: " + result.error;
+        if (c.refuse &&
+            (result.ok || result.message != "theirs" || result.kind != Result::Kind::ChangedOnDisk))
+            return "the refusal came back as: " + result.message;
         // Read here: a file mounted over is seen only in this child's mounts.
         const std::string now = readWholeFile(dir / "hosts").value_or("unreadable");
         if (now != (c.refuse ? kOld + theirs : kNew))
@@ -345,7 +345,7 @@ TEST(ReplaceFileKeepSameText, WritesOnlyWhereTheTextDiffers) {
         options.keepSameText = true;
         options.beforeReplace = [&](int) {
             ++calls;
-            return FileResult::success();
+            return Result::success();
         };
         // Pieces of an odd size, so that they straddle the comparison's reads.
         const FileText text{[&](const auto& piece) {
@@ -429,9 +429,9 @@ TEST_P(ReplaceFileTrust, FollowsOnlyWhatNoOtherUserControls) {
     EXPECT_EQ(dir.read("victim"), "precious\n");
     if (GetParam().refused) {
         EXPECT_FALSE(result.ok);
-        EXPECT_TRUE(result.error.starts_with("refused: ")) << result.error;
+        EXPECT_TRUE(result.message.starts_with("refused: ")) << result.message;
     } else {
-        EXPECT_TRUE(result.ok) << result.error;
+        EXPECT_TRUE(result.ok) << result.message;
         EXPECT_EQ(TempDir::readFile(path), "written\n");
     }
 }

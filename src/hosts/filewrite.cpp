@@ -156,7 +156,7 @@ std::variant<Location, Result> locate(const fs::path& path, const char* action =
     fs::path shown = path.is_absolute() ? fs::path("/") : fs::path();
     Fd dir{::open(path.is_absolute() ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC)};
     if (!dir)
-        return Result::failure(describeError(errno, action, path));
+        return Result::fromErrno(errno, action, path);
     int hops = 0;
     while (!names.empty()) {
         std::string name = std::move(names.front());
@@ -164,14 +164,14 @@ std::variant<Location, Result> locate(const fs::path& path, const char* action =
         const bool last = names.empty();
         if (name.empty() || name == ".") {
             if (last) // "dir/" or "dir/.": no file name
-                return Result::failure(describeError(EISDIR, action, shown));
+                return Result::fromErrno(EISDIR, action, shown);
             continue;
         }
         struct stat st {};
         if (::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT && last)
                 return Location{std::move(dir), name, shown / name};
-            return Result::failure(describeError(errno, action, shown / name));
+            return Result::fromErrno(errno, action, shown / name);
         }
         if (S_ISLNK(st.st_mode) && !(last && !followLast)) {
             if (!trustedLinkOwner(st.st_uid))
@@ -180,14 +180,14 @@ std::variant<Location, Result> locate(const fs::path& path, const char* action =
                                        Result::Kind::Refused);
             const auto target = readLinkAt(dir.fd, name.c_str());
             if (++hops > 40 || !target)
-                return Result::failure(describeError(target ? ELOOP : errno, action, shown / name));
+                return Result::fromErrno(target ? ELOOP : errno, action, shown / name);
             const fs::path to(*target);
             auto more = namesOf(to);
             if (to.is_absolute()) {
                 dir = Fd{::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)};
                 shown = "/";
                 if (!dir)
-                    return Result::failure(describeError(errno, action, path));
+                    return Result::fromErrno(errno, action, path);
             }
             if (more.empty())
                 more.push_back("."); // a link to "/" names a directory
@@ -203,11 +203,11 @@ std::variant<Location, Result> locate(const fs::path& path, const char* action =
                                        " was replaced meanwhile",
                                    Result::Kind::Refused);
         if (!next)
-            return Result::failure(describeError(errno, action, shown / name));
+            return Result::fromErrno(errno, action, shown / name);
         dir = std::move(next);
         shown = name == ".." && shown.has_filename() ? shown.parent_path() : shown / name;
     }
-    return Result::failure(describeError(EISDIR, action, path));
+    return Result::fromErrno(EISDIR, action, path);
 }
 
 fs::path directoryShown(const Location& where) {
@@ -231,7 +231,7 @@ Result refusal(std::string why) {
 // them off files that are not theirs. `dir` receives what it is.
 Result checkDirectory(const Location& where, struct stat& dir, const char* action) {
     if (::fstat(where.dir.fd, &dir) != 0)
-        return Result::failure(describeError(errno, action, where.shown));
+        return Result::fromErrno(errno, action, where.shown);
     if (!trustedLinkOwner(dir.st_uid))
         return refusal("the directory " + directoryShown(where).string() +
                        " belongs to another user");
@@ -248,14 +248,13 @@ Result checkFile(const Location& where, const struct stat& dir, Fd& file, struct
                  const char* action) {
     file = Fd{::openat(where.dir.fd, where.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)};
     if (!file)
-        return errno == ENOENT ? Result::success()
-                               : Result::failure(describeError(errno, action, where.shown));
+        return errno == ENOENT ? Result::success() : Result::fromErrno(errno, action, where.shown);
     if (::fstat(file.fd, &st) != 0)
-        return Result::failure(describeError(errno, action, where.shown));
+        return Result::fromErrno(errno, action, where.shown);
     if (S_ISLNK(st.st_mode))
         return refusal(where.shown.string() + " was replaced by a symbolic link meanwhile");
     if (S_ISDIR(st.st_mode))
-        return Result::failure(describeError(EISDIR, action, where.shown));
+        return Result::fromErrno(EISDIR, action, where.shown);
     if (!S_ISREG(st.st_mode))
         return Result::failure("cannot " + std::string(action) + " " + where.shown.string() +
                                ": not a regular file");
@@ -277,7 +276,7 @@ Result openChecked(const Location& where, const struct stat& checked, int flags,
         out.reset();
         return why == ELOOP
                    ? refusal(where.shown.string() + " was replaced by a symbolic link meanwhile")
-                   : Result::failure(describeError(why, action, where.shown));
+                   : Result::fromErrno(why, action, where.shown);
     }
     if (!sameFile(st, checked)) {
         out.reset();
@@ -452,11 +451,11 @@ Atomic writeAtomically(const Location& where, const Checked& checked, const File
     }
     if (!out) {
         const int why = errno;
-        failure = Result::failure(describeError(why, "create a file in", directoryShown(where)));
+        failure = Result::fromErrno(why, "create a file in", directoryShown(where));
         return cannotCreateHere(why) ? Atomic::Impossible : Atomic::Failed;
     }
     auto fail = [&](int why, Atomic result) {
-        failure = Result::failure(describeError(why, "write", where.shown));
+        failure = Result::fromErrno(why, "write", where.shown);
         if (!temp.empty())
             ::unlinkat(where.dir.fd, temp.c_str(), 0);
         return result;
@@ -521,7 +520,7 @@ Result writeInPlace(const Location& where, const Checked& checked, const FileTex
                     const ReplaceOptions& options) {
     const bool exists = checked.st != nullptr;
     const Wanted wanted = wantedAttributes(checked.st, options);
-    auto fail = [&](int why) { return Result::failure(describeError(why, "write", where.shown)); };
+    auto fail = [&](int why) { return Result::fromErrno(why, "write", where.shown); };
     Fd out;
     if (exists) {
         if (auto opened = openChecked(where, *checked.st, O_WRONLY, out, "write"); !opened.ok)
@@ -626,12 +625,12 @@ Result replaceFile(const fs::path& path, const FileText& data, const ReplaceOpti
     Fd target;
     if (options.ownFile) {
         if (::fstat(where.dir.fd, &dir) != 0)
-            return Result::failure(describeError(errno, "write", where.shown));
+            return Result::fromErrno(errno, "write", where.shown);
         target = Fd{::openat(where.dir.fd, where.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)};
         if (!target && errno != ENOENT)
-            return Result::failure(describeError(errno, "write", where.shown));
+            return Result::fromErrno(errno, "write", where.shown);
         if (target && ::fstat(target.fd, &st) != 0)
-            return Result::failure(describeError(errno, "write", where.shown));
+            return Result::fromErrno(errno, "write", where.shown);
         if (const auto problem = ownFileProblem(dir, target ? &st : nullptr))
             return refusal(where.shown.string() + " is not written: " + *problem);
     } else {
@@ -644,7 +643,7 @@ Result replaceFile(const fs::path& path, const FileText& data, const ReplaceOpti
     // A write that the file size limit would stop partway (with SIGXFSZ, or EFBIG where that
     // is ignored) is not begun.
     if (const auto limit = fileSizeLimit(); limit && data.size && data.size() > *limit)
-        return Result::failure(describeError(EFBIG, "write", where.shown));
+        return Result::fromErrno(EFBIG, "write", where.shown);
 
     if (options.keepSameText && holdsText(where, checked, data))
         return Result::success();
@@ -735,7 +734,7 @@ std::optional<std::string> readTargetFile(const fs::path& path, std::string* err
     if (!file) {
         if (missing)
             *missing = true;
-        return fail(Result::failure(describeError(ENOENT, "read", where.shown)));
+        return fail(Result::fromErrno(ENOENT, "read", where.shown));
     }
     Fd in;
     if (auto opened = openChecked(where, st, O_RDONLY, in, "read"); !opened.ok)
@@ -748,7 +747,7 @@ std::optional<std::string> readTargetFile(const fs::path& path, std::string* err
         adviseHugePages(data.data(), data.capacity());
     }
     if (!readToEnd(in.fd, [&data](std::string_view chunk) { data.append(chunk); }))
-        return fail(Result::failure(describeError(errno, "read", where.shown)));
+        return fail(Result::fromErrno(errno, "read", where.shown));
     return data;
 }
 

@@ -537,17 +537,14 @@ Result HostsFile::makeBackup(const fs::path& current) {
 }
 
 Result HostsFile::readyForInPlace(const fs::path& current) {
-    const auto refuse = [&](const std::string& why) {
-        return Result::failure("not writing " + current.string() +
-                               " in place without a backup: " + why);
-    };
+    const std::string lead = "not writing " + current.string() + " in place without a backup: ";
     // A file this user may not write at all: that is the reason to give, not what the backup
     // lacks.
     if (::access(current.c_str(), W_OK) != 0 && errno != ENOENT)
-        return Result::failure(describeError(errno, "write", current));
+        return Result::fromErrno(errno, "write", current);
     if (!m_backupTaken) {
         if (auto made = makeBackup(current); !made.ok)
-            return refuse(made.message);
+            return made.within(lead);
         if (!m_backupTaken)
             return Result::success(); // no file yet: nothing to lose
     }
@@ -555,9 +552,9 @@ Result HostsFile::readyForInPlace(const fs::path& current) {
     std::string error;
     const auto back = hashFileAt(backupPath(), &error);
     if (!back)
-        return refuse(error);
+        return Result::failure(lead + error);
     if (*back != m_backupHash)
-        return refuse(backupPath().string() + " has changed since it was written");
+        return Result::failure(lead + backupPath().string() + " has changed since it was written");
     return Result::success();
 }
 
@@ -654,8 +651,8 @@ Result HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
             adoptBackupOnDisk();
         } else if (auto made = makeBackup(current); !made.ok) {
             // Without it, the file as this start found it would be gone with this write.
-            return Result::failure("not writing " + current.string() +
-                                   ": its backup could not be made: " + made.message);
+            return made.within("not writing " + current.string() +
+                               ": its backup could not be made: ");
         }
     }
     TextHasher hasher;
@@ -668,8 +665,7 @@ Result HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
         if (auto ready = readyForInPlace(current); !ready.ok)
             return ready;
         if (auto kept = writeJournal(journalPath(), text, journalAttributes(current)); !kept.ok)
-            return Result::failure("not writing " + current.string() +
-                                   " in place without a journal: " + kept.message);
+            return kept.within("not writing " + current.string() + " in place without a journal: ");
         journaled = true;
         return Result::success();
     };

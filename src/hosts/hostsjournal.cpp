@@ -142,13 +142,13 @@ JournalRead readJournal(const fs::path& journal, const FileAttributes& fileAttri
 Result removeJournal(const fs::path& journal) {
     if (::unlink(journal.c_str()) == 0) {
         if (!syncDirectoryOf(journal))
-            return Result::failure(describeError(errno, "remove", journal));
+            return Result::fromErrno(errno, "remove", journal);
         return Result::success();
     }
     if (errno == ENOENT)
         return Result::success();
     if (errno != EACCES && errno != EPERM && errno != EROFS)
-        return Result::failure(describeError(errno, "remove", journal));
+        return Result::fromErrno(errno, "remove", journal);
     errno = 0;
     const int fd = ::open(journal.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
@@ -158,6 +158,6 @@ Result removeJournal(const fs::path& journal) {
     if (fd >= 0)
         ::close(fd);
     if (!emptied)
-        return Result::failure(describeError(why, "remove", journal));
+        return Result::fromErrno(why, "remove", journal);
     return Result::success();
 }

@@ -92,9 +92,9 @@ Result HostsLock::take(const fs::path& path, std::chrono::milliseconds wait) {
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             const int why = errno;
             ::close(fd);
-            return Result::failure(S_ISREG(st.st_mode) ? describeError(why, "write", target.shown)
-                                                       : "cannot write " + target.shown.string() +
-                                                             ": not a regular file");
+            return S_ISREG(st.st_mode) ? Result::fromErrno(why, "write", target.shown)
+                                       : Result::failure("cannot write " + target.shown.string() +
+                                                         ": not a regular file");
         }
         bool locked = lockWhole(fd);
         int why = locked ? 0 : errno;
@@ -112,7 +112,7 @@ Result HostsLock::take(const fs::path& path, std::chrono::milliseconds wait) {
         }
         ::close(fd);
         if (!locked && why != EAGAIN && why != EACCES)
-            return Result::failure(describeError(why, "lock", target.shown));
+            return Result::fromErrno(why, "lock", target.shown);
         if (Clock::now() >= deadline)
             return Result::failure(target.shown.string() +
                                        " is locked by another program; try again",
@@ -125,7 +125,7 @@ Result HostsLock::prepareMove(int newFile) {
     struct stat next {
     }, locked{};
     if (::fstat(newFile, &next) != 0)
-        return Result::failure(describeError(errno, "lock", "the new file"));
+        return Result::fromErrno(errno, "lock", "the new file");
     if (m_fd >= 0 && ::fstat(m_fd, &locked) == 0 && sameFile(next, locked))
         return Result::success();
     // A descriptor of our own: the writer closes its own once the file is written.
@@ -133,7 +133,7 @@ Result HostsLock::prepareMove(int newFile) {
     if (m_next < 0 || !lockWhole(m_next)) {
         const int why = errno;
         closeIfOpen(m_next);
-        return Result::failure(describeError(why, "lock", "the new file"));
+        return Result::fromErrno(why, "lock", "the new file");
     }
     return Result::success();
 }

@@ -43,7 +43,7 @@ HostsFile::InterruptedWrite HostsFile::finishInterruptedWrite() {
     case JournalRead::State::None:
         return outcome;
     case JournalRead::State::Refused:
-        outcome.result = Result::failure(journal.error);
+        outcome.result = Result::failure(journal.error, Result::Kind::Refused);
         return outcome;
     case JournalRead::State::Torn:
         // The file was not touched: nothing to finish. Without the lock, the journal may be
@@ -69,8 +69,8 @@ HostsFile::InterruptedWrite HostsFile::finishInterruptedWrite() {
     Result written = replaceFile(current, FileText::of(journal.text), options);
     m_lock.finishMove(written.ok);
     if (!written.ok) {
-        outcome.result = Result::failure("cannot finish the write of " + current.string() +
-                                         " that was cut short: " + written.message);
+        outcome.result = written.within("cannot finish the write of " + current.string() +
+                                        " that was cut short: ");
         return outcome;
     }
     outcome.result = removeJournal(journalPath());
@@ -92,6 +92,6 @@ Result HostsFile::settleJournal(Result written, bool touched) {
         return written;
     }
     if (auto removed = removeJournal(journalPath()); !removed.ok && written.ok)
-        return Result::failure("written, but " + removed.message);
+        return removed.within("written, but ");
     return written;
 }

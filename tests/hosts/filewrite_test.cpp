@@ -1,5 +1,6 @@
 #include "hosts/childprocess.h"
 #include "hosts/filewrite.h"
+#include "support/resultprinters.h"
 #include "support/tempdir.h"
 
 #include <csignal>
@@ -23,28 +24,6 @@ void writeFile(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// A private mount namespace, so that mounts of a test stay inside its child process. Empty
-// when it worked, else why not.
-std::string privateMounts() {
-    if (::geteuid() != 0)
-        return "skip: mounting needs root";
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
-        return std::string("skip: no private mount namespace here: ") + std::strerror(errno);
-    return {};
-}
-
-// Fills the file system of `dir` up: no block left (a filler file) and, with `inodes`, no
-// file can be created either.
-void fillUp(const fs::path& dir, bool inodes) {
-    const int filler = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
-    const std::string block(4096, 'f');
-    while (::write(filler, block.data(), block.size()) > 0) {
-    }
-    ::close(filler);
-    for (int i = 0; inodes; ++i)
-        inodes = ::mknod((dir / ("empty" + std::to_string(i))).c_str(), S_IFREG | 0600, 0) == 0;
-}
-
 const std::string kOld(8192, 'o');
 const std::string kNew(16384, 'n');
 
@@ -57,6 +36,8 @@ struct FallbackCase {
     std::function<std::string(const fs::path& dir)> setUp;
     bool inPlace; // the writer fell back to writing in place
     bool written; // the file holds the new text
+    // What the result says it was: a full disk is told apart from other failures.
+    Result::Kind kind;
 };
 
 class ReplaceFileFallback : public testing::TestWithParam<FallbackCase> {};
@@ -85,8 +66,8 @@ TEST_P(ReplaceFileFallback, OnlyWhereTheReplacementCannotWork) {
         const Result result = replaceFile("hosts", kNew, options);
         ::setrlimit(RLIMIT_NOFILE, &files);
         const auto now = readWholeFile("hosts").value_or("unreadable");
-        return std::string(result.ok ? "ok" : "failed: " + result.message) +
-               (hook ? " in place" : "") +
+        return std::string(result.ok ? "ok" : "failed: " + result.message) + " (" +
+               kindName(result.kind) + ")" + (hook ? " in place" : "") +
                (now == kNew   ? " new"
                 : now == kOld ? " old"
                               : " cut to " + std::to_string(now.size()));
@@ -96,6 +77,7 @@ TEST_P(ReplaceFileFallback, OnlyWhereTheReplacementCannotWork) {
     EXPECT_EQ(heard.find(" in place") != std::string::npos, c.inPlace) << heard;
     EXPECT_EQ(heard.starts_with("ok"), c.written) << heard;
     EXPECT_TRUE(heard.ends_with(c.written ? " new" : " old")) << heard;
+    EXPECT_NE(heard.find(std::string(" (") + kindName(c.kind) + ")"), std::string::npos) << heard;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                          ::chmod(dir.c_str(), 0555);
                          return becomeOrdinaryUser() ? "" : "skip: cannot give up root";
                      },
-                     true, true},
+                     true, true, Result::Kind::None},
         // No descriptor left for the new file (EMFILE): a passing trouble, not a reason to
         // write in place.
         FallbackCase{"TooManyOpenFiles",
@@ -120,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                          ::setrlimit(RLIMIT_NOFILE, &files);
                          return std::string();
                      },
-                     false, false},
+                     false, false, Result::Kind::Failed},
         // No room for a new file (ENOSPC on creating it): writing in place would cut the file.
         FallbackCase{"NoRoomForANewFile",
                      [](const fs::path& dir) {
@@ -132,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                          fillUp(dir, true);
                          return std::string();
                      },
-                     false, false},
+                     false, false, Result::Kind::NoSpace},
         // No room for the new text (ENOSPC on writing it): the old file stays.
         FallbackCase{"DiskFull",
                      [](const fs::path& dir) {
@@ -144,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                          fillUp(dir, false);
                          return std::string();
                      },
-                     false, false},
+                     false, false, Result::Kind::NoSpace},
         // A file mounted over (a container's /etc/hosts, EBUSY on renaming over it).
         FallbackCase{"FileMountedOver",
                      [](const fs::path& dir) {
@@ -156,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                              return std::string("skip: cannot bind-mount a file");
                          return std::string();
                      },
-                     true, true},
+                     true, true, Result::Kind::None},
         // The same with the file on a full disk: the room for the new text is asked for
         // before the old text is touched.
         FallbackCase{"FileMountedOverFromAFullDisk",
@@ -174,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                              return std::string("skip: cannot bind-mount a file");
                          return std::string();
                      },
-                     true, false}),
+                     true, false, Result::Kind::NoSpace}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Text whose production gives up after `first` bytes of 'n' out of `size`: a write stopped

@@ -3,6 +3,7 @@
 #include "hosts/hostsfile.h"
 #include "hosts/hosttable.h"
 #include "support/fakeresolver.h"
+#include "support/resultprinters.h"
 #include "support/tempdir.h"
 
 #include <csignal>
@@ -507,7 +508,7 @@ TEST(HostsFileWriteProblem, AUserWhoMayNotWriteIsToldSo) {
             hosts.readHostsFile(table, nullptr);
             table.at(0)->setHostName("b");
             const auto result = hosts.writeHostsFile(table, {});
-            toldSo = !result.hosts.ok &&
+            toldSo = !result.hosts.ok && result.hosts.kind == Result::Kind::NotAllowed &&
                      result.hosts.message == "no permission to write " + (dir / "hosts").string();
         }
         ::_exit(toldSo ? 0 : 1);

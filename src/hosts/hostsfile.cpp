@@ -583,10 +583,8 @@ HostsWriteResult HostsFile::writeHostsFile(const HostsSnapshot& snapshot,
         // window was open, a tool added its lines) would be lost without a word: it stays.
         result.hosts = replaceHostsText(text, true, m_known);
     m_lastWriteRefused = result.hosts.kind == Result::Kind::ChangedOnDisk;
-    if (m_lastWriteRefused) {
-        result.changedOnDisk = true;
+    if (m_lastWriteRefused)
         result.hosts = Result::failure(changedMessage(), Result::Kind::ChangedOnDisk);
-    }
     if (!result.hosts.ok)
         return result; // the mirrors are copies of what was written: nothing was
     if (mirrors.empty())

@@ -75,13 +75,12 @@ struct HostsSnapshot {
     FileText text() const;
 };
 
-// What a write did: the HOSTS file itself, and any mirror that could not be updated.
+// What a write did: the HOSTS file itself (Kind::ChangedOnDisk when it was not written because
+// another program changed it after this one last read or wrote it), and any mirror that could
+// not be updated.
 struct HostsWriteResult {
     Result hosts;
     std::vector<std::string> mirrorErrors;
-    // The file was not written because another program changed it after this one last read
-    // or wrote it (hosts.message says so).
-    bool changedOnDisk = false;
 };
 
 // The HOSTS file in $ETC: reading it into the table, writing the table back and copying it to
@@ -117,7 +116,7 @@ public:
     // in their order. Not over a change that another program made since this one last read or
     // wrote the file: the file on disk is compared with that once the new text is on disk, at
     // the last moment before it replaces the file, and a write over a change is refused with
-    // changedOnDisk; the file keeps the other program's text until it is read again or
+    // Kind::ChangedOnDisk; the file keeps the other program's text until it is read again or
     // acceptDiskContent() is called. A file (or mirror) that already holds the text is not
     // written at all. The write holds the file's lock (holdLock) unless the caller does.
     // Before the first write of this start, "hosts.hkbak" holds the file as this start found

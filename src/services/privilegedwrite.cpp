@@ -1,5 +1,7 @@
 #include "services/privilegedwrite.h"
 
+#include "apply/applystatus.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -8,11 +10,13 @@
 
 namespace {
 
-// pkexec's own exit statuses: the dialog was dismissed, or no authorisation came about.
+// pkexec's own exit statuses: the dialog was dismissed, or no authorisation came about. Any
+// other is the helper's (apply/applystatus.h).
 constexpr int kDismissed = 126;
 constexpr int kNotAuthorized = 127;
-// The helper's: the file was no longer what the change was based on (ApplyStatus).
-constexpr int kChangedOnDisk = 5;
+
+// What the user did with the password dialog, when that is why nothing was written.
+const std::string kPasswordCancelled = "the administrator's password was not given";
 
 // The last line a process wrote, without the program's name in front.
 std::string lastLine(const QByteArray& output, const QByteArray& prefix) {
@@ -74,16 +78,16 @@ Result PrivilegedWrite::runHelper(const QStringList& helperArguments, const File
     case 0:
         return Result::success();
     case kDismissed:
-        return Result::failure(kPasswordCancelled);
+        return Result::failure(kPasswordCancelled, Result::Kind::PasswordCancelled);
     case kNotAuthorized: {
         const std::string why = lastLine(said, "Error executing command as another user: ");
         return Result::failure("not allowed to write " + hostsFile.string() +
-                               (why.empty() ? std::string() : " (" + why + ")"));
+                                   (why.empty() ? std::string() : " (" + why + ")"),
+                               Result::Kind::NotAllowed);
     }
-    case kChangedOnDisk:
-        return Result::failure(lastLine(said, "hostkite-apply: "), Result::Kind::ChangedOnDisk);
     default:
-        return Result::failure(lastLine(said, "hostkite-apply: "));
+        return Result::failure(lastLine(said, "hostkite-apply: "),
+                               kindOfApplyStatus(process.exitCode()));
     }
 }
 

@@ -107,7 +107,7 @@ HostsSession::ChangesWritten HostsSession::writeChanges(const ChangeSet& changes
             outcome.reread = true;
         }
         outcome.write = writeHosts();
-        if (!outcome.write.changedOnDisk)
+        if (outcome.write.hosts.kind != Result::Kind::ChangedOnDisk)
             break;
     }
     return outcome;

@@ -706,7 +706,7 @@ TEST_P(HostsFileChangedOnDisk, IsNeverWrittenOver) {
     table.append(std::make_unique<HostEntry>("new", "192.0.2.9", "", std::vector<std::string>{}));
 
     const auto result = hosts.writeHostsFile(table, {(dir / "mirror").string()});
-    EXPECT_EQ(result.changedOnDisk, c.refused);
+    EXPECT_EQ(result.hosts.kind == Result::Kind::ChangedOnDisk, c.refused);
     EXPECT_EQ(result.hosts.ok, !c.refused) << result.hosts.message;
     EXPECT_EQ(hosts.changedOnDisk(), c.refused);
     if (c.refused) {
@@ -865,7 +865,6 @@ TEST_F(HostsFileOnDisk, AReplacerGetsWhatTheChangeIsBasedOn) {
     refuse = true;
     table.at(0)->setComments(" third");
     const auto refused = hosts.writeHostsFile(table, mirrors);
-    EXPECT_TRUE(refused.changedOnDisk);
     EXPECT_EQ(refused.hosts.kind, Result::Kind::ChangedOnDisk);
     EXPECT_EQ(refused.hosts.message,
               (dir / "hosts").string() + " was changed by another program since Hostkite read it");
@@ -912,7 +911,7 @@ TEST_F(HostsFileOnDisk, ItsOwnWritesAreNoChangeButTheUsersChoiceToOverwriteCount
     EXPECT_FALSE(hosts.changedOnDisk());
 
     dir.write("hosts", "192.0.2.3 theirs\n");
-    EXPECT_TRUE(hosts.writeHostsFile(table, mirrors).changedOnDisk);
+    EXPECT_EQ(hosts.writeHostsFile(table, mirrors).hosts.kind, Result::Kind::ChangedOnDisk);
     hosts.acceptDiskContent();
     ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
     EXPECT_EQ(hostsText(), HostsFile::formatTable(table));

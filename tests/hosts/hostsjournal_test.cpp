@@ -4,6 +4,7 @@
 #include "hosts/hostsfile.h"
 #include "hosts/hostsjournal.h"
 #include "hosts/hosttable.h"
+#include "support/resultprinters.h"
 #include "support/tempdir.h"
 
 #include <chrono>
@@ -263,7 +264,7 @@ TEST(InterruptedWrite, AWriteFinishesTheWaitingOneFirst) {
 
     table.at(0)->setHostName("mine");
     const HostsWriteResult result = hosts.writeHostsFile(table, {});
-    EXPECT_TRUE(result.changedOnDisk) << result.hosts.message;
+    EXPECT_EQ(result.hosts.kind, Result::Kind::ChangedOnDisk) << result.hosts.message;
     EXPECT_EQ(dir.read("hosts"), newText);
     EXPECT_FALSE(dir.exists("hosts.hkjournal"));
 }

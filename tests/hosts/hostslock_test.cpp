@@ -4,6 +4,7 @@
 #include "hosts/hostsfile.h"
 #include "hosts/hostslock.h"
 #include "hosts/hosttable.h"
+#include "support/resultprinters.h"
 #include "support/tempdir.h"
 
 #include <chrono>
@@ -288,7 +289,7 @@ TEST_F(HostsLockTest, AWriteWaitsForTheLockOfAnotherProcess) {
         const auto refused = file.writeHostsFile(table, {});
         EXPECT_FALSE(refused.hosts.ok);
         EXPECT_EQ(refused.hosts.kind, Result::Kind::Locked);
-        EXPECT_FALSE(refused.changedOnDisk);
+        EXPECT_NE(refused.hosts.kind, Result::Kind::ChangedOnDisk);
         EXPECT_EQ(dir.read("hosts"), "192.0.2.1 a.test\n");
 
         file.setLockWait(10000ms);

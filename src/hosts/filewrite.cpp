@@ -810,7 +810,7 @@ OwnFilePlace::OwnFilePlace(const fs::path& file) {
         // A link of another user's on the way; anything else (no such directory) leaves
         // nothing to use and nothing that must not be.
         if (failure->kind == Result::Kind::Refused)
-            m_problem = failure->message.substr(std::string_view("refused: ").size());
+            m_usable = Result::failure(std::string(failure->reason()), Result::Kind::Refused);
         return;
     }
     Location& where = std::get<Location>(located);
@@ -821,16 +821,19 @@ OwnFilePlace::OwnFilePlace(const fs::path& file) {
     Fd checked{::openat(where.dir.fd, where.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)};
     if (checked && ::fstat(checked.fd, &st) != 0)
         checked.reset();
-    if ((m_problem = ownFileProblem(dir, checked ? &st : nullptr)))
+    if (const auto problem = ownFileProblem(dir, checked ? &st : nullptr)) {
+        m_usable = Result::failure(*problem, Result::Kind::Refused);
         return;
+    }
     if (checked) {
         Fd in;
         if (auto opened = openChecked(where, st, O_RDONLY, in, "read"); !opened.ok) {
             if (opened.kind == Result::Kind::Refused) {
-                m_problem = "it was replaced while it was checked";
+                m_usable =
+                    Result::failure("it was replaced while it was checked", Result::Kind::Refused);
                 return;
             }
-            m_unreadable = opened.message;
+            m_opened = opened;
         }
         m_file = std::exchange(in.fd, -1);
         m_exists = true;
@@ -852,27 +855,24 @@ fs::path OwnFilePlace::pinnedPath() const {
     return fs::path("/proc/self/fd") / std::to_string(m_dir) / m_name;
 }
 
-std::optional<std::string> unsafeToUse(const fs::path& file) {
-    return OwnFilePlace(file).problem();
+Result checkOwnFile(const fs::path& file) {
+    return OwnFilePlace(file).usable();
 }
 
-std::optional<std::string> readOwnFile(const fs::path& file, std::string* problem) {
+Result readOwnFile(const fs::path& file, std::optional<std::string>& text) {
+    text.reset();
     const OwnFilePlace place(file);
-    auto fail = [&](std::string why) -> std::optional<std::string> {
-        if (problem)
-            *problem = std::move(why);
-        return std::nullopt;
-    };
-    if (place.problem())
-        return fail(*place.problem());
+    if (!place.usable().ok)
+        return place.usable();
     if (!place.exists())
-        return std::nullopt;
+        return Result::success();
     if (place.fd() < 0)
-        return fail(place.unreadable());
+        return place.opened();
     std::string data;
     if (!readToEnd(place.fd(), [&data](std::string_view chunk) { data.append(chunk); }))
-        return fail(describeError(errno, "read", file));
-    return data;
+        return Result::fromErrno(errno, "read", file);
+    text = std::move(data);
+    return Result::success();
 }
 
 std::size_t removeLeftoverTemporaries(const std::vector<fs::path>& files, std::time_t startedAt) {

@@ -25,7 +25,7 @@ struct ReplaceOptions {
     std::optional<FileAttributes> newFile;
     // Give an existing file `newFile`'s attributes too instead of keeping its own.
     bool replaceAttributes = false;
-    // The program's own file (hostkite.dat): written only where unsafeToUse finds nothing
+    // The program's own file (hostkite.dat): written only where checkOwnFile finds nothing
     // wrong, and never through a symbolic link.
     bool ownFile = false;
     // Called before the file is rewritten in place; a failure stops the write there and is
@@ -120,7 +120,7 @@ Result copyFileTo(const std::filesystem::path& from, const std::filesystem::path
 // or the program's user and no other user may write to it, sticky bit or not; the file, when
 // it is there, is no symbolic link, is a regular file of the program's user, and no other user
 // may write to it. Every link on the way to the directory belongs to root or the program's
-// user. `problem` says why the file must not be used, as "it is a symbolic link".
+// user. `usable` says why the file must not be used (Kind::Refused), as "it is a symbolic link".
 class OwnFilePlace {
 public:
     explicit OwnFilePlace(const std::filesystem::path& file);
@@ -128,13 +128,14 @@ public:
     OwnFilePlace(const OwnFilePlace&) = delete;
     OwnFilePlace& operator=(const OwnFilePlace&) = delete;
 
-    const std::optional<std::string>& problem() const { return m_problem; }
-    // The file is there (and, unless unreadable() says why not, open as `fd`).
+    const Result& usable() const { return m_usable; }
+    // The file is there (and, unless opened() says why not, open as `fd`).
     bool exists() const { return m_exists; }
     // The checked file, open for reading; -1 when it is not there, cannot be read or must not
     // be used.
     int fd() const { return m_file; }
-    const std::string& unreadable() const { return m_unreadable; }
+    // Why a file that is there and may be used could not be opened.
+    const Result& opened() const { return m_opened; }
     // The file's path through the checked directory's descriptor ("/proc/self/fd/N/NAME"),
     // for a library that opens files by name: whatever the path names by now, this names the
     // directory that was checked. Empty when the file must not be used.
@@ -145,18 +146,19 @@ private:
     int m_file = -1;
     bool m_exists = false;
     std::string m_name;
-    std::optional<std::string> m_problem;
-    std::string m_unreadable;
+    Result m_usable;
+    Result m_opened;
 };
 
-// Why `file` (a data or settings file the program reads and writes) must not be used, as
-// "it is a symbolic link": see OwnFilePlace. Nothing when it is fine to use, also when it does
-// not exist yet.
-std::optional<std::string> unsafeToUse(const std::filesystem::path& file);
+// Whether `file` (a data or settings file the program reads and writes) may be used: see
+// OwnFilePlace. Kind::Refused and why not ("it is a symbolic link") when it must not be; ok
+// when it is fine to use, also when it does not exist yet.
+Result checkOwnFile(const std::filesystem::path& file);
 
-// Reads a file of the program's own from the descriptor that OwnFilePlace checked. Nothing when
-// it is not there, or (with `problem` set) when it must not be used or could not be read.
-std::optional<std::string> readOwnFile(const std::filesystem::path& file, std::string* problem);
+// Reads a file of the program's own from the descriptor that OwnFilePlace checked into `text`,
+// which stays empty when it is not there. A failure when it must not be used (as checkOwnFile
+// says) or could not be read.
+Result readOwnFile(const std::filesystem::path& file, std::optional<std::string>& text);
 
 // Removes the temporary files that replaceFile left beside `files` when a write was cut short:
 // only its own name pattern, only regular files of this user modified before `startedAt`, and

@@ -72,7 +72,7 @@ public:
     void readLists();
     void tidy(std::time_t now);
     // Adds "FILE is not used: WHY" to startupNotice for a file of the front end's own (the
-    // settings profile) that unsafeToUse refused.
+    // settings profile) that checkOwnFile refused.
     void noteUnusedFile(const std::filesystem::path& file, const std::string& why);
 
     // Appends the HOSTS file's entries to the table and returns them in file order.

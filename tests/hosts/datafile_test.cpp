@@ -209,7 +209,7 @@ TEST(DataFile, IsNeverWrittenThroughALinkAndANewOneIsTheOwnersAlone) {
     struct stat st {};
     ASSERT_EQ(::stat((dir / "new.dat").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
-    EXPECT_FALSE(unsafeToUse(dir / "new.dat")) << "the next start must be able to use it";
+    EXPECT_TRUE(checkOwnFile(dir / "new.dat").ok) << "the next start must be able to use it";
 }
 
 TEST(SplitPattern, CutsAtTheFirstThreeDots) {

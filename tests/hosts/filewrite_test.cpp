@@ -486,26 +486,26 @@ struct UseCase {
     const char* problem;                               // nullptr: fine to use
 };
 
-class UnsafeToUse : public testing::TestWithParam<UseCase> {};
+class CheckOwnFile : public testing::TestWithParam<UseCase> {};
 
-TEST_P(UnsafeToUse, NamesWhyAFileIsNotUsed) {
+TEST_P(CheckOwnFile, NamesWhyAFileIsNotUsed) {
     ::alarm(10); // a pipe must not hold the check up
     TempDir dir;
     const fs::path file = GetParam().setUp(dir);
     if (file.empty())
         GTEST_SKIP() << "giving a file to another user needs root";
-    const auto problem = unsafeToUse(file);
+    const Result use = checkOwnFile(file);
     std::string expected = GetParam().problem ? GetParam().problem : "";
     if (expected.starts_with('@'))
         expected.replace(0, 1, dir.path().string());
-    if (GetParam().problem)
-        EXPECT_EQ(problem.value_or("fine"), expected);
-    else
-        EXPECT_FALSE(problem) << *problem;
+    const Result::Kind kind = GetParam().problem ? Result::Kind::Refused : Result::Kind::None;
+    EXPECT_EQ(use.kind, kind);
+    EXPECT_EQ(use.message, expected);
     // The reader refuses for the same reason, and reads nothing.
-    std::string why;
-    const auto text = readOwnFile(file, &why);
-    EXPECT_EQ(why, expected);
+    std::optional<std::string> text;
+    const Result read = readOwnFile(file, text);
+    EXPECT_EQ(read.kind, kind);
+    EXPECT_EQ(read.message, expected);
     EXPECT_EQ(text.has_value(), !GetParam().problem && fs::exists(file));
     ::alarm(0);
 }
@@ -518,7 +518,7 @@ fs::path datFile(const TempDir& dir, mode_t dirMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, UnsafeToUse,
+    Files, CheckOwnFile,
     testing::Values(
         UseCase{"Fine", [](const TempDir& d) { return datFile(d, 0755); }, nullptr},
         UseCase{"NotThereYet", [](const TempDir& d) { return d / "hostkite.dat"; }, nullptr},

@@ -6,6 +6,7 @@
 #include "hosts/filewrite.h"
 #include "hosts/hostsfile.h"
 #include "hosts/hosttable.h"
+#include "support/resultprinters.h"
 #include "support/tempdir.h"
 
 #include <atomic>
@@ -212,9 +213,8 @@ std::string lockTarget(const TempDir& d) {
     return openWriteTarget(d / "x", O_RDWR, target).message;
 }
 std::string readOwn(const TempDir& d) {
-    std::string error;
-    readOwnFile(d / "x", &error);
-    return "x: " + error;
+    std::optional<std::string> text;
+    return "x: " + readOwnFile(d / "x", text).message;
 }
 std::string copyFrom(const TempDir& d) {
     return copyFileTo(d / "x", d / "to").message;
@@ -353,7 +353,7 @@ TEST(OwnFilePlace, ThePinnedPathStaysInTheCheckedDirectory) {
     fs::create_directory(dir / "elsewhere");
     dir.write("work/hostkite.ini", "[Hostkite]\n");
     const OwnFilePlace place(dir / "work/hostkite.ini");
-    ASSERT_FALSE(place.problem()) << *place.problem();
+    ASSERT_TRUE(place.usable().ok) << place.usable().message;
     fs::rename(dir / "work", dir / "moved");
     fs::create_directory_symlink(dir / "elsewhere", dir / "work");
     EXPECT_EQ(TempDir::readFile(place.pinnedPath()), "[Hostkite]\n");
@@ -367,7 +367,8 @@ TEST(OwnFilePlace, NoPinnedPathForAFileThatMustNotBeUsed) {
     dir.write("real.ini", "");
     fs::create_symlink(dir / "real.ini", dir / "hostkite.ini");
     const OwnFilePlace place(dir / "hostkite.ini");
-    EXPECT_EQ(place.problem().value_or("fine"), "it is a symbolic link");
+    EXPECT_EQ(place.usable().kind, Result::Kind::Refused);
+    EXPECT_EQ(place.usable().message, "it is a symbolic link");
     EXPECT_TRUE(place.pinnedPath().empty());
 }
 
@@ -400,8 +401,9 @@ TEST(WorkingDirectory, IsTheShellsWayWhenItNamesTheSameDirectory) {
     EXPECT_EQ(heard, link + "\n" + real + "\n" + real + "\n" + real + "\n" +
                          (dir / "other").string() + "\n");
     if (isRoot()) {
-        EXPECT_EQ(unsafeToUse(dir / "link/hostkite.dat").value_or("fine"),
-                  link + " is a symbolic link owned by another user");
+        const Result use = checkOwnFile(dir / "link/hostkite.dat");
+        EXPECT_EQ(use.kind, Result::Kind::Refused);
+        EXPECT_EQ(use.message, link + " is a symbolic link owned by another user");
     }
 }
 

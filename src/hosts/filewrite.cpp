@@ -175,9 +175,8 @@ std::variant<Location, Result> locate(const fs::path& path, const char* action =
         }
         if (S_ISLNK(st.st_mode) && !(last && !followLast)) {
             if (!trustedLinkOwner(st.st_uid))
-                return Result::failure("refused: " + (shown / name).string() +
-                                           " is a symbolic link owned by another user",
-                                       Result::Kind::Refused);
+                return Result::refused((shown / name).string() +
+                                       " is a symbolic link owned by another user");
             const auto target = readLinkAt(dir.fd, name.c_str());
             if (++hops > 40 || !target)
                 return Result::fromErrno(target ? ELOOP : errno, action, shown / name);
@@ -199,9 +198,7 @@ std::variant<Location, Result> locate(const fs::path& path, const char* action =
         // A link put here since the check above makes this fail instead of being followed.
         Fd next{::openat(dir.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
         if (!next && (errno == ENOTDIR || errno == ELOOP) && S_ISDIR(st.st_mode))
-            return Result::failure("refused: " + (shown / name).string() +
-                                       " was replaced meanwhile",
-                                   Result::Kind::Refused);
+            return Result::refused((shown / name).string() + " was replaced meanwhile");
         if (!next)
             return Result::fromErrno(errno, action, shown / name);
         dir = std::move(next);
@@ -222,10 +219,6 @@ bool othersMayWrite(const struct stat& st) {
     return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
-Result refusal(std::string why) {
-    return Result::failure("refused: " + std::move(why), Result::Kind::Refused);
-}
-
 // Whoever may change the directory could swap the file between the writer's steps: it must
 // belong to root or the writer, and nobody else may write to it unless the sticky bit keeps
 // them off files that are not theirs. `dir` receives what it is.
@@ -233,10 +226,11 @@ Result checkDirectory(const Location& where, struct stat& dir, const char* actio
     if (::fstat(where.dir.fd, &dir) != 0)
         return Result::fromErrno(errno, action, where.shown);
     if (!trustedLinkOwner(dir.st_uid))
-        return refusal("the directory " + directoryShown(where).string() +
-                       " belongs to another user");
+        return Result::refused("the directory " + directoryShown(where).string() +
+                               " belongs to another user");
     if (othersMayWrite(dir) && (dir.st_mode & S_ISVTX) == 0)
-        return refusal("other users may write to the directory " + directoryShown(where).string());
+        return Result::refused("other users may write to the directory " +
+                               directoryShown(where).string());
     return Result::success();
 }
 
@@ -252,15 +246,15 @@ Result checkFile(const Location& where, const struct stat& dir, Fd& file, struct
     if (::fstat(file.fd, &st) != 0)
         return Result::fromErrno(errno, action, where.shown);
     if (S_ISLNK(st.st_mode))
-        return refusal(where.shown.string() + " was replaced by a symbolic link meanwhile");
+        return Result::refused(where.shown.string() + " was replaced by a symbolic link meanwhile");
     if (S_ISDIR(st.st_mode))
         return Result::fromErrno(EISDIR, action, where.shown);
     if (!S_ISREG(st.st_mode))
         return Result::failure("cannot " + std::string(action) + " " + where.shown.string() +
                                ": not a regular file");
     if (othersMayWrite(dir) && !trustedLinkOwner(st.st_uid))
-        return refusal(where.shown.string() +
-                       " belongs to another user, and others may write to its directory");
+        return Result::refused(where.shown.string() +
+                               " belongs to another user, and others may write to its directory");
     return Result::success();
 }
 
@@ -274,13 +268,13 @@ Result openChecked(const Location& where, const struct stat& checked, int flags,
     if (!out || ::fstat(out.fd, &st) != 0) {
         const int why = errno;
         out.reset();
-        return why == ELOOP
-                   ? refusal(where.shown.string() + " was replaced by a symbolic link meanwhile")
-                   : Result::fromErrno(why, action, where.shown);
+        return why == ELOOP ? Result::refused(where.shown.string() +
+                                              " was replaced by a symbolic link meanwhile")
+                            : Result::fromErrno(why, action, where.shown);
     }
     if (!sameFile(st, checked)) {
         out.reset();
-        return refusal(where.shown.string() + " was replaced by another file meanwhile");
+        return Result::refused(where.shown.string() + " was replaced by another file meanwhile");
     }
     // Non-blocking only for the open: a pipe put in the file's place could not stall it.
     if ((flags & O_NONBLOCK) == 0)
@@ -500,8 +494,8 @@ Atomic writeAtomically(const Location& where, const Checked& checked, const File
     if (const int why = putInPlace(where, temp, checked)) {
         if (why == ESTALE) {
             ::unlinkat(where.dir.fd, temp.c_str(), 0);
-            failure = refusal(where.shown.string() +
-                              " was replaced by another file while it was being written");
+            failure = Result::refused(where.shown.string() +
+                                      " was replaced by another file while it was being written");
             return Atomic::Failed;
         }
         return fail(why, why == EBUSY || why == EXDEV ? Atomic::Impossible : Atomic::Failed);
@@ -632,7 +626,7 @@ Result replaceFile(const fs::path& path, const FileText& data, const ReplaceOpti
         if (target && ::fstat(target.fd, &st) != 0)
             return Result::fromErrno(errno, "write", where.shown);
         if (const auto problem = ownFileProblem(dir, target ? &st : nullptr))
-            return refusal(where.shown.string() + " is not written: " + *problem);
+            return Result::refused(where.shown.string() + " is not written: " + *problem);
     } else {
         if (auto checked = checkDirectory(where, dir, "write"); !checked.ok)
             return checked;

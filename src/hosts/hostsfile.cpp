@@ -584,7 +584,7 @@ HostsWriteResult HostsFile::writeHostsFile(const HostsSnapshot& snapshot,
         result.hosts = replaceHostsText(text, true, m_known);
     m_lastWriteRefused = result.hosts.kind == Result::Kind::ChangedOnDisk;
     if (m_lastWriteRefused)
-        result.hosts = Result::failure(changedMessage(), Result::Kind::ChangedOnDisk);
+        result.hosts = refusedAsChanged();
     if (!result.hosts.ok)
         return result; // the mirrors are copies of what was written: nothing was
     if (mirrors.empty())
@@ -617,7 +617,7 @@ Result HostsFile::replaceThroughReplacer(const FileText& text) {
     // The replacer compares the file with m_known itself, under its lock. Comparing here first
     // spares the user a password for a write that would be refused, or that changes nothing.
     if (changedOnDisk())
-        return Result::failure(changedMessage(), Result::Kind::ChangedOnDisk);
+        return refusedAsChanged();
     TextHasher hasher;
     if (m_known && m_known->exists) {
         hasher.hashing(text).produce([](std::string_view) { return true; });
@@ -688,7 +688,7 @@ Result HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
                 return Result::failure(error);
             // Gone: writing it again loses nothing.
             if (now->exists && *now != *basedOn)
-                return Result::failure(changedMessage(), Result::Kind::ChangedOnDisk);
+                return refusedAsChanged();
             compared = now;
             if (m_afterComparison)
                 m_afterComparison();
@@ -725,7 +725,7 @@ Result HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
                 const Result restored = replaceFile(current, theirs, back);
                 m_lock.finishMove(restored.ok);
                 if (restored.ok)
-                    written = Result::failure(changedMessage(), Result::Kind::ChangedOnDisk);
+                    written = refusedAsChanged();
             }
         }
         ::close(replaced);
@@ -742,9 +742,8 @@ std::optional<ContentHash> HostsFile::onDisk() const {
     return hashFileAt(*path());
 }
 
-std::string HostsFile::changedMessage() const {
-    return path().value_or(fs::path()).string() +
-           " was changed by another program since Hostkite read it";
+Result HostsFile::refusedAsChanged() const {
+    return Result::changedOnDisk(path().value_or(fs::path()));
 }
 
 HostsFile::LockHold::LockHold(LockHold&& other) noexcept

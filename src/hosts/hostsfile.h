@@ -257,7 +257,8 @@ private:
 
     // The file on disk now; nothing when it cannot be read although it is there.
     std::optional<ContentHash> onDisk() const;
-    std::string changedMessage() const;
+    // A write refused for another program's change of the file.
+    Result refusedAsChanged() const;
 
     std::optional<std::filesystem::path> m_etcDir;
     // What the file held when this program last read or wrote it, or that there was none.

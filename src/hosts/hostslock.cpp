@@ -114,9 +114,7 @@ Result HostsLock::take(const fs::path& path, std::chrono::milliseconds wait) {
         if (!locked && why != EAGAIN && why != EACCES)
             return Result::fromErrno(why, "lock", target.shown);
         if (Clock::now() >= deadline)
-            return Result::failure(target.shown.string() +
-                                       " is locked by another program; try again",
-                                   Result::Kind::Locked);
+            return Result::locked(target.shown);
     }
 }
 

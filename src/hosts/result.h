@@ -12,7 +12,8 @@ struct Result {
         None,   // no failure
         Failed, // a failure that no caller tells apart from others
         // The file is no longer the text the change was based on, and was not written: the
-        // window asks whether to read it again, batch reads it again; the helper's status 5.
+        // window asks whether to read it again, the command line and batch read it again and
+        // make the change once more. The helper's status 5.
         ChangedOnDisk,
         // Another Hostkite process held the file's lock too long: trying again may work.
         Locked,

@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
         const auto result = hosts.writeHostsFile(table, mirrors);
         writes.push_back(msSince(start));
         if (!result.hosts.ok) {
-            std::fprintf(stderr, "write failed: %s\n", result.hosts.error.c_str());
+            std::fprintf(stderr, "write failed: %s\n", result.hosts.message.c_str());
             return 1;
         }
     }

@@ -114,8 +114,8 @@ int runBatchProgram(int& argc, char** argv, const CommandLine& commandLine) {
     session->open(std::time(nullptr));
     // The settings profile has nothing to give a run without a window and is never written
     // by one, but a profile that is unsafe to use is still worth a word.
-    if (const auto problem = unsafeToUse(session->paths.settingsFile()))
-        session->noteUnusedFile(session->paths.settingsFile(), *problem);
+    if (const Result use = checkOwnFile(session->paths.settingsFile()); !use.ok)
+        session->noteUnusedFile(session->paths.settingsFile(), use.message);
     if (commandLine.soundEnabled)
         initSound();
     ProgramBatchNotices notices(console ? static_cast<Prompter&>(consolePrompter) : dialogPrompter,
@@ -162,12 +162,12 @@ int runHostkite(int argc, char** argv, const std::function<void(App&, MainWindow
     // A settings file that another user could have planted or pointed elsewhere (a start as
     // root from a shared directory) is neither read nor written.
     const auto settingsFile = app->paths.settingsFile();
-    const auto settingsProblem = unsafeToUse(settingsFile);
-    if (settingsProblem)
-        app->noteUnusedFile(settingsFile, *settingsProblem);
+    const Result settingsUse = checkOwnFile(settingsFile);
+    if (!settingsUse.ok)
+        app->noteUnusedFile(settingsFile, settingsUse.message);
     app->beep = [] { beeper.beep(); };
     app->openUrl = openWithDesktop;
-    app->settingsLoaded = !settingsProblem && ::access(settingsFile.c_str(), R_OK) == 0 &&
+    app->settingsLoaded = settingsUse.ok && ::access(settingsFile.c_str(), R_OK) == 0 &&
                           loadSettings(app->settings, settingsFile);
 
     auto* window = new MainWindow(*app);

@@ -10,13 +10,13 @@
 
 namespace fs = std::filesystem;
 
-ApplyResult readHostsText(int fd, std::string& text, std::size_t limit) {
+Result readHostsText(int fd, std::string& text, std::size_t limit) {
     text.clear();
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n == 0)
-            return {};
+            return Result::success();
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -26,87 +26,88 @@ ApplyResult readHostsText(int fd, std::string& text, std::size_t limit) {
                 ::poll(&ready, 1, -1);
                 continue;
             }
-            return {ApplyStatus::ContentRefused,
-                    std::string("cannot read the new text: ") + std::strerror(errno)};
+            return Result::failure(std::string("cannot read the new text: ") + std::strerror(errno),
+                                   Result::Kind::BadInput);
         }
         const auto size = static_cast<std::size_t>(n);
         if (std::memchr(buffer, '\0', size))
-            return {ApplyStatus::ContentRefused,
-                    "refused: the new text holds a NUL byte, which no HOSTS file has"};
+            return Result::refused("the new text holds a NUL byte, which no HOSTS file has",
+                                   Result::Kind::BadInput);
         if (text.size() + size > limit)
-            return {ApplyStatus::ContentRefused,
-                    "refused: the new text is larger than " + std::to_string(limit >> 20) + " MB"};
+            return Result::refused("the new text is larger than " + std::to_string(limit >> 20) +
+                                       " MB",
+                                   Result::Kind::BadInput);
         text.append(buffer, size);
     }
 }
 
-std::optional<std::string> targetProblem(const fs::path& hostsFile) {
+Result checkTarget(const fs::path& hostsFile) {
     const std::string shown = hostsFile.string();
     struct stat st {};
     if (::lstat(hostsFile.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid != 0)
-        return shown + " is a symbolic link owned by another user than root";
+        return Result::refused(shown + " is a symbolic link owned by another user than root");
     std::error_code ec;
     // The place the write ends up in, with root's links followed (the writer keeps them).
     fs::path real = fs::weakly_canonical(hostsFile, ec);
     if (ec)
-        return "cannot find " + shown + ": " + ec.message();
+        return Result::refused("cannot find " + shown + ": " + ec.message());
     if (::stat(real.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
-            return shown + " is not a regular file";
+            return Result::refused(shown + " is not a regular file");
     } else if (errno != ENOENT) {
-        return "cannot find " + shown + ": " + std::strerror(errno);
+        return Result::refused("cannot find " + shown + ": " + std::strerror(errno));
     }
     const fs::path dir = real.parent_path();
     if (::stat(dir.c_str(), &st) != 0)
-        return "cannot find " + dir.string() + ": " + std::strerror(errno);
+        return Result::refused("cannot find " + dir.string() + ": " + std::strerror(errno));
     // Whoever may change the directory could swap the file between the writer's steps.
     if (st.st_uid != 0 && st.st_uid != ::geteuid())
-        return dir.string() + " belongs to another user than root";
+        return Result::refused(dir.string() + " belongs to another user than root");
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
-        return "other users may write to " + dir.string();
-    return std::nullopt;
+        return Result::refused("other users may write to " + dir.string());
+    return Result::success();
 }
 
-ApplyResult applyHostsText(const fs::path& etcDir, const std::string& text, bool takeBackup,
-                           const std::optional<ContentHash>& basedOn) {
+Result applyHostsText(const fs::path& etcDir, const std::string& text, bool takeBackup,
+                      const std::optional<ContentHash>& basedOn) {
     HostsFile file(etcDir);
     const fs::path target = *file.path();
     // Before the lock: that opens the file for writing, which only a regular file may be.
-    if (const auto problem = targetProblem(target))
-        return {ApplyStatus::TargetRefused, "refused: " + *problem};
+    if (auto checked = checkTarget(target); !checked.ok)
+        return checked;
     const auto held = file.holdLock();
     if (!held.ok())
-        return {ApplyStatus::WriteFailed, held.result().error};
+        return held.result();
     const auto finished = file.finishInterruptedWrite();
     if (finished.found && !finished.result.ok)
-        return {ApplyStatus::WriteFailed, finished.result.error};
+        return finished.result;
     const std::string first =
         finished.found ? "finished a write of " + target.string() + " that was cut short; " : "";
     const auto written = file.replaceHostsText(FileText::of(text), takeBackup, basedOn);
-    if (written.kind == FileResult::Kind::ChangedOnDisk)
-        return {ApplyStatus::ChangedOnDisk, first + "refused: " + written.error};
+    if (written.kind == Result::Kind::ChangedOnDisk)
+        return written.within(first + "refused: ");
     if (!written.ok)
-        return {ApplyStatus::WriteFailed, first + written.error};
-    return {ApplyStatus::Written,
-            first + "replaced " + target.string() + " (" + std::to_string(text.size()) + " bytes)"};
+        return written.within(first);
+    return Result::success(first + "replaced " + target.string() + " (" +
+                           std::to_string(text.size()) + " bytes)");
 }
 
-ApplyResult finishInterruptedHostsWrite(const fs::path& etcDir) {
+Result finishInterruptedHostsWrite(const fs::path& etcDir) {
     HostsFile file(etcDir);
     const fs::path target = *file.path();
-    if (const auto problem = targetProblem(target))
-        return {ApplyStatus::TargetRefused, "refused: " + *problem};
+    if (auto checked = checkTarget(target); !checked.ok)
+        return checked;
     const auto held = file.holdLock();
     if (!held.ok())
-        return {ApplyStatus::WriteFailed, held.result().error};
+        return held.result();
     const auto finished = file.finishInterruptedWrite();
     if (!finished.found) {
+        // A journal that is not to be trusted.
         if (!finished.result.ok)
-            return {ApplyStatus::TargetRefused, "refused: " + finished.result.error};
-        return {ApplyStatus::Written, "no write of " + target.string() + " to finish"};
+            return Result::refused(finished.result.message);
+        return Result::success("no write of " + target.string() + " to finish");
     }
     if (!finished.result.ok)
-        return {ApplyStatus::WriteFailed, finished.result.error};
-    return {ApplyStatus::Written,
-            "finished the write of " + target.string() + " that was cut short"};
+        return finished.result;
+    return Result::success("finished the write of " + target.string() + " that was cut short");
 }

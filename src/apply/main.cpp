@@ -13,7 +13,7 @@
 // a file that holds anything else is not written (another program changed it meanwhile).
 // A write in place that a crash or a kill cut short is finished first, from its journal;
 // --finish does only that, and reads nothing.
-// Exit status and one line on standard error say what happened (see applyhosts.h).
+// Exit status and one line on standard error say what happened (see applystatus.h).
 
 #include "apply/applyhosts.h"
 
@@ -100,11 +100,12 @@ void resetLimits() {
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
-[[noreturn]] void finish(ApplyStatus status, const std::string& message) {
-    const std::string line = std::string(kName) + ": " + message + "\n";
+// Says the result's one line and ends with the status of its kind.
+[[noreturn]] void finish(const Result& result) {
+    const std::string line = std::string(kName) + ": " + result.message + "\n";
     // One write, so that the caller reads the line whole.
     [[maybe_unused]] const ssize_t n = ::write(2, line.data(), line.size());
-    std::_Exit(static_cast<int>(status));
+    std::_Exit(static_cast<int>(applyStatusOf(result.kind)));
 }
 
 } // namespace
@@ -125,8 +126,7 @@ int main(int argc, char** argv) {
     resetSignals();
     resetLimits();
     if (::chdir("/") != 0)
-        finish(ApplyStatus::WriteFailed,
-               std::string("cannot change to /: ") + std::strerror(errno));
+        finish(Result::failure(std::string("cannot change to /: ") + std::strerror(errno)));
 
     bool takeBackup = false;
     bool finishOnly = false;
@@ -147,23 +147,21 @@ int main(int argc, char** argv) {
             if (basedOn)
                 continue;
         }
-        finish(ApplyStatus::BadUsage, std::string("unknown argument (usage: ") + kName +
-                                          " [--backup] [--based-on=HASH|none] < TEXT, or " + kName +
-                                          " --finish)");
+        finish(Result::failure(std::string("unknown argument (usage: ") + kName +
+                                   " [--backup] [--based-on=HASH|none] < TEXT, or " + kName +
+                                   " --finish)",
+                               Result::Kind::BadUsage));
     }
     if (etcDir.empty() || etcDir.front() != '/')
-        finish(ApplyStatus::BadUsage,
-               "test build without HOSTKITE_APPLY_TEST_ETC (an absolute path)");
-    if (finishOnly) {
-        const ApplyResult finished = finishInterruptedHostsWrite(etcDir);
-        finish(finished.status, finished.message);
-    }
+        finish(Result::failure("test build without HOSTKITE_APPLY_TEST_ETC (an absolute path)",
+                               Result::Kind::BadUsage));
+    if (finishOnly)
+        finish(finishInterruptedHostsWrite(etcDir));
     if (!inputOpen)
-        finish(ApplyStatus::ContentRefused, "refused: no standard input");
+        finish(Result::refused("no standard input", Result::Kind::BadInput));
 
     std::string text;
-    if (const ApplyResult read = readHostsText(0, text); read.status != ApplyStatus::Written)
-        finish(read.status, read.message);
-    const ApplyResult applied = applyHostsText(etcDir, text, takeBackup, basedOn);
-    finish(applied.status, applied.message);
+    if (const Result read = readHostsText(0, text); !read.ok)
+        finish(read);
+    finish(applyHostsText(etcDir, text, takeBackup, basedOn));
 }

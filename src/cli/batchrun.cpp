@@ -35,7 +35,7 @@ int runBatch(HostsSession& session, const BatchOptions& options, BatchNotices& n
                           [](const EntryChange& c) { return c.before.sameInFile(c.after); });
             const auto outcome = session.writeChanges(changes);
             if (!outcome.write.hosts.ok)
-                writeError = outcome.write.hosts.error;
+                writeError = outcome.write.hosts.message;
             for (const auto& error : outcome.write.mirrorErrors)
                 notices.mirrorNotUpdated(error);
             mirrorsNotUpdated += outcome.write.mirrorErrors.size();

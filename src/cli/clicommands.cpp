@@ -276,17 +276,17 @@ int import(CommandRun& run) {
     const CliRequest& request = run.request();
     const BookmarkFormat* format = importFormatNamed(request.format);
     std::vector<ImportedSite> sites;
-    const ReadOutcome read = format == nullptr ? ReadOutcome::failed({})
-                                               : readImportSource(*format, request.file, sites);
+    const Result read =
+        format == nullptr ? Result::failure({}) : readImportSource(*format, request.file, sites);
     if (!read.ok) {
         // The browsers' readers say why; most of their reasons name the file already.
         const std::string file = request.file.string();
-        if (read.error.empty())
+        if (read.message.empty())
             run.error("import: cannot read " + file);
-        else if (read.error.starts_with(file))
-            run.error("import: " + read.error);
+        else if (read.message.starts_with(file))
+            run.error("import: " + read.message);
         else
-            run.error("import: cannot read " + file + ": " + read.error);
+            run.error("import: cannot read " + file + ": " + read.message);
         return 1;
     }
     if (!run.load())

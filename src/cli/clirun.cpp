@@ -39,7 +39,7 @@ bool CommandRun::load(bool forWriting) {
     if (forWriting) {
         m_hold = s.hostsFile.holdLock();
         if (!m_hold.ok()) {
-            error(m_hold.result().error);
+            error(m_hold.result().message);
             return false;
         }
     }
@@ -96,7 +96,7 @@ std::unique_ptr<HostsSession> CommandRun::newSession() const {
 int CommandRun::written(const HostsWriteResult& result) {
     int status = 0;
     if (!result.hosts.ok) {
-        error(result.hosts.error);
+        error(result.hosts.message);
         status = 1;
     }
     // The file itself was written: the message says that only a copy of it failed.

@@ -203,25 +203,26 @@ void ImportDialog::importFile() {
     runOffThread(
         this,
         [reader, explainingReader, path] {
-            std::pair<std::vector<ImportedSite>, ReadOutcome> read;
+            std::pair<std::vector<ImportedSite>, Result> read;
             read.second = explainingReader ? explainingReader(path, read.first)
-                                           : ReadOutcome{reader(path, read.first), {}};
+                                           : (reader(path, read.first) ? Result::success()
+                                                                       : Result::failure({}));
             return read;
         },
-        [this, generation](std::pair<std::vector<ImportedSite>, ReadOutcome> read) {
+        [this, generation](std::pair<std::vector<ImportedSite>, Result> read) {
             takeRead(std::move(read.first), read.second, generation);
         });
 }
 
-void ImportDialog::takeRead(std::vector<ImportedSite> sites, const ReadOutcome& outcome,
+void ImportDialog::takeRead(std::vector<ImportedSite> sites, const Result& outcome,
                             int generation) {
     m_reading = false;
     button(ImportFile)->setEnabled(true);
     unsetCursor();
     // A browser's file that could not be read says why; the older sources fail silently.
-    if (!outcome.ok && !outcome.error.empty() && generation == m_generation) {
+    if (!outcome.ok && !outcome.message.empty() && generation == m_generation) {
         m_app.prompter.inform(this, tr("The bookmarks could not be read; nothing was added.\n\n%1")
-                                        .arg(QString::fromStdString(outcome.error)));
+                                        .arg(QString::fromStdString(outcome.message)));
     }
     if (outcome.ok && generation == m_generation) {
         QStringList names;

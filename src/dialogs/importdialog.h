@@ -67,7 +67,7 @@ private:
     void browse();
     void importFile();
     void sourceChosen(int row);
-    void takeRead(std::vector<ImportedSite> sites, const ReadOutcome& outcome, int generation);
+    void takeRead(std::vector<ImportedSite> sites, const Result& outcome, int generation);
     void addSelections();
     void clearList();
 

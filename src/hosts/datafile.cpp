@@ -111,11 +111,10 @@ std::vector<std::size_t> parseDataFile(std::string_view text, MirrorList& mirror
 DataFileRead readDataFile(const std::filesystem::path& path, MirrorList& mirrors,
                           IgnoreList& ignores) {
     DataFileRead read;
-    std::string problem;
+    std::optional<std::string> text;
     // From the descriptor that was checked: no other user's file is ever taken for ours.
-    const auto text = readOwnFile(path, &problem);
-    if (!problem.empty())
-        read.unusable = problem;
+    if (const Result own = readOwnFile(path, text); !own.ok)
+        read.unusable = own.message;
     // Random bytes would still hold a line now and then that passes for a path ("/Pa"): a file
     // that is no text at all is garbage as a whole, and is left as it is.
     else if (text && !isText(*text))
@@ -148,8 +147,8 @@ std::string describePassedOver(const std::filesystem::path& file,
            (lines.size() == 1 ? "was" : "were") + " passed over";
 }
 
-FileResult writeDataFile(const std::filesystem::path& path, const MirrorList& mirrors,
-                         const IgnoreList& ignores) {
+Result writeDataFile(const std::filesystem::path& path, const MirrorList& mirrors,
+                     const IgnoreList& ignores) {
     std::string text;
     for (const auto& mirror : mirrors) {
         if (fitsOneLine(mirror) && isMirrorPath(mirror))

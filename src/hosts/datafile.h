@@ -31,8 +31,8 @@ DataFileRead readDataFile(const std::filesystem::path& path, MirrorList& mirrors
 // Returns the lines that were passed over, as DataFileRead::passedOver.
 std::vector<std::size_t> parseDataFile(std::string_view text, MirrorList& mirrors,
                                        IgnoreList& ignores);
-FileResult writeDataFile(const std::filesystem::path& path, const MirrorList& mirrors,
-                         const IgnoreList& ignores);
+Result writeDataFile(const std::filesystem::path& path, const MirrorList& mirrors,
+                     const IgnoreList& ignores);
 
 // Whether `text` may be in a data file at all: UTF-8 without a NUL byte.
 bool isText(std::string_view text);

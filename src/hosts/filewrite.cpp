@@ -150,13 +150,13 @@ struct Location {
 // Walks `path` one name at a time without letting the kernel follow links: a link is followed
 // only when its owner is trusted. Without `followLast`, a link at the last name is the file
 // itself. `action` ("write", "read") is for messages.
-std::variant<Location, FileResult> locate(const fs::path& path, const char* action = "write",
-                                          bool followLast = true) {
+std::variant<Location, Result> locate(const fs::path& path, const char* action = "write",
+                                      bool followLast = true) {
     std::deque<std::string> names = namesOf(path);
     fs::path shown = path.is_absolute() ? fs::path("/") : fs::path();
     Fd dir{::open(path.is_absolute() ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC)};
     if (!dir)
-        return FileResult::failure(describeError(errno, action, path));
+        return Result::fromErrno(errno, action, path);
     int hops = 0;
     while (!names.empty()) {
         std::string name = std::move(names.front());
@@ -164,31 +164,29 @@ std::variant<Location, FileResult> locate(const fs::path& path, const char* acti
         const bool last = names.empty();
         if (name.empty() || name == ".") {
             if (last) // "dir/" or "dir/.": no file name
-                return FileResult::failure(describeError(EISDIR, action, shown));
+                return Result::fromErrno(EISDIR, action, shown);
             continue;
         }
         struct stat st {};
         if (::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT && last)
                 return Location{std::move(dir), name, shown / name};
-            return FileResult::failure(describeError(errno, action, shown / name));
+            return Result::fromErrno(errno, action, shown / name);
         }
         if (S_ISLNK(st.st_mode) && !(last && !followLast)) {
             if (!trustedLinkOwner(st.st_uid))
-                return FileResult::failure("refused: " + (shown / name).string() +
-                                               " is a symbolic link owned by another user",
-                                           FileResult::Kind::Refused);
+                return Result::refused((shown / name).string() +
+                                       " is a symbolic link owned by another user");
             const auto target = readLinkAt(dir.fd, name.c_str());
             if (++hops > 40 || !target)
-                return FileResult::failure(
-                    describeError(target ? ELOOP : errno, action, shown / name));
+                return Result::fromErrno(target ? ELOOP : errno, action, shown / name);
             const fs::path to(*target);
             auto more = namesOf(to);
             if (to.is_absolute()) {
                 dir = Fd{::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)};
                 shown = "/";
                 if (!dir)
-                    return FileResult::failure(describeError(errno, action, path));
+                    return Result::fromErrno(errno, action, path);
             }
             if (more.empty())
                 more.push_back("."); // a link to "/" names a directory
@@ -200,15 +198,13 @@ std::variant<Location, FileResult> locate(const fs::path& path, const char* acti
         // A link put here since the check above makes this fail instead of being followed.
         Fd next{::openat(dir.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
         if (!next && (errno == ENOTDIR || errno == ELOOP) && S_ISDIR(st.st_mode))
-            return FileResult::failure("refused: " + (shown / name).string() +
-                                           " was replaced meanwhile",
-                                       FileResult::Kind::Refused);
+            return Result::refused((shown / name).string() + " was replaced meanwhile");
         if (!next)
-            return FileResult::failure(describeError(errno, action, shown / name));
+            return Result::fromErrno(errno, action, shown / name);
         dir = std::move(next);
         shown = name == ".." && shown.has_filename() ? shown.parent_path() : shown / name;
     }
-    return FileResult::failure(describeError(EISDIR, action, path));
+    return Result::fromErrno(EISDIR, action, path);
 }
 
 fs::path directoryShown(const Location& where) {
@@ -223,71 +219,67 @@ bool othersMayWrite(const struct stat& st) {
     return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
-FileResult refusal(std::string why) {
-    return FileResult::failure("refused: " + std::move(why), FileResult::Kind::Refused);
-}
-
 // Whoever may change the directory could swap the file between the writer's steps: it must
 // belong to root or the writer, and nobody else may write to it unless the sticky bit keeps
 // them off files that are not theirs. `dir` receives what it is.
-FileResult checkDirectory(const Location& where, struct stat& dir, const char* action) {
+Result checkDirectory(const Location& where, struct stat& dir, const char* action) {
     if (::fstat(where.dir.fd, &dir) != 0)
-        return FileResult::failure(describeError(errno, action, where.shown));
+        return Result::fromErrno(errno, action, where.shown);
     if (!trustedLinkOwner(dir.st_uid))
-        return refusal("the directory " + directoryShown(where).string() +
-                       " belongs to another user");
+        return Result::refused("the directory " + directoryShown(where).string() +
+                               " belongs to another user");
     if (othersMayWrite(dir) && (dir.st_mode & S_ISVTX) == 0)
-        return refusal("other users may write to the directory " + directoryShown(where).string());
-    return FileResult::success();
+        return Result::refused("other users may write to the directory " +
+                               directoryShown(where).string());
+    return Result::success();
 }
 
 // The file at `where` as it is now, its name not followed: `file` an O_PATH descriptor of it
 // (none when nothing is there) and `st` what it is. Only a regular file passes, and in a
 // directory that others may write to (sticky) only one of root's or the writer's. A link here
 // was put in the place of the file that locate() found.
-FileResult checkFile(const Location& where, const struct stat& dir, Fd& file, struct stat& st,
-                     const char* action) {
+Result checkFile(const Location& where, const struct stat& dir, Fd& file, struct stat& st,
+                 const char* action) {
     file = Fd{::openat(where.dir.fd, where.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)};
     if (!file)
-        return errno == ENOENT ? FileResult::success()
-                               : FileResult::failure(describeError(errno, action, where.shown));
+        return errno == ENOENT ? Result::success() : Result::fromErrno(errno, action, where.shown);
     if (::fstat(file.fd, &st) != 0)
-        return FileResult::failure(describeError(errno, action, where.shown));
+        return Result::fromErrno(errno, action, where.shown);
     if (S_ISLNK(st.st_mode))
-        return refusal(where.shown.string() + " was replaced by a symbolic link meanwhile");
+        return Result::refused(where.shown.string() + " was replaced by a symbolic link meanwhile");
     if (S_ISDIR(st.st_mode))
-        return FileResult::failure(describeError(EISDIR, action, where.shown));
+        return Result::fromErrno(EISDIR, action, where.shown);
     if (!S_ISREG(st.st_mode))
-        return FileResult::failure("cannot " + std::string(action) + " " + where.shown.string() +
-                                   ": not a regular file");
+        return Result::failure("cannot " + std::string(action) + " " + where.shown.string() +
+                               ": not a regular file");
     if (othersMayWrite(dir) && !trustedLinkOwner(st.st_uid))
-        return refusal(where.shown.string() +
-                       " belongs to another user, and others may write to its directory");
-    return FileResult::success();
+        return Result::refused(where.shown.string() +
+                               " belongs to another user, and others may write to its directory");
+    return Result::success();
 }
 
 // Opens the file that checkFile checked (`checked`) with `flags`, never following a link, and
 // makes sure that it is still that file.
-FileResult openChecked(const Location& where, const struct stat& checked, int flags, Fd& out,
-                       const char* action) {
+Result openChecked(const Location& where, const struct stat& checked, int flags, Fd& out,
+                   const char* action) {
     out = Fd{::openat(where.dir.fd, where.name.c_str(),
                       flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
     struct stat st {};
     if (!out || ::fstat(out.fd, &st) != 0) {
         const int why = errno;
         out.reset();
-        return why == ELOOP
-                   ? refusal(where.shown.string() + " was replaced by a symbolic link meanwhile")
-                   : FileResult::failure(describeError(why, action, where.shown));
+        return why == ELOOP ? Result::refused(where.shown.string() +
+                                              " was replaced by a symbolic link meanwhile")
+                            : Result::fromErrno(why, action, where.shown);
     }
     if (!sameFile(st, checked)) {
         out.reset();
-        return refusal(where.shown.string() + " was replaced by another file meanwhile");
+        return Result::refused(where.shown.string() + " was replaced by another file meanwhile");
     }
     // Non-blocking only for the open: a pipe put in the file's place could not stall it.
     if ((flags & O_NONBLOCK) == 0)
         ::fcntl(out.fd, F_SETFL, ::fcntl(out.fd, F_GETFL) & ~O_NONBLOCK);
-    return FileResult::success();
+    return Result::success();
 }
 
 // Why a file of the program's own must not be used, by what its directory and (when there is
@@ -422,7 +414,7 @@ int putInPlace(const Location& where, const std::string& temp, const Checked& ch
 // that a write cut short leaves nothing behind; without `nameless` it has a name throughout.
 // `failure` says why when the result is not Done.
 Atomic writeAtomically(const Location& where, const Checked& checked, const FileText& text,
-                       const ReplaceOptions& options, bool nameless, FileResult& failure) {
+                       const ReplaceOptions& options, bool nameless, Result& failure) {
     if (checked.st) {
         struct stat dir {};
         // A file mounted over (a container's /etc/hosts) cannot be renamed over; a bind mount
@@ -453,12 +445,11 @@ Atomic writeAtomically(const Location& where, const Checked& checked, const File
     }
     if (!out) {
         const int why = errno;
-        failure =
-            FileResult::failure(describeError(why, "create a file in", directoryShown(where)));
+        failure = Result::fromErrno(why, "create a file in", directoryShown(where));
         return cannotCreateHere(why) ? Atomic::Impossible : Atomic::Failed;
     }
     auto fail = [&](int why, Atomic result) {
-        failure = FileResult::failure(describeError(why, "write", where.shown));
+        failure = Result::fromErrno(why, "write", where.shown);
         if (!temp.empty())
             ::unlinkat(where.dir.fd, temp.c_str(), 0);
         return result;
@@ -503,8 +494,8 @@ Atomic writeAtomically(const Location& where, const Checked& checked, const File
     if (const int why = putInPlace(where, temp, checked)) {
         if (why == ESTALE) {
             ::unlinkat(where.dir.fd, temp.c_str(), 0);
-            failure = refusal(where.shown.string() +
-                              " was replaced by another file while it was being written");
+            failure = Result::refused(where.shown.string() +
+                                      " was replaced by another file while it was being written");
             return Atomic::Failed;
         }
         return fail(why, why == EBUSY || why == EXDEV ? Atomic::Impossible : Atomic::Failed);
@@ -519,13 +510,11 @@ Atomic writeAtomically(const Location& where, const Checked& checked, const File
 // Rewrites the file where it is, without cutting it first: the new text goes over the old one
 // from the start and only then is the rest cut off, so a write stopped midway leaves at least
 // as much as the shorter of the two.
-FileResult writeInPlace(const Location& where, const Checked& checked, const FileText& text,
-                        const ReplaceOptions& options) {
+Result writeInPlace(const Location& where, const Checked& checked, const FileText& text,
+                    const ReplaceOptions& options) {
     const bool exists = checked.st != nullptr;
     const Wanted wanted = wantedAttributes(checked.st, options);
-    auto fail = [&](int why) {
-        return FileResult::failure(describeError(why, "write", where.shown));
-    };
+    auto fail = [&](int why) { return Result::fromErrno(why, "write", where.shown); };
     Fd out;
     if (exists) {
         if (auto opened = openChecked(where, *checked.st, O_WRONLY, out, "write"); !opened.ok)
@@ -553,7 +542,7 @@ FileResult writeInPlace(const Location& where, const Checked& checked, const Fil
     if (!writeText(out.fd, text, off_t(0), written) ||
         ::ftruncate(out.fd, static_cast<off_t>(written)) != 0 || ::fsync(out.fd) != 0)
         return fail(errno ? errno : EIO);
-    return FileResult::success();
+    return Result::success();
 }
 
 // Whether the file that was checked, still at its name, holds exactly `text`. The text is
@@ -620,20 +609,9 @@ bool stillRunning(pid_t pid) {
 
 } // namespace
 
-std::string describeError(int error, const std::string& action, const fs::path& path) {
-    if (error == EACCES || error == EPERM)
-        return "no permission to " + action + " " + path.string();
-    if (error == EROFS)
-        return "cannot " + action + " " + path.string() + ": the file system is read-only";
-    if (error == EFBIG)
-        return "cannot " + action + " " + path.string() +
-               ": it would be larger than this process may write (ulimit -f)";
-    return "cannot " + action + " " + path.string() + ": " + std::strerror(error);
-}
-
-FileResult replaceFile(const fs::path& path, const FileText& data, const ReplaceOptions& options) {
+Result replaceFile(const fs::path& path, const FileText& data, const ReplaceOptions& options) {
     auto located = locate(path, "write", !options.ownFile);
-    if (auto* failure = std::get_if<FileResult>(&located))
+    if (auto* failure = std::get_if<Result>(&located))
         return *failure;
     const Location& where = std::get<Location>(located);
     struct stat dir {};
@@ -641,14 +619,14 @@ FileResult replaceFile(const fs::path& path, const FileText& data, const Replace
     Fd target;
     if (options.ownFile) {
         if (::fstat(where.dir.fd, &dir) != 0)
-            return FileResult::failure(describeError(errno, "write", where.shown));
+            return Result::fromErrno(errno, "write", where.shown);
         target = Fd{::openat(where.dir.fd, where.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)};
         if (!target && errno != ENOENT)
-            return FileResult::failure(describeError(errno, "write", where.shown));
+            return Result::fromErrno(errno, "write", where.shown);
         if (target && ::fstat(target.fd, &st) != 0)
-            return FileResult::failure(describeError(errno, "write", where.shown));
+            return Result::fromErrno(errno, "write", where.shown);
         if (const auto problem = ownFileProblem(dir, target ? &st : nullptr))
-            return refusal(where.shown.string() + " is not written: " + *problem);
+            return Result::refused(where.shown.string() + " is not written: " + *problem);
     } else {
         if (auto checked = checkDirectory(where, dir, "write"); !checked.ok)
             return checked;
@@ -659,18 +637,18 @@ FileResult replaceFile(const fs::path& path, const FileText& data, const Replace
     // A write that the file size limit would stop partway (with SIGXFSZ, or EFBIG where that
     // is ignored) is not begun.
     if (const auto limit = fileSizeLimit(); limit && data.size && data.size() > *limit)
-        return FileResult::failure(describeError(EFBIG, "write", where.shown));
+        return Result::fromErrno(EFBIG, "write", where.shown);
 
     if (options.keepSameText && holdsText(where, checked, data))
-        return FileResult::success();
+        return Result::success();
 
-    FileResult failure;
+    Result failure;
     Atomic atomic = writeAtomically(where, checked, data, options, true, failure);
     if (atomic == Atomic::NoNamelessFiles)
         atomic = writeAtomically(where, checked, data, options, false, failure);
     switch (atomic) {
     case Atomic::Done:
-        return FileResult::success();
+        return Result::success();
     case Atomic::Failed:
     case Atomic::NoNamelessFiles:
         return failure;
@@ -699,10 +677,10 @@ void adviseHugePages(char* start, std::size_t size) {
 
 } // namespace
 
-FileResult openWriteTarget(const fs::path& path, int flags, WriteTarget& target) {
+Result openWriteTarget(const fs::path& path, int flags, WriteTarget& target) {
     target = {};
     auto located = locate(path);
-    if (auto* failure = std::get_if<FileResult>(&located))
+    if (auto* failure = std::get_if<Result>(&located))
         return *failure;
     const Location& where = std::get<Location>(located);
     target.shown = where.shown;
@@ -715,7 +693,7 @@ FileResult openWriteTarget(const fs::path& path, int flags, WriteTarget& target)
         return checked;
     if (!file) {
         target.missing = true;
-        return FileResult::success();
+        return Result::success();
     }
     if ((flags & O_PATH) == 0) {
         Fd opened;
@@ -724,20 +702,20 @@ FileResult openWriteTarget(const fs::path& path, int flags, WriteTarget& target)
         file = std::move(opened);
     }
     target.fd = std::exchange(file.fd, -1);
-    return FileResult::success();
+    return Result::success();
 }
 
 std::optional<std::string> readTargetFile(const fs::path& path, std::string* error,
                                           FileAttributes* attributes, bool* missing) {
     if (missing)
         *missing = false;
-    auto fail = [&](const FileResult& why) -> std::optional<std::string> {
+    auto fail = [&](const Result& why) -> std::optional<std::string> {
         if (error)
-            *error = why.error;
+            *error = why.message;
         return std::nullopt;
     };
     auto located = locate(path, "read");
-    if (auto* failure = std::get_if<FileResult>(&located))
+    if (auto* failure = std::get_if<Result>(&located))
         return fail(*failure);
     const Location& where = std::get<Location>(located);
     struct stat dir {};
@@ -750,7 +728,7 @@ std::optional<std::string> readTargetFile(const fs::path& path, std::string* err
     if (!file) {
         if (missing)
             *missing = true;
-        return fail(FileResult::failure(describeError(ENOENT, "read", where.shown)));
+        return fail(Result::fromErrno(ENOENT, "read", where.shown));
     }
     Fd in;
     if (auto opened = openChecked(where, st, O_RDONLY, in, "read"); !opened.ok)
@@ -763,7 +741,7 @@ std::optional<std::string> readTargetFile(const fs::path& path, std::string* err
         adviseHugePages(data.data(), data.capacity());
     }
     if (!readToEnd(in.fd, [&data](std::string_view chunk) { data.append(chunk); }))
-        return fail(FileResult::failure(describeError(errno, "read", where.shown)));
+        return fail(Result::fromErrno(errno, "read", where.shown));
     return data;
 }
 
@@ -807,12 +785,12 @@ bool readToEnd(int fd, const std::function<void(std::string_view)>& take) {
     }
 }
 
-FileResult copyFileTo(const fs::path& from, const fs::path& to) {
+Result copyFileTo(const fs::path& from, const fs::path& to) {
     std::string error;
     FileAttributes attributes;
     const auto data = readTargetFile(from, &error, &attributes);
     if (!data)
-        return FileResult::failure(error);
+        return Result::failure(error);
     std::error_code ec;
     const fs::path target = fs::is_directory(to, ec) ? to / from.filename() : to;
     ReplaceOptions options;
@@ -822,11 +800,11 @@ FileResult copyFileTo(const fs::path& from, const fs::path& to) {
 
 OwnFilePlace::OwnFilePlace(const fs::path& file) {
     auto located = locate(file, "read", false);
-    if (auto* failure = std::get_if<FileResult>(&located)) {
+    if (auto* failure = std::get_if<Result>(&located)) {
         // A link of another user's on the way; anything else (no such directory) leaves
         // nothing to use and nothing that must not be.
-        if (failure->kind == FileResult::Kind::Refused)
-            m_problem = failure->error.substr(std::string_view("refused: ").size());
+        if (failure->kind == Result::Kind::Refused)
+            m_usable = Result::failure(std::string(failure->reason()), Result::Kind::Refused);
         return;
     }
     Location& where = std::get<Location>(located);
@@ -837,16 +815,19 @@ OwnFilePlace::OwnFilePlace(const fs::path& file) {
     Fd checked{::openat(where.dir.fd, where.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)};
     if (checked && ::fstat(checked.fd, &st) != 0)
         checked.reset();
-    if ((m_problem = ownFileProblem(dir, checked ? &st : nullptr)))
+    if (const auto problem = ownFileProblem(dir, checked ? &st : nullptr)) {
+        m_usable = Result::failure(*problem, Result::Kind::Refused);
         return;
+    }
     if (checked) {
         Fd in;
         if (auto opened = openChecked(where, st, O_RDONLY, in, "read"); !opened.ok) {
-            if (opened.kind == FileResult::Kind::Refused) {
-                m_problem = "it was replaced while it was checked";
+            if (opened.kind == Result::Kind::Refused) {
+                m_usable =
+                    Result::failure("it was replaced while it was checked", Result::Kind::Refused);
                 return;
             }
-            m_unreadable = opened.error;
+            m_opened = opened;
         }
         m_file = std::exchange(in.fd, -1);
         m_exists = true;
@@ -868,27 +849,24 @@ fs::path OwnFilePlace::pinnedPath() const {
     return fs::path("/proc/self/fd") / std::to_string(m_dir) / m_name;
 }
 
-std::optional<std::string> unsafeToUse(const fs::path& file) {
-    return OwnFilePlace(file).problem();
+Result checkOwnFile(const fs::path& file) {
+    return OwnFilePlace(file).usable();
 }
 
-std::optional<std::string> readOwnFile(const fs::path& file, std::string* problem) {
+Result readOwnFile(const fs::path& file, std::optional<std::string>& text) {
+    text.reset();
     const OwnFilePlace place(file);
-    auto fail = [&](std::string why) -> std::optional<std::string> {
-        if (problem)
-            *problem = std::move(why);
-        return std::nullopt;
-    };
-    if (place.problem())
-        return fail(*place.problem());
+    if (!place.usable().ok)
+        return place.usable();
     if (!place.exists())
-        return std::nullopt;
+        return Result::success();
     if (place.fd() < 0)
-        return fail(place.unreadable());
+        return place.opened();
     std::string data;
     if (!readToEnd(place.fd(), [&data](std::string_view chunk) { data.append(chunk); }))
-        return fail(describeError(errno, "read", file));
-    return data;
+        return Result::fromErrno(errno, "read", file);
+    text = std::move(data);
+    return Result::success();
 }
 
 std::size_t removeLeftoverTemporaries(const std::vector<fs::path>& files, std::time_t startedAt) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hosts/result.h"
+
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -8,27 +10,6 @@
 #include <string_view>
 #include <sys/types.h>
 #include <vector>
-
-// The outcome of a file operation: the files are the user's data, so a failure is always
-// reported to the caller with a reason a person can read.
-struct FileResult {
-    // What kind of failure it was, where a caller acts on it.
-    enum class Kind {
-        None,          // no failure
-        Failed,        // the file system refused or failed
-        ChangedOnDisk, // the file is no longer the text the change was based on: not written
-        Locked,        // another Hostkite process held the file's lock too long
-        Refused,       // another user controls the file or its place: not used
-    };
-    bool ok = true;
-    std::string error; // set when !ok, e.g. "no permission to write /etc/hosts"
-    Kind kind = Kind::None;
-
-    static FileResult success() { return {}; }
-    static FileResult failure(std::string why, Kind kind = Kind::Failed) {
-        return {false, std::move(why), kind};
-    }
-};
 
 // Permission bits and owner of a file.
 struct FileAttributes {
@@ -44,18 +25,18 @@ struct ReplaceOptions {
     std::optional<FileAttributes> newFile;
     // Give an existing file `newFile`'s attributes too instead of keeping its own.
     bool replaceAttributes = false;
-    // The program's own file (hostkite.dat): written only where unsafeToUse finds nothing
+    // The program's own file (hostkite.dat): written only where checkOwnFile finds nothing
     // wrong, and never through a symbolic link.
     bool ownFile = false;
     // Called before the file is rewritten in place; a failure stops the write there and is
     // what replaceFile returns.
-    std::function<FileResult()> beforeInPlace;
+    std::function<Result()> beforeInPlace;
     // Called once the new text is complete and on disk, at the last moment before it takes the
     // file's place: just before the rename, or before the first byte is overwritten in place.
     // `newFile` is a descriptor of the file that the path names afterwards (the temporary file,
     // or the file itself in place), valid during the call. A failure stops the write there,
     // removes the temporary file and is what replaceFile returns.
-    std::function<FileResult(int newFile)> beforeReplace;
+    std::function<Result(int newFile)> beforeReplace;
     // A file that already holds the text is left alone: no temporary file, no rename, its
     // modification time stays. The text is then produced once to compare it, and once more
     // to write it where it differs (from the first difference on, the first production stops).
@@ -89,10 +70,10 @@ struct FileText {
 // belong to root or the writer too); the file must be a regular file. Its mode and owner are
 // those of the file that was checked, and a file that took its name since is refused, not
 // replaced.
-FileResult replaceFile(const std::filesystem::path& path, const FileText& text,
-                       const ReplaceOptions& options = {});
-inline FileResult replaceFile(const std::filesystem::path& path, std::string_view data,
-                              const ReplaceOptions& options = {}) {
+Result replaceFile(const std::filesystem::path& path, const FileText& text,
+                   const ReplaceOptions& options = {});
+inline Result replaceFile(const std::filesystem::path& path, std::string_view data,
+                          const ReplaceOptions& options = {}) {
     return replaceFile(path, FileText::of(data), options);
 }
 
@@ -107,7 +88,7 @@ struct WriteTarget {
     bool missing = false;
     std::filesystem::path shown;
 };
-FileResult openWriteTarget(const std::filesystem::path& path, int flags, WriteTarget& target);
+Result openWriteTarget(const std::filesystem::path& path, int flags, WriteTarget& target);
 
 // Reads `fd` to its end a chunk at a time, handing each chunk to `take`; false (with errno
 // set) when a read fails.
@@ -132,14 +113,14 @@ std::optional<std::string> readTargetFile(const std::filesystem::path& path,
 // a file named like `from` inside it. `from` is read as readTargetFile reads; the copy
 // replaces its target as replaceFile does; a new copy gets the permission bits and owner of
 // `from`.
-FileResult copyFileTo(const std::filesystem::path& from, const std::filesystem::path& to);
+Result copyFileTo(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // A data or settings file of the program's own (hostkite.dat, hostkite.ini) in the directory
 // that holds it, checked once through descriptors and kept open: the directory belongs to root
 // or the program's user and no other user may write to it, sticky bit or not; the file, when
 // it is there, is no symbolic link, is a regular file of the program's user, and no other user
 // may write to it. Every link on the way to the directory belongs to root or the program's
-// user. `problem` says why the file must not be used, as "it is a symbolic link".
+// user. `usable` says why the file must not be used (Kind::Refused), as "it is a symbolic link".
 class OwnFilePlace {
 public:
     explicit OwnFilePlace(const std::filesystem::path& file);
@@ -147,13 +128,14 @@ public:
     OwnFilePlace(const OwnFilePlace&) = delete;
     OwnFilePlace& operator=(const OwnFilePlace&) = delete;
 
-    const std::optional<std::string>& problem() const { return m_problem; }
-    // The file is there (and, unless unreadable() says why not, open as `fd`).
+    const Result& usable() const { return m_usable; }
+    // The file is there (and, unless opened() says why not, open as `fd`).
     bool exists() const { return m_exists; }
     // The checked file, open for reading; -1 when it is not there, cannot be read or must not
     // be used.
     int fd() const { return m_file; }
-    const std::string& unreadable() const { return m_unreadable; }
+    // Why a file that is there and may be used could not be opened.
+    const Result& opened() const { return m_opened; }
     // The file's path through the checked directory's descriptor ("/proc/self/fd/N/NAME"),
     // for a library that opens files by name: whatever the path names by now, this names the
     // directory that was checked. Empty when the file must not be used.
@@ -164,24 +146,22 @@ private:
     int m_file = -1;
     bool m_exists = false;
     std::string m_name;
-    std::optional<std::string> m_problem;
-    std::string m_unreadable;
+    Result m_usable;
+    Result m_opened;
 };
 
-// Why `file` (a data or settings file the program reads and writes) must not be used, as
-// "it is a symbolic link": see OwnFilePlace. Nothing when it is fine to use, also when it does
-// not exist yet.
-std::optional<std::string> unsafeToUse(const std::filesystem::path& file);
+// Whether `file` (a data or settings file the program reads and writes) may be used: see
+// OwnFilePlace. Kind::Refused and why not ("it is a symbolic link") when it must not be; ok
+// when it is fine to use, also when it does not exist yet.
+Result checkOwnFile(const std::filesystem::path& file);
 
-// Reads a file of the program's own from the descriptor that OwnFilePlace checked. Nothing when
-// it is not there, or (with `problem` set) when it must not be used or could not be read.
-std::optional<std::string> readOwnFile(const std::filesystem::path& file, std::string* problem);
+// Reads a file of the program's own from the descriptor that OwnFilePlace checked into `text`,
+// which stays empty when it is not there. A failure when it must not be used (as checkOwnFile
+// says) or could not be read.
+Result readOwnFile(const std::filesystem::path& file, std::optional<std::string>& text);
 
 // Removes the temporary files that replaceFile left beside `files` when a write was cut short:
 // only its own name pattern, only regular files of this user modified before `startedAt`, and
 // none of a writer that is still running. Returns how many were removed.
 std::size_t removeLeftoverTemporaries(const std::vector<std::filesystem::path>& files,
                                       std::time_t startedAt);
-
-// "no permission to write PATH" and the like, from an errno value.
-std::string describeError(int error, const std::string& action, const std::filesystem::path& path);

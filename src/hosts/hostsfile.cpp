@@ -499,8 +499,7 @@ std::string HostsFile::formatTable(const HostTable& table) {
     return out;
 }
 
-FileResult HostsFile::writeBackup(const std::string& text,
-                                  std::optional<FileAttributes> attributes) {
+Result HostsFile::writeBackup(const std::string& text, std::optional<FileAttributes> attributes) {
     // No more readable than the file it keeps, also over a backup of an earlier start.
     ReplaceOptions options;
     options.newFile = attributes;
@@ -509,10 +508,10 @@ FileResult HostsFile::writeBackup(const std::string& text,
         return written;
     // An in-place write reads it again before it relies on it (readyForInPlace).
     m_backupHash = ContentHash::of(text);
-    return FileResult::success();
+    return Result::success();
 }
 
-FileResult HostsFile::makeBackup(const fs::path& current) {
+Result HostsFile::makeBackup(const fs::path& current) {
     // From the text this start read, so that a backup that failed at first and succeeds at a
     // later write still holds the file as it was found, not as an earlier write left it.
     if (m_original) {
@@ -529,37 +528,34 @@ FileResult HostsFile::makeBackup(const fs::path& current) {
     // The text and attributes from the descriptor that was checked, never a second look by name.
     const auto text = readTargetFile(current, &error, &attributes, &missing);
     if (missing)
-        return FileResult::success(); // nothing to keep
+        return Result::success(); // nothing to keep
     if (!text)
-        return FileResult::failure(error);
+        return Result::failure(error);
     auto made = writeBackup(*text, attributes);
     m_backupTaken = made.ok;
     return made;
 }
 
-FileResult HostsFile::readyForInPlace(const fs::path& current) {
-    const auto refuse = [&](const std::string& why) {
-        return FileResult::failure("not writing " + current.string() +
-                                   " in place without a backup: " + why);
-    };
+Result HostsFile::readyForInPlace(const fs::path& current) {
+    const std::string lead = "not writing " + current.string() + " in place without a backup: ";
     // A file this user may not write at all: that is the reason to give, not what the backup
     // lacks.
     if (::access(current.c_str(), W_OK) != 0 && errno != ENOENT)
-        return FileResult::failure(describeError(errno, "write", current));
+        return Result::fromErrno(errno, "write", current);
     if (!m_backupTaken) {
         if (auto made = makeBackup(current); !made.ok)
-            return refuse(made.error);
+            return made.within(lead);
         if (!m_backupTaken)
-            return FileResult::success(); // no file yet: nothing to lose
+            return Result::success(); // no file yet: nothing to lose
     }
     // Still there, as written.
     std::string error;
     const auto back = hashFileAt(backupPath(), &error);
     if (!back)
-        return refuse(error);
+        return Result::failure(lead + error);
     if (*back != m_backupHash)
-        return refuse(backupPath().string() + " has changed since it was written");
-    return FileResult::success();
+        return Result::failure(lead + backupPath().string() + " has changed since it was written");
+    return Result::success();
 }
 
 HostsWriteResult HostsFile::writeHostsFile(const HostTable& table, const MirrorList& mirrors) {
@@ -586,11 +582,9 @@ HostsWriteResult HostsFile::writeHostsFile(const HostsSnapshot& snapshot,
         // program's change since the last read or write (the user edited the file while the
         // window was open, a tool added its lines) would be lost without a word: it stays.
         result.hosts = replaceHostsText(text, true, m_known);
-    m_lastWriteRefused = result.hosts.kind == FileResult::Kind::ChangedOnDisk;
-    if (m_lastWriteRefused) {
-        result.changedOnDisk = true;
-        result.hosts = FileResult::failure(changedMessage(), FileResult::Kind::ChangedOnDisk);
-    }
+    m_lastWriteRefused = result.hosts.kind == Result::Kind::ChangedOnDisk;
+    if (m_lastWriteRefused)
+        result.hosts = refusedAsChanged();
     if (!result.hosts.ok)
         return result; // the mirrors are copies of what was written: nothing was
     if (mirrors.empty())
@@ -606,7 +600,7 @@ HostsWriteResult HostsFile::writeHostsFile(const HostsSnapshot& snapshot,
         const fs::path target =
             fs::is_directory(mirror, ec) ? fs::path(mirror) / "hosts" : fs::path(mirror);
         if (auto copied = replaceFile(target, text, mirrorOptions); !copied.ok)
-            result.mirrorErrors.push_back(copied.error);
+            result.mirrorErrors.push_back(copied.message);
     }
     return result;
 }
@@ -619,19 +613,19 @@ bool HostsFile::isKnownText(const FileText& text) const {
     return hasher.result() == *m_known;
 }
 
-FileResult HostsFile::replaceThroughReplacer(const FileText& text) {
+Result HostsFile::replaceThroughReplacer(const FileText& text) {
     // The replacer compares the file with m_known itself, under its lock. Comparing here first
     // spares the user a password for a write that would be refused, or that changes nothing.
     if (changedOnDisk())
-        return FileResult::failure(changedMessage(), FileResult::Kind::ChangedOnDisk);
+        return refusedAsChanged();
     TextHasher hasher;
     if (m_known && m_known->exists) {
         hasher.hashing(text).produce([](std::string_view) { return true; });
         if (hasher.result() == *m_known)
-            return FileResult::success();
+            return Result::success();
     }
     finishBackup();
-    FileResult written = m_replacer(hasher.hashing(text), !m_replacerWrote, m_known);
+    Result written = m_replacer(hasher.hashing(text), !m_replacerWrote, m_known);
     if (written.ok) {
         m_replacerWrote = true;
         m_known = hasher.result();
@@ -639,10 +633,10 @@ FileResult HostsFile::replaceThroughReplacer(const FileText& text) {
     return written;
 }
 
-FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
-                                       const std::optional<ContentHash>& basedOn) {
+Result HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
+                                   const std::optional<ContentHash>& basedOn) {
     if (!m_etcDir)
-        return FileResult::success();
+        return Result::success();
     const LockHold held = holdLock();
     if (!held.ok())
         return held.result();
@@ -655,8 +649,8 @@ FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
             adoptBackupOnDisk();
         } else if (auto made = makeBackup(current); !made.ok) {
             // Without it, the file as this start found it would be gone with this write.
-            return FileResult::failure("not writing " + current.string() +
-                                       ": its backup could not be made: " + made.error);
+            return made.within("not writing " + current.string() +
+                               ": its backup could not be made: ");
         }
     }
     TextHasher hasher;
@@ -669,10 +663,9 @@ FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
         if (auto ready = readyForInPlace(current); !ready.ok)
             return ready;
         if (auto kept = writeJournal(journalPath(), text, journalAttributes(current)); !kept.ok)
-            return FileResult::failure("not writing " + current.string() +
-                                       " in place without a journal: " + kept.error);
+            return kept.within("not writing " + current.string() + " in place without a journal: ");
         journaled = true;
-        return FileResult::success();
+        return Result::success();
     };
     // The file that the rename is about to replace, as it was compared: a program that takes no
     // lock may have opened it just before and write into it just after the rename.
@@ -692,18 +685,18 @@ FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
             std::string error;
             const auto now = hashFileAt(current, &error);
             if (!now)
-                return FileResult::failure(error);
+                return Result::failure(error);
             // Gone: writing it again loses nothing.
             if (now->exists && *now != *basedOn)
-                return FileResult::failure(changedMessage(), FileResult::Kind::ChangedOnDisk);
+                return refusedAsChanged();
             compared = now;
             if (m_afterComparison)
                 m_afterComparison();
         }
         touched = journaled;
-        return FileResult::success();
+        return Result::success();
     };
-    FileResult written = replaceFile(current, hasher.hashing(text), options);
+    Result written = replaceFile(current, hasher.hashing(text), options);
     m_lock.finishMove(written.ok);
     if (journaled)
         written = settleJournal(std::move(written), touched);
@@ -727,13 +720,12 @@ FileResult HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
             if (renamed && ContentHash::of(theirs) != *compared) {
                 ReplaceOptions back;
                 back.beforeReplace = [&](int newFile) {
-                    return m_lockHeld ? m_lock.prepareMove(newFile) : FileResult::success();
+                    return m_lockHeld ? m_lock.prepareMove(newFile) : Result::success();
                 };
-                const FileResult restored = replaceFile(current, theirs, back);
+                const Result restored = replaceFile(current, theirs, back);
                 m_lock.finishMove(restored.ok);
                 if (restored.ok)
-                    written =
-                        FileResult::failure(changedMessage(), FileResult::Kind::ChangedOnDisk);
+                    written = refusedAsChanged();
             }
         }
         ::close(replaced);
@@ -750,9 +742,8 @@ std::optional<ContentHash> HostsFile::onDisk() const {
     return hashFileAt(*path());
 }
 
-std::string HostsFile::changedMessage() const {
-    return path().value_or(fs::path()).string() +
-           " was changed by another program since Hostkite read it";
+Result HostsFile::refusedAsChanged() const {
+    return Result::changedOnDisk(path().value_or(fs::path()));
 }
 
 HostsFile::LockHold::LockHold(LockHold&& other) noexcept
@@ -782,7 +773,7 @@ HostsFile::LockHold HostsFile::holdLock() {
     if (auto taken = m_lock.take(*path(), m_lockWait); !taken.ok)
         return {nullptr, std::move(taken)};
     m_lockHeld = true;
-    return {this, FileResult::success()};
+    return {this, Result::success()};
 }
 
 bool HostsFile::changedOnDisk() const {
@@ -831,7 +822,7 @@ std::optional<std::string> HostsFile::writeProblem() const {
     return describeError(errno, "write", *file);
 }
 
-FileResult HostsFile::copyHostsFileTo(const fs::path& target) {
+Result HostsFile::copyHostsFileTo(const fs::path& target) {
     // Without ETC the copy is of "hosts" in the current directory.
     const fs::path current = path().value_or(fs::path("hosts"));
     std::error_code ec;

@@ -75,13 +75,12 @@ struct HostsSnapshot {
     FileText text() const;
 };
 
-// What a write did: the HOSTS file itself, and any mirror that could not be updated.
+// What a write did: the HOSTS file itself (Kind::ChangedOnDisk when it was not written because
+// another program changed it after this one last read or wrote it), and any mirror that could
+// not be updated.
 struct HostsWriteResult {
-    FileResult hosts;
+    Result hosts;
     std::vector<std::string> mirrorErrors;
-    // The file was not written because another program changed it after this one last read
-    // or wrote it (hosts.error says so).
-    bool changedOnDisk = false;
 };
 
 // The HOSTS file in $ETC: reading it into the table, writing the table back and copying it to
@@ -117,7 +116,7 @@ public:
     // in their order. Not over a change that another program made since this one last read or
     // wrote the file: the file on disk is compared with that once the new text is on disk, at
     // the last moment before it replaces the file, and a write over a change is refused with
-    // changedOnDisk; the file keeps the other program's text until it is read again or
+    // Kind::ChangedOnDisk; the file keeps the other program's text until it is read again or
     // acceptDiskContent() is called. A file (or mirror) that already holds the text is not
     // written at all. The write holds the file's lock (holdLock) unless the caller does.
     // Before the first write of this start, "hosts.hkbak" holds the file as this start found
@@ -132,7 +131,7 @@ public:
 
     // Copies the HOSTS file as it is on disk to `target` (a directory receives "hosts");
     // without ETC, "hosts" of the current directory.
-    FileResult copyHostsFileTo(const std::filesystem::path& target);
+    Result copyHostsFileTo(const std::filesystem::path& target);
 
     // Why the file could not be written now ("no permission to write /etc/hosts"), or nothing
     // when it can be (or when there is no ETC, and so nothing to write, or a replacer writes
@@ -156,16 +155,16 @@ public:
         LockHold& operator=(const LockHold&) = delete;
 
         bool ok() const { return m_result.ok; }
-        const FileResult& result() const { return m_result; }
+        const Result& result() const { return m_result; }
         void release();
 
     private:
         friend class HostsFile;
-        LockHold(HostsFile* owner, FileResult result)
+        LockHold(HostsFile* owner, Result result)
             : m_owner(owner)
             , m_result(std::move(result)) {}
         HostsFile* m_owner = nullptr; // set while this guard is the one holding the lock
-        FileResult m_result;
+        Result m_result;
     };
     [[nodiscard]] LockHold holdLock();
     void setLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
@@ -180,11 +179,11 @@ public:
     // file held when this program last read or wrote it (nothing when it does not know): the
     // replacer refuses a file that holds anything else with Kind::ChangedOnDisk. Set before
     // the file is read, so that this process does not try to take the backup itself.
-    using Replacer = std::function<FileResult(const FileText& text, bool firstWrite,
-                                              const std::optional<ContentHash>& basedOn)>;
+    using Replacer = std::function<Result(const FileText& text, bool firstWrite,
+                                          const std::optional<ContentHash>& basedOn)>;
     // With a replacer, `finisher` finishes a write in place that was cut short (see
     // finishInterruptedWrite), with the rights of whoever writes the file.
-    using Finisher = std::function<FileResult()>;
+    using Finisher = std::function<Result()>;
     void setReplacer(Replacer replacer, Finisher finisher = {});
     bool hasReplacer() const { return static_cast<bool>(m_replacer); }
 
@@ -194,8 +193,8 @@ public:
     // in-place write relies on; only without one is it taken now. With `basedOn`, a file that
     // holds anything else just before the replacement is left as it is (Kind::ChangedOnDisk);
     // a file that is gone is written again. A file that holds `text` already is not written.
-    FileResult replaceHostsText(const FileText& text, bool takeBackup,
-                                const std::optional<ContentHash>& basedOn = std::nullopt);
+    Result replaceHostsText(const FileText& text, bool takeBackup,
+                            const std::optional<ContentHash>& basedOn = std::nullopt);
 
     // A write in place keeps its new text in a journal beside the backup (see hostsjournal.h)
     // until the file is complete. Whether a write that a crash or a kill cut short is waiting to
@@ -213,7 +212,7 @@ public:
     // window's thread).
     struct InterruptedWrite {
         bool found = false;
-        FileResult result;
+        Result result;
     };
     InterruptedWrite finishInterruptedWrite();
     // Takes the backup on disk as this start's own, so that no write of this start replaces it:
@@ -243,22 +242,23 @@ public:
     std::vector<std::filesystem::path> writtenFiles() const;
 
 private:
-    FileResult replaceThroughReplacer(const FileText& text);
-    FileResult writeBackup(const std::string& text, std::optional<FileAttributes> attributes);
-    FileResult makeBackup(const std::filesystem::path& current);
+    Result replaceThroughReplacer(const FileText& text);
+    Result writeBackup(const std::string& text, std::optional<FileAttributes> attributes);
+    Result makeBackup(const std::filesystem::path& current);
     // Whether the file may be rewritten in place: only with the backup of this start on disk
     // as it was written, to put back what a write stopped midway cuts up.
-    FileResult readyForInPlace(const std::filesystem::path& current);
+    Result readyForInPlace(const std::filesystem::path& current);
     void finishBackup();
     // After a write in place whose new text went to the journal first: the journal goes, unless
     // the write failed after it `touched` the file, which the next start then finishes.
-    FileResult settleJournal(FileResult written, bool touched);
+    Result settleJournal(Result written, bool touched);
     // Takes the backup already on disk as this start's own.
     void adoptBackupOnDisk();
 
     // The file on disk now; nothing when it cannot be read although it is there.
     std::optional<ContentHash> onDisk() const;
-    std::string changedMessage() const;
+    // A write refused for another program's change of the file.
+    Result refusedAsChanged() const;
 
     std::optional<std::filesystem::path> m_etcDir;
     // What the file held when this program last read or wrote it, or that there was none.

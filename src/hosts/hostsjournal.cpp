@@ -62,8 +62,8 @@ FileAttributes journalAttributes(const fs::path& file) {
     return {0644, ::geteuid(), ::getegid()};
 }
 
-FileResult writeJournal(const fs::path& journal, const FileText& text,
-                        const FileAttributes& attributes) {
+Result writeJournal(const fs::path& journal, const FileText& text,
+                    const FileAttributes& attributes) {
     TextHasher hasher;
     const FileText withTrailer{[&](const std::function<bool(std::string_view)>& piece) {
                                    hasher.reset();
@@ -139,16 +139,16 @@ JournalRead readJournal(const fs::path& journal, const FileAttributes& fileAttri
     return read;
 }
 
-FileResult removeJournal(const fs::path& journal) {
+Result removeJournal(const fs::path& journal) {
     if (::unlink(journal.c_str()) == 0) {
         if (!syncDirectoryOf(journal))
-            return FileResult::failure(describeError(errno, "remove", journal));
-        return FileResult::success();
+            return Result::fromErrno(errno, "remove", journal);
+        return Result::success();
     }
     if (errno == ENOENT)
-        return FileResult::success();
+        return Result::success();
     if (errno != EACCES && errno != EPERM && errno != EROFS)
-        return FileResult::failure(describeError(errno, "remove", journal));
+        return Result::fromErrno(errno, "remove", journal);
     errno = 0;
     const int fd = ::open(journal.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
@@ -158,6 +158,6 @@ FileResult removeJournal(const fs::path& journal) {
     if (fd >= 0)
         ::close(fd);
     if (!emptied)
-        return FileResult::failure(describeError(why, "remove", journal));
-    return FileResult::success();
+        return Result::fromErrno(why, "remove", journal);
+    return Result::success();
 }

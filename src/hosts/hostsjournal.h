@@ -34,8 +34,8 @@ FileAttributes journalAttributes(const std::filesystem::path& file);
 
 // Writes `text` as the journal `journal`, replaced as replaceFile does (the directory synced
 // too), with `attributes`: no more readable than the file it is the journal of.
-FileResult writeJournal(const std::filesystem::path& journal, const FileText& text,
-                        const FileAttributes& attributes);
+Result writeJournal(const std::filesystem::path& journal, const FileText& text,
+                    const FileAttributes& attributes);
 
 // Reads the journal of a file with `fileAttributes`. A journal that a user who may not write the
 // file could have written (another owner than root, this process's user and the file's, or
@@ -45,4 +45,4 @@ JournalRead readJournal(const std::filesystem::path& journal, const FileAttribut
 // Removes the journal, on disk (its directory synced). Where its directory takes no removal
 // (this user may write the file and its journal but not the directory), the journal is emptied
 // instead, which counts as none.
-FileResult removeJournal(const std::filesystem::path& journal);
+Result removeJournal(const std::filesystem::path& journal);

@@ -73,7 +73,7 @@ void HostsLock::release() {
     closeIfOpen(m_next);
 }
 
-FileResult HostsLock::take(const fs::path& path, std::chrono::milliseconds wait) {
+Result HostsLock::take(const fs::path& path, std::chrono::milliseconds wait) {
     using Clock = std::chrono::steady_clock;
     release();
     const auto deadline = Clock::now() + wait;
@@ -86,16 +86,15 @@ FileResult HostsLock::take(const fs::path& path, std::chrono::milliseconds wait)
         if (auto opened = openWriteTarget(path, O_RDWR | O_NONBLOCK, target); !opened.ok)
             return opened;
         if (target.missing)
-            return FileResult::success();
+            return Result::success();
         int fd = target.fd;
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             const int why = errno;
             ::close(fd);
-            return FileResult::failure(S_ISREG(st.st_mode)
-                                           ? describeError(why, "write", target.shown)
-                                           : "cannot write " + target.shown.string() +
-                                                 ": not a regular file");
+            return S_ISREG(st.st_mode) ? Result::fromErrno(why, "write", target.shown)
+                                       : Result::failure("cannot write " + target.shown.string() +
+                                                         ": not a regular file");
         }
         bool locked = lockWhole(fd);
         int why = locked ? 0 : errno;
@@ -109,34 +108,32 @@ FileResult HostsLock::take(const fs::path& path, std::chrono::milliseconds wait)
         // A lock on a file that another writer has meanwhile renamed away keeps nobody out.
         if (locked && stillNamed(path, fd)) {
             m_fd = fd;
-            return FileResult::success();
+            return Result::success();
         }
         ::close(fd);
         if (!locked && why != EAGAIN && why != EACCES)
-            return FileResult::failure(describeError(why, "lock", target.shown));
+            return Result::fromErrno(why, "lock", target.shown);
         if (Clock::now() >= deadline)
-            return FileResult::failure(target.shown.string() +
-                                           " is locked by another program; try again",
-                                       FileResult::Kind::Locked);
+            return Result::locked(target.shown);
     }
 }
 
-FileResult HostsLock::prepareMove(int newFile) {
+Result HostsLock::prepareMove(int newFile) {
     closeIfOpen(m_next);
     struct stat next {
     }, locked{};
     if (::fstat(newFile, &next) != 0)
-        return FileResult::failure(describeError(errno, "lock", "the new file"));
+        return Result::fromErrno(errno, "lock", "the new file");
     if (m_fd >= 0 && ::fstat(m_fd, &locked) == 0 && sameFile(next, locked))
-        return FileResult::success();
+        return Result::success();
     // A descriptor of our own: the writer closes its own once the file is written.
     m_next = ::fcntl(newFile, F_DUPFD_CLOEXEC, 0);
     if (m_next < 0 || !lockWhole(m_next)) {
         const int why = errno;
         closeIfOpen(m_next);
-        return FileResult::failure(describeError(why, "lock", "the new file"));
+        return Result::fromErrno(why, "lock", "the new file");
     }
-    return FileResult::success();
+    return Result::success();
 }
 
 void HostsLock::finishMove(bool moved) {

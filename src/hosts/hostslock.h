@@ -35,8 +35,7 @@ public:
     // is locked at its target), releasing what this object held before. Waits at most `wait`
     // for another holder, and then fails with Kind::Locked ("PATH is locked by another program;
     // try again"). Succeeds without locking anything when there is no file.
-    FileResult take(const std::filesystem::path& path,
-                    std::chrono::milliseconds wait = kDefaultWait);
+    Result take(const std::filesystem::path& path, std::chrono::milliseconds wait = kDefaultWait);
     void release();
     // Whether a file is locked (false also after take() found no file).
     bool holdsFile() const { return m_fd >= 0; }
@@ -44,7 +43,7 @@ public:
     // Before a rename puts `newFile` in the locked file's place (or where there was no file
     // to lock): locks it too; it is new, so nobody else can hold it yet. Nothing to do when it
     // is the locked file itself (a write in place).
-    FileResult prepareMove(int newFile);
+    Result prepareMove(int newFile);
     // After the rename (`moved`) the lock is the new file's, and the old file's is let go; a
     // rename that did not happen drops the new file's lock instead.
     void finishMove(bool moved);

@@ -29,9 +29,9 @@ HostsFile::InterruptedWrite HostsFile::finishInterruptedWrite() {
         outcome.found = interruptedWritePending();
         if (!outcome.found)
             return outcome;
-        outcome.result =
-            m_finisher ? m_finisher()
-                       : FileResult::failure("it needs the rights to write " + current.string());
+        outcome.result = m_finisher
+                             ? m_finisher()
+                             : Result::failure("it needs the rights to write " + current.string());
         if (outcome.result.ok)
             keepBackupOnDisk();
         return outcome;
@@ -43,7 +43,7 @@ HostsFile::InterruptedWrite HostsFile::finishInterruptedWrite() {
     case JournalRead::State::None:
         return outcome;
     case JournalRead::State::Refused:
-        outcome.result = FileResult::failure(journal.error);
+        outcome.result = Result::failure(journal.error, Result::Kind::Refused);
         return outcome;
     case JournalRead::State::Torn:
         // The file was not touched: nothing to finish. Without the lock, the journal may be
@@ -64,13 +64,13 @@ HostsFile::InterruptedWrite HostsFile::finishInterruptedWrite() {
     ReplaceOptions options;
     options.keepSameText = true;
     options.beforeReplace = [&](int newFile) {
-        return m_lockHeld ? m_lock.prepareMove(newFile) : FileResult::success();
+        return m_lockHeld ? m_lock.prepareMove(newFile) : Result::success();
     };
-    FileResult written = replaceFile(current, FileText::of(journal.text), options);
+    Result written = replaceFile(current, FileText::of(journal.text), options);
     m_lock.finishMove(written.ok);
     if (!written.ok) {
-        outcome.result = FileResult::failure("cannot finish the write of " + current.string() +
-                                             " that was cut short: " + written.error);
+        outcome.result = written.within("cannot finish the write of " + current.string() +
+                                        " that was cut short: ");
         return outcome;
     }
     outcome.result = removeJournal(journalPath());
@@ -85,13 +85,13 @@ void HostsFile::keepBackupOnDisk() {
     m_replacerWrote = true;
 }
 
-FileResult HostsFile::settleJournal(FileResult written, bool touched) {
+Result HostsFile::settleJournal(Result written, bool touched) {
     if (!written.ok && touched) {
-        written.error += "; " + journalPath().string() +
-                         " keeps the new text, and the next start of Hostkite finishes the write";
+        written.message += "; " + journalPath().string() +
+                           " keeps the new text, and the next start of Hostkite finishes the write";
         return written;
     }
     if (auto removed = removeJournal(journalPath()); !removed.ok && written.ok)
-        return FileResult::failure("written, but " + removed.error);
+        return removed.within("written, but ");
     return written;
 }

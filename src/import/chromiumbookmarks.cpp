@@ -36,17 +36,17 @@ bool rootBefore(const QString& a, const QString& b) {
 
 } // namespace
 
-ReadOutcome parseChromiumBookmarks(std::string_view json, std::vector<ImportedSite>& list) {
+Result parseChromiumBookmarks(std::string_view json, std::vector<ImportedSite>& list) {
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(
         QByteArray(json.data(), static_cast<qsizetype>(json.size())), &parseError);
     if (document.isNull()) {
-        return ReadOutcome::failed(kShape + parseError.errorString().toStdString() + " at byte " +
-                                   std::to_string(parseError.offset));
+        return Result::failure(kShape + parseError.errorString().toStdString() + " at byte " +
+                               std::to_string(parseError.offset));
     }
     const QJsonValue roots = document.object().value(QLatin1String("roots"));
     if (!document.isObject() || !roots.isObject())
-        return ReadOutcome::failed(std::string(kShape) + "it has no \"roots\" object");
+        return Result::failure(std::string(kShape) + "it has no \"roots\" object");
 
     QStringList rootNames = roots.toObject().keys();
     std::sort(rootNames.begin(), rootNames.end(), rootBefore);
@@ -63,12 +63,12 @@ ReadOutcome parseChromiumBookmarks(std::string_view json, std::vector<ImportedSi
         const QJsonValue value = std::move(pending.back());
         pending.pop_back();
         if (!value.isObject())
-            return ReadOutcome::failed(std::string(kShape) + "a bookmark is no JSON object");
+            return Result::failure(std::string(kShape) + "a bookmark is no JSON object");
         const QJsonObject node = value.toObject();
         if (node.value(QLatin1String("type")).toString() == QLatin1String("url")) {
             const QJsonValue url = node.value(QLatin1String("url"));
             if (!url.isString())
-                return ReadOutcome::failed(std::string(kShape) + "a bookmark has no URL text");
+                return Result::failure(std::string(kShape) + "a bookmark has no URL text");
             appendUrlSite(url.toString().toStdString(), found);
             continue;
         }
@@ -76,7 +76,7 @@ ReadOutcome parseChromiumBookmarks(std::string_view json, std::vector<ImportedSi
         if (children.isUndefined())
             continue;
         if (!children.isArray())
-            return ReadOutcome::failed(std::string(kShape) + "a folder's children are no list");
+            return Result::failure(std::string(kShape) + "a folder's children are no list");
         const QJsonArray items = children.toArray();
         for (qsizetype i = items.size(); i-- > 0;)
             pending.push_back(items.at(i));
@@ -86,37 +86,35 @@ ReadOutcome parseChromiumBookmarks(std::string_view json, std::vector<ImportedSi
     return {};
 }
 
-std::optional<ReadOutcome> refuseBrowserFile(const fs::path& path, std::uintmax_t limit,
-                                             const char* what) {
+Result refuseBrowserFile(const fs::path& path, std::uintmax_t limit, const char* what) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
-        return ReadOutcome::failed(path.string() + " is no file");
+        return Result::failure(path.string() + " is no file");
     const auto size = fs::file_size(path, ec);
     if (ec)
-        return ReadOutcome::failed(path.string() + ": " + ec.message());
+        return Result::failure(path.string() + ": " + ec.message());
     if (size > limit) {
         constexpr std::uintmax_t mb = 1024 * 1024;
-        return ReadOutcome::failed(path.string() + " is too large for " + what + " (" +
-                                   std::to_string(size / mb) + " MB; at most " +
-                                   std::to_string(limit / mb) + " MB)");
+        return Result::failure(path.string() + " is too large for " + what + " (" +
+                               std::to_string(size / mb) + " MB; at most " +
+                               std::to_string(limit / mb) + " MB)");
     }
-    return std::nullopt;
+    return Result::success();
 }
 
-ReadOutcome readChromiumBookmarks(const fs::path& path, std::vector<ImportedSite>& list) {
-    if (auto refused = refuseBrowserFile(path, kChromiumBookmarksLimit, "a bookmarks file"))
-        return *refused;
+Result readChromiumBookmarks(const fs::path& path, std::vector<ImportedSite>& list) {
+    if (auto refused = refuseBrowserFile(path, kChromiumBookmarksLimit, "a bookmarks file");
+        !refused.ok)
+        return refused;
     QFile file(QString::fromStdString(path.string()));
     if (!file.open(QIODevice::ReadOnly))
-        return ReadOutcome::failed(path.string() + ": " + file.errorString().toStdString());
+        return Result::failure(path.string() + ": " + file.errorString().toStdString());
     const QByteArray bytes = file.read(static_cast<qint64>(kChromiumBookmarksLimit) + 1);
     if (file.error() != QFileDevice::NoError)
-        return ReadOutcome::failed(path.string() + ": " + file.errorString().toStdString());
-    ReadOutcome outcome =
+        return Result::failure(path.string() + ": " + file.errorString().toStdString());
+    Result outcome =
         parseChromiumBookmarks(std::string_view(bytes.constData(), bytes.size()), list);
-    if (!outcome.ok)
-        outcome.error = path.string() + ": " + outcome.error;
-    return outcome;
+    return outcome.ok ? outcome : outcome.within(path.string() + ": ");
 }
 
 bool readChromiumBookmarkFile(const fs::path& path, std::vector<ImportedSite>& list) {

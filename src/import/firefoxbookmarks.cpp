@@ -45,32 +45,32 @@ bool hasSqliteHeader(const fs::path& path) {
            std::equal(std::begin(header), std::end(header), std::begin(kMagic));
 }
 
-ReadOutcome queryCopy(const QString& file, std::vector<ImportedSite>& found) {
+Result queryCopy(const QString& file, std::vector<ImportedSite>& found) {
     // A connection of its own for each read: readers may run on several threads at once.
     static std::atomic<int> serial{0};
     const QString name = QStringLiteral("hostkite-places-%1").arg(++serial);
-    ReadOutcome outcome;
+    Result outcome;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         if (!db.isValid()) {
-            outcome = ReadOutcome::failed(
+            outcome = Result::failure(
                 "Qt's SQLite driver is not installed (Debian package libqt6sql6-sqlite)");
         } else {
             db.setDatabaseName(file);
             if (!db.open()) {
-                outcome = ReadOutcome::failed(describe(db.lastError()));
+                outcome = Result::failure(describe(db.lastError()));
             } else {
                 QSqlQuery query(db);
                 query.setForwardOnly(true);
                 if (!query.exec(QLatin1String(kBookmarksQuery))) {
-                    outcome = ReadOutcome::failed("not a Firefox bookmarks database (" +
-                                                  describe(query.lastError()) + ")");
+                    outcome = Result::failure("not a Firefox bookmarks database (" +
+                                              describe(query.lastError()) + ")");
                 } else {
                     while (query.next())
                         appendUrlSite(query.value(0).toByteArray().toStdString(), found);
                     // A damaged page can end the rows early: that is no complete read.
                     if (query.lastError().isValid())
-                        outcome = ReadOutcome::failed(describe(query.lastError()));
+                        outcome = Result::failure(describe(query.lastError()));
                 }
             }
             db.close();
@@ -82,26 +82,27 @@ ReadOutcome queryCopy(const QString& file, std::vector<ImportedSite>& found) {
 
 } // namespace
 
-ReadOutcome readFirefoxPlaces(const fs::path& path, std::vector<ImportedSite>& list) {
-    if (auto refused = refuseBrowserFile(path, kFirefoxPlacesLimit, "a places database"))
-        return *refused;
+Result readFirefoxPlaces(const fs::path& path, std::vector<ImportedSite>& list) {
+    if (auto refused = refuseBrowserFile(path, kFirefoxPlacesLimit, "a places database");
+        !refused.ok)
+        return refused;
     std::error_code ec;
     {
         std::ifstream probe(path, std::ios::binary);
         if (!probe)
-            return ReadOutcome::failed(path.string() + ": cannot be opened");
+            return Result::failure(path.string() + ": cannot be opened");
     }
     if (!hasSqliteHeader(path))
-        return ReadOutcome::failed(path.string() + " is not an SQLite database");
+        return Result::failure(path.string() + " is not an SQLite database");
 
     QTemporaryDir copyDir;
     if (!copyDir.isValid())
-        return ReadOutcome::failed("no temporary directory for a copy: " +
-                                   copyDir.errorString().toStdString());
+        return Result::failure("no temporary directory for a copy: " +
+                               copyDir.errorString().toStdString());
     const fs::path copy = fs::path(copyDir.path().toStdString()) / "places.sqlite";
     fs::copy_file(path, copy, ec);
     if (ec)
-        return ReadOutcome::failed("cannot copy " + path.string() + ": " + ec.message());
+        return Result::failure("cannot copy " + path.string() + ": " + ec.message());
     // What Firefox wrote since its last checkpoint is still in the log beside the file.
     fs::path wal = path;
     wal += "-wal";
@@ -110,14 +111,12 @@ ReadOutcome readFirefoxPlaces(const fs::path& path, std::vector<ImportedSite>& l
         walCopy += "-wal";
         fs::copy_file(wal, walCopy, ec);
         if (ec)
-            return ReadOutcome::failed("cannot copy " + wal.string() + ": " + ec.message());
+            return Result::failure("cannot copy " + wal.string() + ": " + ec.message());
     }
     std::vector<ImportedSite> found;
-    ReadOutcome outcome = queryCopy(QString::fromStdString(copy.string()), found);
-    if (!outcome.ok) {
-        outcome.error = path.string() + ": " + outcome.error;
-        return outcome;
-    }
+    Result outcome = queryCopy(QString::fromStdString(copy.string()), found);
+    if (!outcome.ok)
+        return outcome.within(path.string() + ": ");
     list.insert(list.end(), std::make_move_iterator(found.begin()),
                 std::make_move_iterator(found.end()));
     return outcome;

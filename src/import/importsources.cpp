@@ -81,9 +81,9 @@ std::array<BookmarkFormat, kImportSourceCount>& importSources() {
     return table;
 }
 
-ReadOutcome readImportSource(const BookmarkFormat& source, const std::filesystem::path& path,
-                             std::vector<ImportedSite>& list) {
+Result readImportSource(const BookmarkFormat& source, const std::filesystem::path& path,
+                        std::vector<ImportedSite>& list) {
     if (source.explainingReader)
         return source.explainingReader(path, list);
-    return ReadOutcome{source.reader(path, list), {}};
+    return source.reader(path, list) ? Result::success() : Result::failure({});
 }

@@ -36,5 +36,5 @@ std::array<BookmarkFormat, kImportSourceCount>& importSources();
 
 // Reads `path` with the source's reader. The older sources' readers say only whether the file
 // could be opened: their failure comes with no message.
-ReadOutcome readImportSource(const BookmarkFormat& source, const std::filesystem::path& path,
-                             std::vector<ImportedSite>& list);
+Result readImportSource(const BookmarkFormat& source, const std::filesystem::path& path,
+                        std::vector<ImportedSite>& list);

@@ -7,7 +7,6 @@
 #include "resources/artwork.h"
 #include "resources/strings.h"
 #include "services/app.h"
-#include "services/privilegedwrite.h"
 #include "services/prompter.h"
 #include "services/settings.h"
 #include "session/hostswriter.h"
@@ -504,12 +503,12 @@ void MainWindow::writeFinished(const HostsWriteResult& result, quint64 request) 
         std::erase_if(m_unsaved, [covers](const UnsavedChange& u) { return u.number <= covers; });
     }
     const bool asked = std::exchange(m_announceSave, false);
-    if (result.changedOnDisk && !m_closing) {
-        offerReload(QString::fromStdString(result.hosts.error));
+    if (result.hosts.kind == Result::Kind::ChangedOnDisk && !m_closing) {
+        offerReload(QString::fromStdString(result.hosts.message));
         return;
     }
     if (!result.hosts.ok) {
-        reportWriteFailure(QString::fromStdString(result.hosts.error));
+        reportWriteFailure(result.hosts);
         return;
     }
     // The table was written as a whole: nothing the window holds is missing from the file now.
@@ -579,12 +578,13 @@ void MainWindow::showCacheFlush(const CacheFlushReport& report) {
     setStatusLine(line + m_cacheFlushNote);
 }
 
-void MainWindow::reportWriteFailure(const QString& why) {
+void MainWindow::reportWriteFailure(const Result& failure) {
+    const QString why = QString::fromStdString(failure.message);
     m_app.hostsWriteFailed = true;
     m_app.lastWriteError = why.toStdString();
     setStatusLine(tr("Not saved: %1").arg(why));
     // Whoever cancelled the password dialog knows why nothing was saved.
-    if (m_writeFailureShown || why.toStdString() == kPasswordCancelled)
+    if (m_writeFailureShown || failure.kind == Result::Kind::PasswordCancelled)
         return;
     m_writeFailureShown = true;
     if (m_app.hostsFile.hasReplacer()) {

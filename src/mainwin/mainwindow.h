@@ -218,7 +218,7 @@ private:
     void showFilterCount();
     // A click on a column heading sorts as Display > Sort By does: the model orders the table.
     void sortByColumn(int column);
-    void reportWriteFailure(const QString& why);
+    void reportWriteFailure(const Result& failure);
     // The window holds a change that the file does not: its write failed or was refused.
     // Known only once the writes asked for have reported (afterWritesReported).
     bool holdsUnsavedChange() const;

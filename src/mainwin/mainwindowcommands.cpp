@@ -48,7 +48,7 @@ void MainWindow::startup() {
             readAtStart();
             tellInterruptedWrite(
                 {true,
-                 FileResult::failure(
+                 Result::failure(
                      tr("left as it is; Hostkite asks again at its next start").toStdString())});
             return;
         }
@@ -82,7 +82,7 @@ void MainWindow::tellInterruptedWrite(const HostsFile::InterruptedWrite& found) 
     }
     // Reading it is all the window can do: a save would be refused until the write is finished.
     setStatusLine(
-        text(Text::writeNotFinished).arg(name, QString::fromStdString(found.result.error)));
+        text(Text::writeNotFinished).arg(name, QString::fromStdString(found.result.message)));
 }
 
 void MainWindow::readAtStart() {
@@ -722,9 +722,9 @@ void MainWindow::copyHostsFile(bool askToMirror) {
     if (target.isEmpty())
         return;
     const std::string path = target.toStdString();
-    const FileResult copied = app.hostsFile.copyHostsFileTo(path);
+    const Result copied = app.hostsFile.copyHostsFileTo(path);
     if (!copied.ok)
-        setStatusLine(QString::fromStdString(copied.error));
+        setStatusLine(QString::fromStdString(copied.message));
     if (!askToMirror || app.prompter.askYesNo(this, text(Text::askAddMirror)))
         app.mirrors.insert(path);
 }

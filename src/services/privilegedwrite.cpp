@@ -1,5 +1,7 @@
 #include "services/privilegedwrite.h"
 
+#include "apply/applystatus.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -8,11 +10,13 @@
 
 namespace {
 
-// pkexec's own exit statuses: the dialog was dismissed, or no authorisation came about.
+// pkexec's own exit statuses: the dialog was dismissed, or no authorisation came about. Any
+// other is the helper's (apply/applystatus.h).
 constexpr int kDismissed = 126;
 constexpr int kNotAuthorized = 127;
-// The helper's: the file was no longer what the change was based on (ApplyStatus).
-constexpr int kChangedOnDisk = 5;
+
+// What the user did with the password dialog, when that is why nothing was written.
+const std::string kPasswordCancelled = "the administrator's password was not given";
 
 // The last line a process wrote, without the program's name in front.
 std::string lastLine(const QByteArray& output, const QByteArray& prefix) {
@@ -33,8 +37,8 @@ PrivilegedWrite PrivilegedWrite::installed() {
     return write;
 }
 
-FileResult PrivilegedWrite::run(const FileText& text, bool firstWrite,
-                                const std::optional<ContentHash>& basedOn) const {
+Result PrivilegedWrite::run(const FileText& text, bool firstWrite,
+                            const std::optional<ContentHash>& basedOn) const {
     QStringList arguments;
     if (firstWrite)
         arguments << QStringLiteral("--backup");
@@ -43,20 +47,19 @@ FileResult PrivilegedWrite::run(const FileText& text, bool firstWrite,
     return runHelper(arguments, &text);
 }
 
-FileResult PrivilegedWrite::finish() const {
+Result PrivilegedWrite::finish() const {
     return runHelper({QStringLiteral("--finish")}, nullptr);
 }
 
-FileResult PrivilegedWrite::runHelper(const QStringList& helperArguments,
-                                      const FileText* text) const {
+Result PrivilegedWrite::runHelper(const QStringList& helperArguments, const FileText* text) const {
     QProcess process;
     const QStringList arguments = QStringList{helper} + helperArguments;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(pkexec, arguments);
     if (!process.waitForStarted(-1))
-        return FileResult::failure("cannot start " + pkexec.toStdString() + ": " +
-                                   process.errorString().toStdString());
+        return Result::failure("cannot start " + pkexec.toStdString() + ": " +
+                               process.errorString().toStdString());
     // The helper reads everything before it writes; a refusal of the text ends it early, and
     // what is left to send then goes nowhere.
     if (text) {
@@ -69,23 +72,22 @@ FileResult PrivilegedWrite::runHelper(const QStringList& helperArguments,
     process.waitForFinished(-1); // as long as the password dialog is open
     const QByteArray said = process.readAllStandardError();
     if (process.exitStatus() != QProcess::NormalExit)
-        return FileResult::failure("the helper that writes " + hostsFile.string() +
-                                   " ended abnormally");
+        return Result::failure("the helper that writes " + hostsFile.string() +
+                               " ended abnormally");
     switch (process.exitCode()) {
     case 0:
-        return FileResult::success();
+        return Result::success();
     case kDismissed:
-        return FileResult::failure(kPasswordCancelled);
+        return Result::failure(kPasswordCancelled, Result::Kind::PasswordCancelled);
     case kNotAuthorized: {
         const std::string why = lastLine(said, "Error executing command as another user: ");
-        return FileResult::failure("not allowed to write " + hostsFile.string() +
-                                   (why.empty() ? std::string() : " (" + why + ")"));
+        return Result::failure("not allowed to write " + hostsFile.string() +
+                                   (why.empty() ? std::string() : " (" + why + ")"),
+                               Result::Kind::NotAllowed);
     }
-    case kChangedOnDisk:
-        return FileResult::failure(lastLine(said, "hostkite-apply: "),
-                                   FileResult::Kind::ChangedOnDisk);
     default:
-        return FileResult::failure(lastLine(said, "hostkite-apply: "));
+        return Result::failure(lastLine(said, "hostkite-apply: "),
+                               kindOfApplyStatus(process.exitCode()));
     }
 }
 

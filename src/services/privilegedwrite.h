@@ -21,22 +21,21 @@ struct PrivilegedWrite {
     // Hands `text` to the helper; `firstWrite` (the first since this start) makes it keep the
     // file as it is in hosts.hkbak first. With `basedOn`, the helper refuses a file that holds
     // anything else (Kind::ChangedOnDisk): another program changed it, perhaps while the
-    // password dialog was open. Blocks until the helper has ended, the password dialog
-    // included: never call it on the window's thread.
-    FileResult run(const FileText& text, bool firstWrite,
-                   const std::optional<ContentHash>& basedOn = std::nullopt) const;
+    // password dialog was open. A failure is of the kind that the helper's exit status stands
+    // for; a dismissed password dialog is Kind::PasswordCancelled, a refusal of polkit's
+    // Kind::NotAllowed. Blocks until the helper has ended, the password dialog included: never
+    // call it on the window's thread.
+    Result run(const FileText& text, bool firstWrite,
+               const std::optional<ContentHash>& basedOn = std::nullopt) const;
     // Has the helper finish a write in place of the file that a crash or a kill cut short
     // (hostkite-apply --finish). Blocks as run() does.
-    FileResult finish() const;
+    Result finish() const;
 
 private:
     // Starts the helper with `arguments` through pkexec, hands it `text` (none: nothing), and
     // says how it ended.
-    FileResult runHelper(const QStringList& arguments, const FileText* text) const;
+    Result runHelper(const QStringList& arguments, const FileText* text) const;
 };
-
-// What the user did with the password dialog, when that is why nothing was written.
-inline const std::string kPasswordCancelled = "the administrator's password was not given";
 
 // Whether `file` has to be written through `write`: it is the file the helper writes, this
 // user may not write it, and both pkexec and the helper are there.

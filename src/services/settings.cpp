@@ -325,7 +325,7 @@ bool loadSettings(Settings& settings, const std::filesystem::path& file) {
     // The program's own profile (it names the program that Help starts) is read through the
     // directory that was checked, never by a path that may lead elsewhere by now.
     const OwnFilePlace place(file);
-    if (place.problem() || !place.exists())
+    if (!place.usable().ok || !place.exists())
         return false;
     return loadSettings(settings, fromPath(place.pinnedPath()));
 }
@@ -345,7 +345,7 @@ void storeSettings(const Settings& settings, const QString& file) {
 
 void saveSettings(const Settings& settings, const QString& file) {
     // A profile that another user could have planted or pointed elsewhere is not written.
-    if (unsafeToUse(std::filesystem::path(QFile::encodeName(file).toStdString())))
+    if (!checkOwnFile(std::filesystem::path(QFile::encodeName(file).toStdString())).ok)
         return;
     storeSettings(settings, file);
 }
@@ -353,7 +353,7 @@ void saveSettings(const Settings& settings, const QString& file) {
 void saveSettings(const Settings& settings, const std::filesystem::path& file) {
     // Written where it was checked, as it is read.
     const OwnFilePlace place(file);
-    if (!place.problem())
+    if (place.usable().ok)
         storeSettings(settings, fromPath(place.pinnedPath()));
 }
 

@@ -79,12 +79,12 @@ struct Settings {
 // Reads every key of the profile that is present into settings. Returns false, reading
 // nothing, when the file does not exist or cannot be read: the caller then keeps the default
 // placement of the main window. With a std::filesystem::path, the program's own profile: read
-// only where unsafeToUse finds nothing wrong, through the directory that it checked.
+// only where checkOwnFile finds nothing wrong, through the directory that it checked.
 bool loadSettings(Settings& settings, const QString& file);
 bool loadSettings(Settings& settings, const std::filesystem::path& file);
 
 // Writes every key, in its fixed order. Keys of the file that are not the program's stay. A
-// profile that unsafeToUse refuses is not written; with a std::filesystem::path, it is written
+// profile that checkOwnFile refuses is not written; with a std::filesystem::path, it is written
 // through the directory that was checked.
 void saveSettings(const Settings& settings, const QString& file);
 void saveSettings(const Settings& settings, const std::filesystem::path& file);

@@ -24,12 +24,12 @@ std::string HostsSession::finishInterruptedWrite() {
         return {};
     const std::string name = file->string();
     if (!interruptedWrite.found)
-        return interruptedWrite.result.ok ? std::string() : interruptedWrite.result.error;
+        return interruptedWrite.result.ok ? std::string() : interruptedWrite.result.message;
     if (interruptedWrite.result.ok)
         return "a write of " + name + " was cut short; it is finished now, from its journal (" +
                hostsFile.backupPath().string() + " keeps the file as it was before that write)";
     return "a write of " + name + " was cut short and could not be finished (" +
-           interruptedWrite.result.error +
+           interruptedWrite.result.message +
            "): the file may be incomplete until Hostkite runs "
            "with the right to write it";
 }
@@ -107,13 +107,13 @@ HostsSession::ChangesWritten HostsSession::writeChanges(const ChangeSet& changes
             outcome.reread = true;
         }
         outcome.write = writeHosts();
-        if (!outcome.write.changedOnDisk)
+        if (outcome.write.hosts.kind != Result::Kind::ChangedOnDisk)
             break;
     }
     return outcome;
 }
 
-FileResult HostsSession::close() {
+Result HostsSession::close() {
     if (dataProblem)
         return {};
     return writeDataFile(paths.dataFile(), mirrors, ignores);

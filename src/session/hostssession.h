@@ -72,7 +72,7 @@ public:
     void readLists();
     void tidy(std::time_t now);
     // Adds "FILE is not used: WHY" to startupNotice for a file of the front end's own (the
-    // settings profile) that unsafeToUse refused.
+    // settings profile) that checkOwnFile refused.
     void noteUnusedFile(const std::filesystem::path& file, const std::string& why);
 
     // Appends the HOSTS file's entries to the table and returns them in file order.
@@ -99,7 +99,7 @@ public:
     };
     ChangesWritten writeChanges(const ChangeSet& changes);
     // The end: writes hostkite.dat (unless it was unsafe to use).
-    FileResult close();
+    Result close();
 
     // Putting hosts.hkbak back as the HOSTS file: its text, and the lines that it takes out of
     // the file as the table holds it now and puts in. Nothing when there is no backup to read

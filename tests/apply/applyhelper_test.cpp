@@ -7,6 +7,7 @@
 #include "hosts/contenthash.h"
 #include "hosts/hostsjournal.h"
 #include "hosts/hostslock.h"
+#include "support/resultprinters.h"
 #include "support/tempdir.h"
 
 #include <algorithm>
@@ -491,12 +492,12 @@ TEST(ReadHostsText, StopsAtTheLimitAndAtANul) {
     struct {
         std::string input;
         std::size_t limit;
-        ApplyStatus status;
+        Result::Kind kind;
     } const cases[] = {
-        {"12345678", 8, ApplyStatus::Written},
-        {"123456789", 8, ApplyStatus::ContentRefused},
-        {std::string("1\0", 2), 8, ApplyStatus::ContentRefused},
-        {"", 8, ApplyStatus::Written},
+        {"12345678", 8, Result::Kind::None},
+        {"123456789", 8, Result::Kind::BadInput},
+        {std::string("1\0", 2), 8, Result::Kind::BadInput},
+        {"", 8, Result::Kind::None},
     };
     for (const auto& c : cases) {
         int fds[2];
@@ -505,10 +506,10 @@ TEST(ReadHostsText, StopsAtTheLimitAndAtANul) {
                   static_cast<ssize_t>(c.input.size()));
         ::close(fds[1]);
         std::string text;
-        const ApplyResult read = readHostsText(fds[0], text, c.limit);
+        const Result read = readHostsText(fds[0], text, c.limit);
         ::close(fds[0]);
-        EXPECT_EQ(read.status, c.status) << c.input << ": " << read.message;
-        if (c.status == ApplyStatus::Written) {
+        EXPECT_EQ(read.kind, c.kind) << c.input << ": " << read.message;
+        if (c.kind == Result::Kind::None) {
             EXPECT_EQ(text, c.input);
         }
     }

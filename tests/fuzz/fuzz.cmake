@@ -95,20 +95,23 @@ endfunction()
 set(fuzz_dir ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
 hostkite_add_fuzz_target(NAME hosts_fuzz_hostsfile CORPUS ${fuzz_dir}/corpus/hostsfile
   SOURCES ${fuzz_dir}/hostsfilefuzz.cpp hosts/hostsfile.cpp hosts/hosttable.cpp
-          hosts/hostentry.cpp hosts/address.cpp hosts/filewrite.cpp hosts/splitfields.cpp
-          hosts/duplicatenames.cpp hosts/contenthash.cpp hosts/hostslock.cpp
+          hosts/hostentry.cpp hosts/address.cpp hosts/filewrite.cpp hosts/result.cpp
+          hosts/splitfields.cpp hosts/duplicatenames.cpp hosts/contenthash.cpp hosts/hostslock.cpp
           hosts/hostsjournal.cpp hosts/interruptedwrite.cpp
   LIBS xxhash)
 hostkite_add_fuzz_target(NAME hosts_fuzz_datafile CORPUS ${fuzz_dir}/corpus/datafile
-  SOURCES ${fuzz_dir}/datafilefuzz.cpp hosts/datafile.cpp hosts/lists.cpp hosts/filewrite.cpp)
+  SOURCES ${fuzz_dir}/datafilefuzz.cpp hosts/datafile.cpp hosts/lists.cpp hosts/filewrite.cpp
+          hosts/result.cpp)
 hostkite_add_fuzz_target(NAME hosts_fuzz_address CORPUS ${fuzz_dir}/corpus/address
   SOURCES ${fuzz_dir}/addressfuzz.cpp hosts/address.cpp)
 hostkite_add_fuzz_target(NAME verify_fuzz_dnsanswer CORPUS ${fuzz_dir}/corpus/dnsanswer
-  SOURCES ${fuzz_dir}/dnsanswerfuzz.cpp verify/dnsresolver.cpp hosts/filewrite.cpp)
+  SOURCES ${fuzz_dir}/dnsanswerfuzz.cpp verify/dnsresolver.cpp hosts/filewrite.cpp
+          hosts/result.cpp)
 if(HOSTKITE_BUILD_GUI)
   # The profile's reading half; settings.cpp also holds helpers that place widgets, so it links
   # against Qt Widgets, but the fuzzer makes no application and no widget.
   hostkite_add_fuzz_target(NAME services_fuzz_settings CORPUS ${fuzz_dir}/corpus/settings
     SOURCES ${fuzz_dir}/settingsfuzz.cpp services/settings.cpp hosts/filewrite.cpp
+            hosts/result.cpp
     QT Core Gui Widgets)
 endif()

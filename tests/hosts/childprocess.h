@@ -1,8 +1,15 @@
 #pragma once
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <functional>
+#include <sched.h>
 #include <string>
 #include <string_view>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,4 +51,26 @@ constexpr uid_t kNobody = 65534;
 // As root, becomes nobody; as anybody else, stays who it is.
 inline bool becomeOrdinaryUser() {
     return ::geteuid() != 0 || (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0);
+}
+
+// A private mount namespace, so that mounts of a test stay inside its child process. Empty
+// when it worked, else why not.
+inline std::string privateMounts() {
+    if (::geteuid() != 0)
+        return "skip: mounting needs root";
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+        return std::string("skip: no private mount namespace here: ") + std::strerror(errno);
+    return {};
+}
+
+// Fills the file system of `dir` up: no block left (a filler file) and, with `inodes`, no
+// file can be created either.
+inline void fillUp(const std::filesystem::path& dir, bool inodes) {
+    const int filler = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    const std::string block(4096, 'f');
+    while (::write(filler, block.data(), block.size()) > 0) {
+    }
+    ::close(filler);
+    for (int i = 0; inodes; ++i)
+        inodes = ::mknod((dir / ("empty" + std::to_string(i))).c_str(), S_IFREG | 0600, 0) == 0;
 }

@@ -199,8 +199,8 @@ TEST(DataFile, IsNeverWrittenThroughALinkAndANewOneIsTheOwnersAlone) {
     IgnoreList ignores;
     const auto refused = writeDataFile(dir / "hostkite.dat", {"/srv/m"}, ignores);
     EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(refused.error, "refused: " + (dir / "hostkite.dat").string() +
-                                 " is not written: it is a symbolic link");
+    EXPECT_EQ(refused.message, "refused: " + (dir / "hostkite.dat").string() +
+                                   " is not written: it is a symbolic link");
     EXPECT_EQ(dir.read("elsewhere"), "kept\n");
 
     const mode_t before = ::umask(0);
@@ -209,7 +209,7 @@ TEST(DataFile, IsNeverWrittenThroughALinkAndANewOneIsTheOwnersAlone) {
     struct stat st {};
     ASSERT_EQ(::stat((dir / "new.dat").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
-    EXPECT_FALSE(unsafeToUse(dir / "new.dat")) << "the next start must be able to use it";
+    EXPECT_TRUE(checkOwnFile(dir / "new.dat").ok) << "the next start must be able to use it";
 }
 
 TEST(SplitPattern, CutsAtTheFirstThreeDots) {

@@ -1,5 +1,6 @@
 #include "hosts/childprocess.h"
 #include "hosts/filewrite.h"
+#include "support/resultprinters.h"
 #include "support/tempdir.h"
 
 #include <csignal>
@@ -23,28 +24,6 @@ void writeFile(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// A private mount namespace, so that mounts of a test stay inside its child process. Empty
-// when it worked, else why not.
-std::string privateMounts() {
-    if (::geteuid() != 0)
-        return "skip: mounting needs root";
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
-        return std::string("skip: no private mount namespace here: ") + std::strerror(errno);
-    return {};
-}
-
-// Fills the file system of `dir` up: no block left (a filler file) and, with `inodes`, no
-// file can be created either.
-void fillUp(const fs::path& dir, bool inodes) {
-    const int filler = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
-    const std::string block(4096, 'f');
-    while (::write(filler, block.data(), block.size()) > 0) {
-    }
-    ::close(filler);
-    for (int i = 0; inodes; ++i)
-        inodes = ::mknod((dir / ("empty" + std::to_string(i))).c_str(), S_IFREG | 0600, 0) == 0;
-}
-
 const std::string kOld(8192, 'o');
 const std::string kNew(16384, 'n');
 
@@ -57,6 +36,8 @@ struct FallbackCase {
     std::function<std::string(const fs::path& dir)> setUp;
     bool inPlace; // the writer fell back to writing in place
     bool written; // the file holds the new text
+    // What the result says it was: a full disk is told apart from other failures.
+    Result::Kind kind;
 };
 
 class ReplaceFileFallback : public testing::TestWithParam<FallbackCase> {};
@@ -76,17 +57,17 @@ TEST_P(ReplaceFileFallback, OnlyWhereTheReplacementCannotWork) {
         ReplaceOptions options;
         options.beforeInPlace = [&] {
             hook = true;
-            return FileResult::success();
+            return Result::success();
         };
         // From the directory itself, so that a write needs no descriptor but the one of the
         // directory and the new file's.
         if (::chdir(dir.path().c_str()) != 0)
             return std::string("no directory");
-        const FileResult result = replaceFile("hosts", kNew, options);
+        const Result result = replaceFile("hosts", kNew, options);
         ::setrlimit(RLIMIT_NOFILE, &files);
         const auto now = readWholeFile("hosts").value_or("unreadable");
-        return std::string(result.ok ? "ok" : "failed: " + result.error) +
-               (hook ? " in place" : "") +
+        return std::string(result.ok ? "ok" : "failed: " + result.message) + " (" +
+               kindName(result.kind) + ")" + (hook ? " in place" : "") +
                (now == kNew   ? " new"
                 : now == kOld ? " old"
                               : " cut to " + std::to_string(now.size()));
@@ -96,6 +77,7 @@ TEST_P(ReplaceFileFallback, OnlyWhereTheReplacementCannotWork) {
     EXPECT_EQ(heard.find(" in place") != std::string::npos, c.inPlace) << heard;
     EXPECT_EQ(heard.starts_with("ok"), c.written) << heard;
     EXPECT_TRUE(heard.ends_with(c.written ? " new" : " old")) << heard;
+    EXPECT_NE(heard.find(std::string(" (") + kindName(c.kind) + ")"), std::string::npos) << heard;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                          ::chmod(dir.c_str(), 0555);
                          return becomeOrdinaryUser() ? "" : "skip: cannot give up root";
                      },
-                     true, true},
+                     true, true, Result::Kind::None},
         // No descriptor left for the new file (EMFILE): a passing trouble, not a reason to
         // write in place.
         FallbackCase{"TooManyOpenFiles",
@@ -120,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                          ::setrlimit(RLIMIT_NOFILE, &files);
                          return std::string();
                      },
-                     false, false},
+                     false, false, Result::Kind::Failed},
         // No room for a new file (ENOSPC on creating it): writing in place would cut the file.
         FallbackCase{"NoRoomForANewFile",
                      [](const fs::path& dir) {
@@ -132,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                          fillUp(dir, true);
                          return std::string();
                      },
-                     false, false},
+                     false, false, Result::Kind::NoSpace},
         // No room for the new text (ENOSPC on writing it): the old file stays.
         FallbackCase{"DiskFull",
                      [](const fs::path& dir) {
@@ -144,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                          fillUp(dir, false);
                          return std::string();
                      },
-                     false, false},
+                     false, false, Result::Kind::NoSpace},
         // A file mounted over (a container's /etc/hosts, EBUSY on renaming over it).
         FallbackCase{"FileMountedOver",
                      [](const fs::path& dir) {
@@ -156,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                              return std::string("skip: cannot bind-mount a file");
                          return std::string();
                      },
-                     true, true},
+                     true, true, Result::Kind::None},
         // The same with the file on a full disk: the room for the new text is asked for
         // before the old text is touched.
         FallbackCase{"FileMountedOverFromAFullDisk",
@@ -174,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                              return std::string("skip: cannot bind-mount a file");
                          return std::string();
                      },
-                     true, false}),
+                     true, false, Result::Kind::NoSpace}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Text whose production gives up after `first` bytes of 'n' out of `size`: a write stopped
@@ -198,7 +180,7 @@ TEST(ReplaceFileInPlace, AWriteStoppedMidwayLeavesTheRestOfTheOldText) {
         ::chmod(dir.path().c_str(), 0555); // forces the write in place
         if (!becomeOrdinaryUser())
             return std::string("cannot give up root");
-        return replaceFile(dir / "hosts", textGivingUpAfter(kWritten, 2 * kWritten)).error;
+        return replaceFile(dir / "hosts", textGivingUpAfter(kWritten, 2 * kWritten)).message;
     });
     EXPECT_TRUE(heard.starts_with("cannot write")) << heard;
     const std::string now = dir.read("hosts");
@@ -259,20 +241,20 @@ TEST_P(ReplaceFileBeforeReplace, SeesTheNewTextOnDiskAndTheOldFileInPlace) {
             newFile = readWholeFile("/proc/self/fd/" + std::to_string(fd)).value_or("unreadable");
             atPath = readWholeFile(dir / "hosts").value_or("unreadable");
             if (!c.refuse)
-                return FileResult::success();
+                return Result::success();
             std::ofstream(dir / "hosts", std::ios::app | std::ios::binary) << theirs;
-            return FileResult::failure("theirs", FileResult::Kind::ChangedOnDisk);
+            return Result::failure("theirs", Result::Kind::ChangedOnDisk);
         };
-        const FileResult result = replaceFile(dir / "hosts", kNew, options);
+        const Result result = replaceFile(dir / "hosts", kNew, options);
         if (calls != 1)
             return "called " + std::to_string(calls) + " times";
         if (newFile != (c.inPlace ? kOld : kNew))
             return "the new file held " + std::to_string(newFile.size()) + " bytes";
         if (atPath != kOld)
             return "the file was replaced before the hook";
-        if (c.refuse && (result.ok || result.error != "theirs" ||
-                         result.kind != FileResult::Kind::ChangedOnDisk))
-            return "the refusal came back as: " + result.error;
+        if (c.refuse &&
+            (result.ok || result.message != "theirs" || result.kind != Result::Kind::ChangedOnDisk))
+            return "the refusal came back as: " + result.message;
         // Read here: a file mounted over is seen only in this child's mounts.
         const std::string now = readWholeFile(dir / "hosts").value_or("unreadable");
         if (now != (c.refuse ? kOld + theirs : kNew))
@@ -345,7 +327,7 @@ TEST(ReplaceFileKeepSameText, WritesOnlyWhereTheTextDiffers) {
         options.keepSameText = true;
         options.beforeReplace = [&](int) {
             ++calls;
-            return FileResult::success();
+            return Result::success();
         };
         // Pieces of an odd size, so that they straddle the comparison's reads.
         const FileText text{[&](const auto& piece) {
@@ -429,9 +411,9 @@ TEST_P(ReplaceFileTrust, FollowsOnlyWhatNoOtherUserControls) {
     EXPECT_EQ(dir.read("victim"), "precious\n");
     if (GetParam().refused) {
         EXPECT_FALSE(result.ok);
-        EXPECT_TRUE(result.error.starts_with("refused: ")) << result.error;
+        EXPECT_TRUE(result.message.starts_with("refused: ")) << result.message;
     } else {
-        EXPECT_TRUE(result.ok) << result.error;
+        EXPECT_TRUE(result.ok) << result.message;
         EXPECT_EQ(TempDir::readFile(path), "written\n");
     }
 }
@@ -504,26 +486,26 @@ struct UseCase {
     const char* problem;                               // nullptr: fine to use
 };
 
-class UnsafeToUse : public testing::TestWithParam<UseCase> {};
+class CheckOwnFile : public testing::TestWithParam<UseCase> {};
 
-TEST_P(UnsafeToUse, NamesWhyAFileIsNotUsed) {
+TEST_P(CheckOwnFile, NamesWhyAFileIsNotUsed) {
     ::alarm(10); // a pipe must not hold the check up
     TempDir dir;
     const fs::path file = GetParam().setUp(dir);
     if (file.empty())
         GTEST_SKIP() << "giving a file to another user needs root";
-    const auto problem = unsafeToUse(file);
+    const Result use = checkOwnFile(file);
     std::string expected = GetParam().problem ? GetParam().problem : "";
     if (expected.starts_with('@'))
         expected.replace(0, 1, dir.path().string());
-    if (GetParam().problem)
-        EXPECT_EQ(problem.value_or("fine"), expected);
-    else
-        EXPECT_FALSE(problem) << *problem;
+    const Result::Kind kind = GetParam().problem ? Result::Kind::Refused : Result::Kind::None;
+    EXPECT_EQ(use.kind, kind);
+    EXPECT_EQ(use.message, expected);
     // The reader refuses for the same reason, and reads nothing.
-    std::string why;
-    const auto text = readOwnFile(file, &why);
-    EXPECT_EQ(why, expected);
+    std::optional<std::string> text;
+    const Result read = readOwnFile(file, text);
+    EXPECT_EQ(read.kind, kind);
+    EXPECT_EQ(read.message, expected);
     EXPECT_EQ(text.has_value(), !GetParam().problem && fs::exists(file));
     ::alarm(0);
 }
@@ -536,7 +518,7 @@ fs::path datFile(const TempDir& dir, mode_t dirMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, UnsafeToUse,
+    Files, CheckOwnFile,
     testing::Values(
         UseCase{"Fine", [](const TempDir& d) { return datFile(d, 0755); }, nullptr},
         UseCase{"NotThereYet", [](const TempDir& d) { return d / "hostkite.dat"; }, nullptr},

@@ -3,6 +3,7 @@
 #include "hosts/hostsfile.h"
 #include "hosts/hosttable.h"
 #include "support/fakeresolver.h"
+#include "support/resultprinters.h"
 #include "support/tempdir.h"
 
 #include <csignal>
@@ -507,8 +508,8 @@ TEST(HostsFileWriteProblem, AUserWhoMayNotWriteIsToldSo) {
             hosts.readHostsFile(table, nullptr);
             table.at(0)->setHostName("b");
             const auto result = hosts.writeHostsFile(table, {});
-            toldSo = !result.hosts.ok &&
-                     result.hosts.error == "no permission to write " + (dir / "hosts").string();
+            toldSo = !result.hosts.ok && result.hosts.kind == Result::Kind::NotAllowed &&
+                     result.hosts.message == "no permission to write " + (dir / "hosts").string();
         }
         ::_exit(toldSo ? 0 : 1);
     }
@@ -531,8 +532,8 @@ TEST_F(HostsFileOnDisk, NoWriteWithoutTheBackupAndALaterOneHoldsTheFileAsFound) 
     table.at(0)->setHostName("first-change");
     const auto refused = hosts.writeHostsFile(table, mirrors);
     EXPECT_FALSE(refused.hosts.ok);
-    EXPECT_NE(refused.hosts.error.find("its backup could not be made"), std::string::npos)
-        << refused.hosts.error;
+    EXPECT_NE(refused.hosts.message.find("its backup could not be made"), std::string::npos)
+        << refused.hosts.message;
     EXPECT_EQ(hostsText(), original);
     EXPECT_FALSE(dir.exists("mirror"));
     EXPECT_FALSE(hosts.backupTaken());
@@ -550,8 +551,8 @@ TEST_F(HostsFileOnDisk, AFailedWriteIsReportedWithItsReason) {
     mirrors = {(dir / "mirror").string()};
     const auto result = hosts.writeHostsFile(table, mirrors);
     EXPECT_FALSE(result.hosts.ok);
-    EXPECT_NE(result.hosts.error.find((dir / "hosts").string()), std::string::npos)
-        << result.hosts.error;
+    EXPECT_NE(result.hosts.message.find((dir / "hosts").string()), std::string::npos)
+        << result.hosts.message;
     EXPECT_FALSE(fs::exists(dir / "mirror")) << "nothing was written, so nothing is mirrored";
 }
 
@@ -648,7 +649,7 @@ TEST_P(HostsFileInPlace, OnlyWithTheBackupOfThisStartOnDisk) {
             hosts.readHostsFile(table, nullptr);
         table.at(0)->setHostName("changed");
         const auto result = hosts.writeHostsFile(table, MirrorList{});
-        return result.hosts.ok ? std::string("written") : result.hosts.error;
+        return result.hosts.ok ? std::string("written") : result.hosts.message;
     });
     ::chmod(dir.path().c_str(), 0700);
     if (c.refusedBecause) {
@@ -705,12 +706,12 @@ TEST_P(HostsFileChangedOnDisk, IsNeverWrittenOver) {
     table.append(std::make_unique<HostEntry>("new", "192.0.2.9", "", std::vector<std::string>{}));
 
     const auto result = hosts.writeHostsFile(table, {(dir / "mirror").string()});
-    EXPECT_EQ(result.changedOnDisk, c.refused);
-    EXPECT_EQ(result.hosts.ok, !c.refused) << result.hosts.error;
+    EXPECT_EQ(result.hosts.kind == Result::Kind::ChangedOnDisk, c.refused);
+    EXPECT_EQ(result.hosts.ok, !c.refused) << result.hosts.message;
     EXPECT_EQ(hosts.changedOnDisk(), c.refused);
     if (c.refused) {
         EXPECT_EQ(dir.read("hosts"), *c.other) << "the other program's text stays, byte for byte";
-        EXPECT_NE(result.hosts.error.find("changed by another program"), std::string::npos);
+        EXPECT_NE(result.hosts.message.find("changed by another program"), std::string::npos);
         EXPECT_FALSE(dir.exists("mirror")) << "nothing was written, so nothing is mirrored";
     } else {
         EXPECT_EQ(dir.read("hosts"), HostsFile::formatTable(table));
@@ -791,13 +792,13 @@ TEST_P(HostsFileLateChange, IsNeverWrittenOver) {
                                 strike();
                                 return mine.size();
                             }};
-        const FileResult result =
+        const Result result =
             hosts.replaceHostsText(text, false, ContentHash::of(kStockDebianHosts));
         const std::string now = readWholeFile(dir / "hosts").value_or("unreadable");
         if (result.ok)
             return now == mine ? "written" : "written, but the file holds: " + now;
-        if (result.kind != FileResult::Kind::ChangedOnDisk)
-            return result.error;
+        if (result.kind != Result::Kind::ChangedOnDisk)
+            return result.message;
         return now == kStockDebianHosts + theirs ? "refused" : "refused, but the file holds " + now;
     });
     if (heard.starts_with("skip: "))
@@ -828,19 +829,19 @@ TEST_F(HostsFileOnDisk, AReplacerGetsWhatTheChangeIsBasedOn) {
     };
     std::vector<Call> calls;
     bool refuse = false;
-    hosts.setReplacer([&](const FileText& text, bool firstWrite,
-                          const std::optional<ContentHash>& basedOn) {
-        std::string whole;
-        text.produce([&](std::string_view piece) {
-            whole += piece;
-            return true;
+    hosts.setReplacer(
+        [&](const FileText& text, bool firstWrite, const std::optional<ContentHash>& basedOn) {
+            std::string whole;
+            text.produce([&](std::string_view piece) {
+                whole += piece;
+                return true;
+            });
+            calls.push_back({whole, firstWrite, basedOn});
+            if (refuse)
+                return Result::failure("refused by the replacer", Result::Kind::ChangedOnDisk);
+            dir.write("hosts", whole);
+            return Result::success();
         });
-        calls.push_back({whole, firstWrite, basedOn});
-        if (refuse)
-            return FileResult::failure("refused by the replacer", FileResult::Kind::ChangedOnDisk);
-        dir.write("hosts", whole);
-        return FileResult::success();
-    });
     // A file as the writer writes it, so that a write without a change writes the same text.
     HostTable scratch;
     HostsFile::parseInto(scratch, kStockDebianHosts, nullptr);
@@ -864,9 +865,8 @@ TEST_F(HostsFileOnDisk, AReplacerGetsWhatTheChangeIsBasedOn) {
     refuse = true;
     table.at(0)->setComments(" third");
     const auto refused = hosts.writeHostsFile(table, mirrors);
-    EXPECT_TRUE(refused.changedOnDisk);
-    EXPECT_EQ(refused.hosts.kind, FileResult::Kind::ChangedOnDisk);
-    EXPECT_EQ(refused.hosts.error,
+    EXPECT_EQ(refused.hosts.kind, Result::Kind::ChangedOnDisk);
+    EXPECT_EQ(refused.hosts.message,
               (dir / "hosts").string() + " was changed by another program since Hostkite read it");
     EXPECT_TRUE(hosts.lastWriteRefused());
 }
@@ -887,7 +887,7 @@ TEST_F(HostsFileOnDisk, AWriteOfTheTextOnDiskTouchesNoFile) {
     const auto hostsBefore = stamp("hosts"), mirrorBefore = stamp("mirror");
     ::usleep(10000);
     const auto again = hosts.writeHostsFile(table, mirrors);
-    ASSERT_TRUE(again.hosts.ok) << again.hosts.error;
+    ASSERT_TRUE(again.hosts.ok) << again.hosts.message;
     EXPECT_TRUE(again.mirrorErrors.empty());
     EXPECT_EQ(stamp("hosts"), hostsBefore);
     EXPECT_EQ(stamp("mirror"), mirrorBefore);
@@ -911,7 +911,7 @@ TEST_F(HostsFileOnDisk, ItsOwnWritesAreNoChangeButTheUsersChoiceToOverwriteCount
     EXPECT_FALSE(hosts.changedOnDisk());
 
     dir.write("hosts", "192.0.2.3 theirs\n");
-    EXPECT_TRUE(hosts.writeHostsFile(table, mirrors).changedOnDisk);
+    EXPECT_EQ(hosts.writeHostsFile(table, mirrors).hosts.kind, Result::Kind::ChangedOnDisk);
     hosts.acceptDiskContent();
     ASSERT_TRUE(hosts.writeHostsFile(table, mirrors).hosts.ok);
     EXPECT_EQ(hostsText(), HostsFile::formatTable(table));

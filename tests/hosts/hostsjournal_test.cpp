@@ -4,6 +4,7 @@
 #include "hosts/hostsfile.h"
 #include "hosts/hostsjournal.h"
 #include "hosts/hosttable.h"
+#include "support/resultprinters.h"
 #include "support/tempdir.h"
 
 #include <chrono>
@@ -181,7 +182,7 @@ TEST_P(InterruptedWriteRecovery, EndsWithTheWholeOldOrNewText) {
     // The start: first the journal, then the read, which takes this start's backup.
     const HostsFile::InterruptedWrite left = hosts.finishInterruptedWrite();
     EXPECT_EQ(left.found, c.found);
-    EXPECT_TRUE(left.result.ok) << left.result.error;
+    EXPECT_TRUE(left.result.ok) << left.result.message;
     HostTable table;
     hosts.readHostsFile(table, nullptr);
     EXPECT_TRUE(hosts.backupTaken());
@@ -263,7 +264,7 @@ TEST(InterruptedWrite, AWriteFinishesTheWaitingOneFirst) {
 
     table.at(0)->setHostName("mine");
     const HostsWriteResult result = hosts.writeHostsFile(table, {});
-    EXPECT_TRUE(result.changedOnDisk) << result.hosts.error;
+    EXPECT_EQ(result.hosts.kind, Result::Kind::ChangedOnDisk) << result.hosts.message;
     EXPECT_EQ(dir.read("hosts"), newText);
     EXPECT_FALSE(dir.exists("hosts.hkjournal"));
 }

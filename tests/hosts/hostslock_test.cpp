@@ -4,6 +4,7 @@
 #include "hosts/hostsfile.h"
 #include "hosts/hostslock.h"
 #include "hosts/hosttable.h"
+#include "support/resultprinters.h"
 #include "support/tempdir.h"
 
 #include <chrono>
@@ -65,8 +66,8 @@ public:
             ::close_range(3, in - 1, 0);
             ::close_range(out + 1, ~0U, 0);
             HostsLock lock;
-            const FileResult taken = lock.take(path, wait);
-            say(out, taken.ok ? "locked" : taken.error);
+            const Result taken = lock.take(path, wait);
+            say(out, taken.ok ? "locked" : taken.message);
             readLine(in);
             ::_exit(0);
         }
@@ -133,7 +134,7 @@ TEST_F(HostsLockTest, ASecondHolderWaitsUntilTheFirstLetsGo) {
             EXPECT_TRUE(mine.holdsFile());
         }
         std::unique_ptr<LockingProcess> waiter;
-        std::future<FileResult> waiting;
+        std::future<Result> waiting;
         HostsLock second;
         if (c.otherProcessWaits) {
             waiter = std::make_unique<LockingProcess>(hosts(), 10000ms);
@@ -150,8 +151,8 @@ TEST_F(HostsLockTest, ASecondHolderWaitsUntilTheFirstLetsGo) {
         if (waiter) {
             EXPECT_EQ(waiter->outcome(), "locked");
         } else {
-            const FileResult got = waiting.get();
-            EXPECT_TRUE(got.ok) << got.error;
+            const Result got = waiting.get();
+            EXPECT_TRUE(got.ok) << got.message;
             EXPECT_FALSE(lockableWithin(hosts(), 0ms)) << "the second holder holds it now";
         }
     }
@@ -162,11 +163,11 @@ TEST_F(HostsLockTest, AWaitBeyondItsBoundEndsWithAClearError) {
     ASSERT_EQ(holder.outcome(), "locked");
     HostsLock mine;
     const auto start = std::chrono::steady_clock::now();
-    const FileResult taken = mine.take(hosts(), 200ms);
+    const Result taken = mine.take(hosts(), 200ms);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms) << "it did wait";
     EXPECT_FALSE(taken.ok);
-    EXPECT_EQ(taken.kind, FileResult::Kind::Locked);
-    EXPECT_EQ(taken.error, hosts().string() + " is locked by another program; try again");
+    EXPECT_EQ(taken.kind, Result::Kind::Locked);
+    EXPECT_EQ(taken.message, hosts().string() + " is locked by another program; try again");
     EXPECT_FALSE(mine.holdsFile());
 }
 
@@ -180,8 +181,8 @@ TEST_F(HostsLockTest, AWaiterLocksTheFileThatARenamePutInPlace) {
     ASSERT_EQ(waiting.wait_for(200ms), std::future_status::timeout);
     dir.write("replacement", "192.0.2.2 b.test\n");
     fs::rename(dir / "replacement", hosts());
-    const FileResult got = waiting.get();
-    ASSERT_TRUE(got.ok) << got.error;
+    const Result got = waiting.get();
+    ASSERT_TRUE(got.ok) << got.message;
     EXPECT_FALSE(lockableWithin(hosts(), 0ms)) << "the new file is the one locked";
     EXPECT_EQ(holder.outcome(), "locked") << "the old file's holder still holds it";
 }
@@ -209,18 +210,18 @@ TEST_F(HostsLockTest, LocksWhatTheWriterWouldWrite) {
     ::mkfifo((dir / "fifo").c_str(), 0600);
     for (const char* name : {"directory", "fifo"}) {
         HostsLock lock;
-        const FileResult taken = lock.take(dir / name, 0ms);
+        const Result taken = lock.take(dir / name, 0ms);
         EXPECT_FALSE(taken.ok) << name;
-        EXPECT_NE(taken.kind, FileResult::Kind::Locked) << name;
+        EXPECT_NE(taken.kind, Result::Kind::Locked) << name;
     }
     if (::geteuid() == 0) {
         // Another user's link could point root's write anywhere.
         ASSERT_EQ(::lchown((dir / "link").c_str(), 65534, 65534), 0);
         HostsLock lock;
-        const FileResult taken = lock.take(dir / "link", 0ms);
+        const Result taken = lock.take(dir / "link", 0ms);
         EXPECT_FALSE(taken.ok);
-        EXPECT_NE(taken.error.find("symbolic link owned by another user"), std::string::npos)
-            << taken.error;
+        EXPECT_NE(taken.message.find("symbolic link owned by another user"), std::string::npos)
+            << taken.message;
     }
 }
 
@@ -234,11 +235,11 @@ TEST_F(HostsLockTest, AUserWhoMayNotWriteTheFileCannotHoldItsLock) {
         if (!becomeOrdinaryUser())
             return std::string("cannot give up root");
         HostsLock lock;
-        const FileResult taken = lock.take(hosts(), 0ms);
+        const Result taken = lock.take(hosts(), 0ms);
         if (taken.ok)
             return std::string("locked");
         // Whatever else it tries, root still gets the lock.
-        return lockableWithin(hosts(), 0ms) ? "took it" : taken.error;
+        return lockableWithin(hosts(), 0ms) ? "took it" : taken.message;
     });
     EXPECT_EQ(heard, "no permission to write " + hosts().string());
     EXPECT_TRUE(lockableWithin(hosts(), 0ms));
@@ -250,7 +251,7 @@ TEST_F(HostsLockTest, AHolderKeepsTheLockAcrossItsOwnWrites) {
     HostsFile file(dir.path());
     HostTable table;
     auto held = file.holdLock();
-    ASSERT_TRUE(held.ok()) << held.result().error;
+    ASSERT_TRUE(held.ok()) << held.result().message;
     file.readHostsFile(table, nullptr);
     // Kept open, so that no new file gets the old one's inode number.
     const int original = ::open(hosts().c_str(), O_RDONLY | O_CLOEXEC);
@@ -287,8 +288,8 @@ TEST_F(HostsLockTest, AWriteWaitsForTheLockOfAnotherProcess) {
         file.setLockWait(100ms);
         const auto refused = file.writeHostsFile(table, {});
         EXPECT_FALSE(refused.hosts.ok);
-        EXPECT_EQ(refused.hosts.kind, FileResult::Kind::Locked);
-        EXPECT_FALSE(refused.changedOnDisk);
+        EXPECT_EQ(refused.hosts.kind, Result::Kind::Locked);
+        EXPECT_NE(refused.hosts.kind, Result::Kind::ChangedOnDisk);
         EXPECT_EQ(dir.read("hosts"), "192.0.2.1 a.test\n");
 
         file.setLockWait(10000ms);
@@ -298,7 +299,7 @@ TEST_F(HostsLockTest, AWriteWaitsForTheLockOfAnotherProcess) {
         EXPECT_EQ(dir.read("hosts"), "192.0.2.1 a.test\n");
         holder.release();
         const auto written = writing.get();
-        EXPECT_TRUE(written.hosts.ok) << written.hosts.error;
+        EXPECT_TRUE(written.hosts.ok) << written.hosts.message;
     }
     EXPECT_NE(dir.read("hosts").find("mine.test"), std::string::npos);
 }

@@ -6,6 +6,7 @@
 #include "hosts/filewrite.h"
 #include "hosts/hostsfile.h"
 #include "hosts/hosttable.h"
+#include "support/resultprinters.h"
 #include "support/tempdir.h"
 
 #include <atomic>
@@ -77,16 +78,16 @@ TEST_P(ReplaceFileSwappedLate, IsRefusedAndWritesNothingElsewhere) {
                 ::chmod(dir.path().c_str(), 0755);
                 c.swap(dir);
                 ::chmod(dir.path().c_str(), 0555);
-                return FileResult::success();
+                return Result::success();
             };
         } else {
             options.beforeReplace = [&](int) {
                 c.swap(dir);
-                return FileResult::success();
+                return Result::success();
             };
         }
         const auto result = replaceFile(dir / "hosts", kNew, options);
-        return result.ok ? std::string("written") : result.error;
+        return result.ok ? std::string("written") : result.message;
     });
     ::chmod(dir.path().c_str(), 0755);
     EXPECT_TRUE(heard.starts_with("refused: " + (dir / "hosts").string() + " was replaced"))
@@ -134,11 +135,11 @@ TEST(ReplaceFileSwappedLate, ANameThatWasFreeAndIsTakenIsNotReplaced) {
     ReplaceOptions options;
     options.beforeReplace = [&](int) {
         plantLink(dir / "victim", dir / "hosts");
-        return FileResult::success();
+        return Result::success();
     };
     const auto result = replaceFile(dir / "hosts", kNew, options);
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.kind, FileResult::Kind::Refused) << result.error;
+    EXPECT_EQ(result.kind, Result::Kind::Refused) << result.message;
     EXPECT_TRUE(fs::is_symlink(dir / "hosts"));
     EXPECT_EQ(dir.read("victim"), kSecret);
 }
@@ -161,7 +162,7 @@ TEST_P(FileSizeLimit, RefusesTheWriteBeforeItBegins) {
         }
         const rlimit size{4096, RLIM_INFINITY};
         ::setrlimit(RLIMIT_FSIZE, &size);
-        return replaceFile(dir / "hosts", std::string(8192, 'n')).error;
+        return replaceFile(dir / "hosts", std::string(8192, 'n')).message;
     });
     ::chmod(dir.path().c_str(), 0755);
     EXPECT_EQ(heard, "cannot write " + (dir / "hosts").string() +
@@ -205,19 +206,18 @@ std::string readTarget(const TempDir& d) {
     return error;
 }
 std::string writeTarget(const TempDir& d) {
-    return replaceFile(d / "x", kNew).error;
+    return replaceFile(d / "x", kNew).message;
 }
 std::string lockTarget(const TempDir& d) {
     WriteTarget target;
-    return openWriteTarget(d / "x", O_RDWR, target).error;
+    return openWriteTarget(d / "x", O_RDWR, target).message;
 }
 std::string readOwn(const TempDir& d) {
-    std::string error;
-    readOwnFile(d / "x", &error);
-    return "x: " + error;
+    std::optional<std::string> text;
+    return "x: " + readOwnFile(d / "x", text).message;
 }
 std::string copyFrom(const TempDir& d) {
-    return copyFileTo(d / "x", d / "to").error;
+    return copyFileTo(d / "x", d / "to").message;
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, NotAFile,
@@ -269,7 +269,7 @@ TEST(HostsFileOfAnotherUser, IsNeitherReadNorWritten) {
         std::make_unique<HostEntry>("a.test", "192.0.2.9", "", std::vector<std::string>{}));
     const auto written = hosts.writeHostsFile(table, {});
     EXPECT_FALSE(written.hosts.ok);
-    EXPECT_EQ(written.hosts.error, error);
+    EXPECT_EQ(written.hosts.message, error);
     EXPECT_EQ(dir.read("etc/hosts"), kOld);
     EXPECT_FALSE(dir.exists("etc/hosts.hkbak"));
 }
@@ -287,13 +287,13 @@ TEST(HostsFileOfAnotherUser, TheBackupIsNeverTakenThroughTheirLink) {
     // write, under the lock. The file is swapped for a link once the lock is held.
     hosts.readHostsFile(table, nullptr, false);
     const auto held = hosts.holdLock();
-    ASSERT_TRUE(held.ok()) << held.result().error;
+    ASSERT_TRUE(held.ok()) << held.result().message;
     fs::remove(dir / "hosts");
     plantLink(dir / "shadow", dir / "hosts");
     table.at(0)->setHostName("changed.test");
     const auto written = hosts.writeHostsFile(table, {});
     EXPECT_FALSE(written.hosts.ok);
-    EXPECT_EQ(written.hosts.error,
+    EXPECT_EQ(written.hosts.message,
               "not writing " + (dir / "hosts").string() +
                   ": its backup could not be made: refused: " + (dir / "hosts").string() +
                   " is a symbolic link owned by another user");
@@ -353,7 +353,7 @@ TEST(OwnFilePlace, ThePinnedPathStaysInTheCheckedDirectory) {
     fs::create_directory(dir / "elsewhere");
     dir.write("work/hostkite.ini", "[Hostkite]\n");
     const OwnFilePlace place(dir / "work/hostkite.ini");
-    ASSERT_FALSE(place.problem()) << *place.problem();
+    ASSERT_TRUE(place.usable().ok) << place.usable().message;
     fs::rename(dir / "work", dir / "moved");
     fs::create_directory_symlink(dir / "elsewhere", dir / "work");
     EXPECT_EQ(TempDir::readFile(place.pinnedPath()), "[Hostkite]\n");
@@ -367,7 +367,8 @@ TEST(OwnFilePlace, NoPinnedPathForAFileThatMustNotBeUsed) {
     dir.write("real.ini", "");
     fs::create_symlink(dir / "real.ini", dir / "hostkite.ini");
     const OwnFilePlace place(dir / "hostkite.ini");
-    EXPECT_EQ(place.problem().value_or("fine"), "it is a symbolic link");
+    EXPECT_EQ(place.usable().kind, Result::Kind::Refused);
+    EXPECT_EQ(place.usable().message, "it is a symbolic link");
     EXPECT_TRUE(place.pinnedPath().empty());
 }
 
@@ -400,8 +401,9 @@ TEST(WorkingDirectory, IsTheShellsWayWhenItNamesTheSameDirectory) {
     EXPECT_EQ(heard, link + "\n" + real + "\n" + real + "\n" + real + "\n" +
                          (dir / "other").string() + "\n");
     if (isRoot()) {
-        EXPECT_EQ(unsafeToUse(dir / "link/hostkite.dat").value_or("fine"),
-                  link + " is a symbolic link owned by another user");
+        const Result use = checkOwnFile(dir / "link/hostkite.dat");
+        EXPECT_EQ(use.kind, Result::Kind::Refused);
+        EXPECT_EQ(use.message, link + " is a symbolic link owned by another user");
     }
 }
 

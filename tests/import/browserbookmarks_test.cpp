@@ -52,8 +52,8 @@ protected:
 TEST_F(FirefoxPlaces, BookmarksInLibraryOrderWithoutTagsFoldersOrOtherSchemes) {
     const fs::path places = makePlaces(libraryMarks());
     std::vector<ImportedSite> list{ImportedSite{"kept", {}, {}, {}}};
-    const ReadOutcome outcome = readFirefoxPlaces(places, list);
-    ASSERT_TRUE(outcome.ok) << outcome.error;
+    const Result outcome = readFirefoxPlaces(places, list);
+    ASSERT_TRUE(outcome.ok) << outcome.message;
     std::vector<std::string> expected{"kept"};
     expected.insert(expected.end(), std::begin(kLibraryHosts), std::end(kLibraryHosts));
     EXPECT_THAT(hostNames(list), ElementsAreArray(expected));
@@ -81,8 +81,8 @@ TEST_F(FirefoxPlaces, ReadsWhatARunningFirefoxHoldsLockedAndInItsLog) {
     }
     // ...but not the reader, which reads a copy.
     std::vector<ImportedSite> list;
-    const ReadOutcome outcome = readFirefoxPlaces(places, list);
-    ASSERT_TRUE(outcome.ok) << outcome.error;
+    const Result outcome = readFirefoxPlaces(places, list);
+    ASSERT_TRUE(outcome.ok) << outcome.message;
     EXPECT_THAT(hostNames(list), ElementsAre("menu.test", "toolbar.test", "infolder.test",
                                              "files.test", "phone.test", "recent.test"));
 }
@@ -119,9 +119,9 @@ TEST_F(FirefoxPlaces, BadFilesAreRefusedWithAReasonAndAddNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<ImportedSite> list{ImportedSite{"kept", {}, {}, {}}};
-        const ReadOutcome outcome = readFirefoxPlaces(c.path, list);
+        const Result outcome = readFirefoxPlaces(c.path, list);
         EXPECT_FALSE(outcome.ok);
-        EXPECT_THAT(outcome.error, HasSubstr(c.reason));
+        EXPECT_THAT(outcome.message, HasSubstr(c.reason));
         EXPECT_THAT(hostNames(list), ElementsAre("kept"));
     }
 }
@@ -134,8 +134,8 @@ protected:
 TEST_F(ChromiumBookmarks, UrlBookmarksInTheOrderShown) {
     const fs::path file = dir.write("Bookmarks", browserfixtures::chromiumBookmarksJson());
     std::vector<ImportedSite> list{ImportedSite{"kept", {}, {}, {}}};
-    const ReadOutcome outcome = readChromiumBookmarks(file, list);
-    ASSERT_TRUE(outcome.ok) << outcome.error;
+    const Result outcome = readChromiumBookmarks(file, list);
+    ASSERT_TRUE(outcome.ok) << outcome.message;
     std::vector<std::string> expected{"kept"};
     for (const auto& host : browserfixtures::chromiumBookmarksHosts())
         expected.push_back(host);
@@ -185,10 +185,10 @@ TEST_F(ChromiumBookmarks, WrongShapesAreRefusedWithAReasonAndAddNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<ImportedSite> list{ImportedSite{"kept", {}, {}, {}}};
-        const ReadOutcome outcome = readChromiumBookmarks(dir.write("Bookmarks", c.json), list);
+        const Result outcome = readChromiumBookmarks(dir.write("Bookmarks", c.json), list);
         EXPECT_FALSE(outcome.ok);
-        EXPECT_THAT(outcome.error, HasSubstr("not a bookmarks file of Chromium"));
-        EXPECT_THAT(outcome.error, HasSubstr(c.reason));
+        EXPECT_THAT(outcome.message, HasSubstr("not a bookmarks file of Chromium"));
+        EXPECT_THAT(outcome.message, HasSubstr(c.reason));
         EXPECT_THAT(hostNames(list), ElementsAre("kept"));
     }
 }
@@ -204,11 +204,11 @@ TEST_F(ChromiumBookmarks, DeepFoldersAreWalkedWithoutRecursion) {
         json += "]}";
     json += "}}";
     std::vector<ImportedSite> list;
-    const ReadOutcome outcome = parseChromiumBookmarks(json, list);
+    const Result outcome = parseChromiumBookmarks(json, list);
     if (outcome.ok)
         EXPECT_THAT(hostNames(list), ElementsAre("deep.test"));
     else
-        EXPECT_THAT(outcome.error, HasSubstr("at byte"));
+        EXPECT_THAT(outcome.message, HasSubstr("at byte"));
 }
 
 // Files neither reader can take: a clear reason and nothing added, without reading them whole.
@@ -232,9 +232,9 @@ TEST(BrowserBookmarkFiles, TwoHundredMegabyteFilesAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<ImportedSite> list;
-        const ReadOutcome outcome = c.reader(big, list);
+        const Result outcome = c.reader(big, list);
         EXPECT_FALSE(outcome.ok);
-        EXPECT_THAT(outcome.error, HasSubstr(c.reason));
+        EXPECT_THAT(outcome.message, HasSubstr(c.reason));
         EXPECT_TRUE(list.empty());
     }
 }
@@ -257,9 +257,9 @@ TEST(BrowserBookmarkFiles, TableReadersGiveTheExplainingReadersVerdict) {
         EXPECT_EQ(viaTable, explained);
         EXPECT_FALSE(viaTable.empty());
         EXPECT_FALSE(source.reader(junk, viaTable));
-        const ReadOutcome refused = readImportSource(source, junk, explained);
+        const Result refused = readImportSource(source, junk, explained);
         EXPECT_FALSE(refused.ok);
-        EXPECT_THAT(refused.error, HasSubstr(junk.string()));
+        EXPECT_THAT(refused.message, HasSubstr(junk.string()));
     }
 }
 

@@ -36,7 +36,7 @@ TEST(HostsWriter, WritesOffTheWindowsThreadAndAnswersOnIt) {
     bench.table.at(0)->setHostName("b.test");
     writer.write(HostsSnapshot::of(bench.table), mirrors);
     ASSERT_TRUE(processEventsUntil([&] { return !results.empty(); }));
-    EXPECT_TRUE(results.front().hosts.ok) << results.front().hosts.error;
+    EXPECT_TRUE(results.front().hosts.ok) << results.front().hosts.message;
     EXPECT_EQ(answeredOn.front(), QThread::currentThread());
     EXPECT_EQ(bench.dir.read("hosts"), "# mine\n192.0.2.1\tb.test\n");
     EXPECT_EQ(bench.dir.read("mirror"), bench.dir.read("hosts"));
@@ -103,7 +103,7 @@ TEST(HostsWriter, AFailedWriteIsReportedWithItsReason) {
     writer.write(HostsSnapshot::of(bench.table), {});
     ASSERT_TRUE(processEventsUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(result->hosts.ok);
-    EXPECT_NE(result->hosts.error.find("hosts"), std::string::npos) << result->hosts.error;
+    EXPECT_NE(result->hosts.message.find("hosts"), std::string::npos) << result->hosts.message;
 }
 
 } // namespace

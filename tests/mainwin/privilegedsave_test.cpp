@@ -5,6 +5,7 @@
 #include "hosts/contenthash.h"
 #include "mainwin/helperwindow.h"
 #include "services/privilegedwrite.h"
+#include "support/resultprinters.h"
 #include "support/windowfixture.h"
 
 #include <QLabel>
@@ -141,6 +142,91 @@ TEST(PrivilegedSave, TheWindowWorksOnWhileThePasswordIsAsked) {
     std::ofstream(gate).put('\n');
     EXPECT_TRUE(WindowFixture::waitFor(
         [&] { return w.f.dir.read("hosts").find("gamma.test") != std::string::npos; }));
+}
+
+// The helper's exit status reaches the window as the kind that it stands for, with the helper's
+// own words; pkexec's own statuses as the password dialog's answers.
+TEST(PrivilegedSave, EachEndOfTheHelperComesBackAsItsKind) {
+    const std::string kNew = "192.0.2.2 beta.test\n";
+    struct {
+        const char* name;
+        const char* mode; // pkexec's
+        std::string text;
+        bool basedOnOld;              // the change is based on the file's text (or on another)
+        bool othersMayWriteDirectory; // the helper's target is not to be used
+        const char* etc;              // what the test build of the helper is told; "" for its own
+        Result::Kind kind;
+        std::string says; // the failure's message; in `etc`, @ stands for the directory
+    } const cases[] = {
+        {"written", "accept", kNew, true, false, "", Result::Kind::None, ""},
+        {"text with a NUL byte", "accept", std::string("192.0.2.2 a\0b\n", 14), true, false, "",
+         Result::Kind::BadInput, "refused: the new text holds a NUL byte, which no HOSTS file has"},
+        {"a directory others may write to", "accept", kNew, true, true, "", Result::Kind::Refused,
+         "refused: other users may write to @"},
+        {"a file changed meanwhile", "accept", kNew, false, false, "", Result::Kind::ChangedOnDisk,
+         "refused: @/hosts was changed by another program since Hostkite read it"},
+        {"a usage the helper does not know", "accept", kNew, true, false, "relative/etc",
+         Result::Kind::BadUsage, "test build without HOSTKITE_APPLY_TEST_ETC (an absolute path)"},
+        {"the password dialog dismissed", "cancel", kNew, true, false, "",
+         Result::Kind::PasswordCancelled, "the administrator's password was not given"},
+        {"polkit says no", "refuse", kNew, true, false, "", Result::Kind::NotAllowed,
+         "not allowed to write @/hosts (Not authorized)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePkexec pkexec;
+        pkexec.setMode(c.mode);
+        TempDir dir;
+        const fs::path etc = dir / "etc";
+        fs::create_directory(etc);
+        ::chmod(etc.c_str(), c.othersMayWriteDirectory ? 0777 : 0755);
+        std::ofstream(etc / "hosts", std::ios::binary) << kOld;
+        qputenv("HOSTKITE_APPLY_TEST_ETC", *c.etc ? c.etc : etc.c_str());
+        const PrivilegedWrite write{QStringLiteral("pkexec"),
+                                    QStringLiteral(HOSTKITE_APPLY_TEST_PROGRAM), etc / "hosts"};
+        const Result result = write.run(FileText::of(c.text), false,
+                                        ContentHash::of(c.basedOnOld ? kOld : "another text"));
+        std::string says = c.says;
+        if (const auto at = says.find('@'); at != std::string::npos)
+            says.replace(at, 1, etc.string());
+        EXPECT_EQ(result.kind, c.kind);
+        EXPECT_EQ(result.ok, c.kind == Result::Kind::None);
+        EXPECT_EQ(result.message, says);
+        EXPECT_EQ(TempDir::readFile(etc / "hosts"), result.ok ? kNew : kOld);
+    }
+}
+
+// The window acts on a failed write's kind, never on its words: a dismissed password dialog
+// needs no box, whatever it was told as; any other failure gets one, in whatever words.
+TEST(PrivilegedSave, OnlyADismissedPasswordDialogGoesWithoutABox) {
+    struct {
+        Result::Kind kind;
+        const char* message;
+        bool box;
+    } const cases[] = {
+        {Result::Kind::PasswordCancelled, "the administrator's password was not given", false},
+        {Result::Kind::PasswordCancelled, "Request dismissed", false},
+        {Result::Kind::Failed, "the administrator's password was not given", true},
+        {Result::Kind::NotAllowed, "not allowed to write /etc/hosts", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        WindowFixture f(kOld);
+        f.app->hostsFile.setReplacer(
+            [&c](const FileText&, bool, const std::optional<ContentHash>&) {
+                return Result::failure(c.message, c.kind);
+            });
+        f.start();
+        f.app->table.at(0)->setHostName("beta.test");
+        f.window->saveHosts();
+        ASSERT_TRUE(WindowFixture::waitFor([&] { return f.app->hostsWriteFailed; }));
+        WindowFixture::process();
+        EXPECT_EQ(f.window->statusLine()->text(),
+                  QStringLiteral("Not saved: ") + QString::fromLatin1(c.message));
+        EXPECT_EQ(f.prompter.asked.size(), c.box ? 1 : 0);
+        EXPECT_EQ(f.dir.read("hosts"), kOld);
+        EXPECT_EQ(f.app->table.at(0)->hostName(), "beta.test") << "the window keeps the change";
+    }
 }
 
 // When the program hands its writes to the helper. Only a user whom the file system refuses

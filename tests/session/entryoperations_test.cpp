@@ -309,7 +309,7 @@ TEST(WriteChanges, ALateWriteOfAnotherProgramIsKept) {
             std::ofstream(dir / "etc/hosts", std::ios::app) << "10.8.0.1\tvpn.test\n";
     });
     const auto outcome = session.writeChanges(added);
-    EXPECT_TRUE(outcome.write.hosts.ok) << outcome.write.hosts.error;
+    EXPECT_TRUE(outcome.write.hosts.ok) << outcome.write.hosts.message;
     EXPECT_TRUE(outcome.reread);
     EXPECT_TRUE(outcome.passedOver.empty());
     EXPECT_EQ(dir.read("etc/hosts"), kStock + "10.8.0.1\tvpn.test\n192.0.2.7\tnas.test\n");

@@ -232,7 +232,7 @@ int main() {
     session.apply(changes);
     const auto written = session.writeChanges(changes);
     if (!written.write.hosts.ok) {
-        std::cerr << "resolvercompare: cannot write /etc/hosts: " << written.write.hosts.error
+        std::cerr << "resolvercompare: cannot write /etc/hosts: " << written.write.hosts.message
                   << '\n';
         return 1;
     }

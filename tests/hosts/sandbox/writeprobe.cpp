@@ -456,7 +456,7 @@ int main(int argc, char** argv) {
     if (command == "rewrite" && argc == 3) {
         const HostsWriteResult result = rewrite(argv[2], true);
         if (!result.hosts.ok) {
-            std::fprintf(stderr, "%s\n", result.hosts.error.c_str());
+            std::fprintf(stderr, "%s\n", result.hosts.message.c_str());
             return 1;
         }
         return 0;

@@ -8,10 +8,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view json(reinterpret_cast<const char*>(data), size);
     std::vector<ImportedSite> list{ImportedSite{"kept", {}, {}, {}}};
-    const ReadOutcome outcome = parseChromiumBookmarks(json, list);
+    const Result outcome = parseChromiumBookmarks(json, list);
     if (list.empty() || list.front().hostName != "kept")
         std::abort();
-    if (!outcome.ok && (outcome.error.empty() || list.size() != 1))
+    if (!outcome.ok && (outcome.message.empty() || list.size() != 1))
         std::abort();
     // Every record is a host name taken out of the text's URLs: never longer than the text.
     for (const auto& site : list) {

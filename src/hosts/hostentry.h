@@ -79,6 +79,7 @@ public:
         std::string comments;
         std::string aliasesText;
         std::string statusText;
+        bool operator==(const Texts&) const = default;
     };
     Texts texts() const; // all five in one consistent snapshot
     // Calls fn(hostName, address, comments, aliasesText, statusText) with views that are valid

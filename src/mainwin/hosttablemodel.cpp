@@ -60,17 +60,16 @@ std::vector<HostEntry*> sortedEntries(const HostTable& table, SortKey key, Qt::S
         });
         keyed.push_back(std::move(k));
     }
-    auto before = [key](const Keyed& a, const Keyed& b) {
-        if (key == SortKey::ByStatus && a.state != b.state)
-            return a.state > b.state;
+    const bool descending = order == Qt::DescendingOrder;
+    // Stable: entries of equal keys keep the order they had, the file's after a reload.
+    std::stable_sort(keyed.begin(), keyed.end(), [key, descending](const Keyed& a, const Keyed& b) {
+        const Keyed& x = descending ? b : a;
+        const Keyed& y = descending ? a : b;
+        if (key == SortKey::ByStatus && x.state != y.state)
+            return x.state > y.state;
         // std::string compares as unsigned bytes, a prefix first.
-        return a.text.compare(b.text) < 0;
-    };
-    if (order == Qt::AscendingOrder)
-        std::sort(keyed.begin(), keyed.end(), before);
-    else
-        std::sort(keyed.begin(), keyed.end(),
-                  [&](const Keyed& a, const Keyed& b) { return before(b, a); });
+        return x.text.compare(y.text) < 0;
+    });
     std::vector<HostEntry*> sorted;
     sorted.reserve(keyed.size());
     for (const auto& k : keyed)

@@ -329,21 +329,19 @@ void RunControl::detach() {
     m_wakeup.reset();
 }
 
-void verifyRun(VerifyMode mode, const RunContext& context) {
+namespace {
+
+// A run over the table's entries that `wanted` picks, in table order; `notRead` picks those it
+// passes over as lines the resolver does not read, which are only counted.
+template <typename Wanted, typename NotRead>
+void runOver(const RunContext& context, RunScope scope, Wanted wanted, NotRead notRead) {
     HostTable& table = context.table;
     if (!table.runLock.tryLock()) {
         if (context.reporter)
             Q_EMIT context.reporter->refused();
         return;
     }
-    const bool all = mode == VerifyMode::All;
-    auto wanted = [all](const HostEntry& entry) {
-        return verifiable(entry) && (all || entry.state() == HostState::Unresolved);
-    };
-    // Never Unresolved: only a run of all entries meets them.
-    auto notRead = [all](const HostEntry& entry) { return all && passedAsNotRead(entry); };
-    Report report(context, all ? RunScope::All : RunScope::UnresolvedOnly,
-                  countEntries(table, wanted), countEntries(table, notRead));
+    Report report(context, scope, countEntries(table, wanted), countEntries(table, notRead));
     {
         OrderedWalk walk(context, report);
         for (std::size_t i = 0, count = table.size(); i < count && !stopped(context); ++i) {
@@ -360,13 +358,19 @@ void verifyRun(VerifyMode mode, const RunContext& context) {
         table.runLock.unlock();
 }
 
+} // namespace
+
+void verifyRun(VerifyMode mode, const RunContext& context) {
+    const bool all = mode == VerifyMode::All;
+    auto wanted = [all](const HostEntry& entry) {
+        return verifiable(entry) && (all || entry.state() == HostState::Unresolved);
+    };
+    // Never Unresolved: only a run of all entries meets them.
+    auto notRead = [all](const HostEntry& entry) { return all && passedAsNotRead(entry); };
+    runOver(context, all ? RunScope::All : RunScope::UnresolvedOnly, wanted, notRead);
+}
+
 void verifySelectedRun(const std::vector<HostEntry*>& selected, const RunContext& context) {
-    HostTable& table = context.table;
-    if (!table.runLock.tryLock()) {
-        if (context.reporter)
-            Q_EMIT context.reporter->refused();
-        return;
-    }
     const std::unordered_set<const HostEntry*> chosen(selected.begin(), selected.end());
     auto wanted = [&chosen](const HostEntry& entry) {
         return chosen.contains(&entry) && verifiable(entry);
@@ -374,19 +378,7 @@ void verifySelectedRun(const std::vector<HostEntry*>& selected, const RunContext
     auto notRead = [&chosen](const HostEntry& entry) {
         return chosen.contains(&entry) && passedAsNotRead(entry);
     };
-    Report report(context, RunScope::Selected, countEntries(table, wanted),
-                  countEntries(table, notRead));
-    {
-        OrderedWalk walk(context, report);
-        for (std::size_t i = 0, count = table.size(); i < count && !stopped(context); ++i) {
-            HostEntry* entry = table.at(i);
-            if (wanted(*entry) && entry->entryLock.tryLock())
-                walk.element(*entry);
-        }
-        walk.finish();
-    }
-    report.finish(stopped(context));
-    table.runLock.unlock();
+    runOver(context, RunScope::Selected, wanted, notRead);
 }
 
 void startVerifyRun(VerifyMode mode, const RunContext& context) {

@@ -200,3 +200,25 @@ TEST(Sort, WritesNothingUntilTheNextWriteWhichHasTheNewOrder) {
 }
 
 } // namespace
+
+// Entries of one key keep the order they had, in either direction: the file's order of two
+// lines for one name is what the resolver goes by, and a sort must not shuffle it.
+TEST(Sort, EntriesOfEqualKeysKeepTheirOrder) {
+    WindowFixture f("192.0.2.7 same.test # first\n"
+                    "192.0.2.1 other.test\n"
+                    "192.0.2.5 same.test # second\n"
+                    "192.0.2.6 same.test # third\n");
+    f.start();
+    auto sameOrder = [&] {
+        std::vector<std::string> addresses;
+        for (const auto& entry : f.app->table)
+            if (entry->hostName() == "same.test")
+                addresses.push_back(entry->address());
+        return addresses;
+    };
+    const std::vector<std::string> fileOrder{"192.0.2.7", "192.0.2.5", "192.0.2.6"};
+    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        f.window->model()->sort(HostTableModel::HostColumn, order);
+        EXPECT_EQ(sameOrder(), fileOrder) << "order " << order;
+    }
+}

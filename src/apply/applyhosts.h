@@ -1,6 +1,6 @@
 #pragma once
 
-#include "apply/applystatus.h"
+#include "hosts/applystatus.h"
 #include "hosts/contenthash.h"
 #include "hosts/result.h"
 

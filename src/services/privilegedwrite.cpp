@@ -1,6 +1,6 @@
 #include "services/privilegedwrite.h"
 
-#include "apply/applystatus.h"
+#include "hosts/applystatus.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,7 +11,7 @@
 namespace {
 
 // pkexec's own exit statuses: the dialog was dismissed, or no authorisation came about. Any
-// other is the helper's (apply/applystatus.h).
+// other is the helper's (hosts/applystatus.h).
 constexpr int kDismissed = 126;
 constexpr int kNotAuthorized = 127;
 

@@ -1,7 +1,7 @@
 // The helper's exit status is all the window learns of a result's kind: each status must come
 // back as the kind that it was given for, and the numbers never change (the manual page and an
 // installed window rely on them).
-#include "apply/applystatus.h"
+#include "hosts/applystatus.h"
 #include "support/resultprinters.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,8 @@
 
 // hostkite-apply's exit status: how a run ended, for the window that started it through pkexec
 // (with one line on standard error that says why). The numbers are a protocol between the two
-// programs and are documented in the manual page; they never change.
+// programs, kept here in the core that both build on, and documented in the manual page; they
+// never change.
 enum class ApplyStatus {
     Written = 0,
     WriteFailed = 1,    // the file system refused or failed; the writer says why

@@ -78,13 +78,15 @@ MainWindow::MainWindow(App& app, QWidget* parent)
     runControls->push_back(m_runControl = new RunControl);
     static auto* const runReporters = new std::vector<RunReporter*>;
     runReporters->push_back(m_runReporter = new RunReporter);
-    // Queued: a run emits on its own thread. Once the window is gone, its reports go nowhere.
-    connect(m_runReporter, &RunReporter::refused, this, [this] { m_app.beep(); });
-    connect(m_runReporter, &RunReporter::started, this, &MainWindow::runStarted);
-    connect(m_runReporter, &RunReporter::entryResults, this, &MainWindow::runEntryResults);
-    connect(m_runReporter, &RunReporter::progress, this, &MainWindow::runProgress);
-    connect(m_runReporter, &RunReporter::saveWanted, this, &MainWindow::saveHosts);
-    connect(m_runReporter, &RunReporter::finished, this, &MainWindow::runFinished);
+    // A run emits on its own thread; the relay repeats its reports on this one. Once the
+    // window is gone, its reports go nowhere.
+    m_runRelay = new RunReportRelay(*m_runReporter, this);
+    connect(m_runRelay, &RunReportRelay::refused, this, [this] { m_app.beep(); });
+    connect(m_runRelay, &RunReportRelay::started, this, &MainWindow::runStarted);
+    connect(m_runRelay, &RunReportRelay::entryResults, this, &MainWindow::runEntryResults);
+    connect(m_runRelay, &RunReportRelay::progress, this, &MainWindow::runProgress);
+    connect(m_runRelay, &RunReportRelay::saveWanted, this, &MainWindow::saveHosts);
+    connect(m_runRelay, &RunReportRelay::finished, this, &MainWindow::runFinished);
     m_writer = new HostsWriter(app.hostsFile, this);
     connect(m_writer, &HostsWriter::written, this, &MainWindow::writeFinished);
     // After writeFinished: what waits for the writes sees their results.

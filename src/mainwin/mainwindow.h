@@ -96,6 +96,8 @@ public:
     RunControl& runControl() const { return *m_runControl; }
     // Where runs started from this window report; it outlives the window.
     RunReporter& runReporter() const { return *m_runReporter; }
+    // The run's reports on this window's thread.
+    RunReportRelay& runRelay() const { return *m_runRelay; }
     // The review of the last run's new addresses, while it is open.
     VerifyReviewDialog* review() const { return m_review; }
 
@@ -304,6 +306,7 @@ private:
     // Never freed: a run may still use them after the window is gone.
     RunControl* m_runControl = nullptr;
     RunReporter* m_runReporter = nullptr;
+    RunReportRelay* m_runRelay = nullptr;
     std::size_t m_runTotal = 0;
     RunScope m_runScope = RunScope::All;
     // What the run going on found that the review shows, and its counts once it ended.

@@ -3,11 +3,8 @@
 HostsWriter::HostsWriter(HostsFile& file, QObject* parent)
     : QObject(parent)
     , m_file(file)
-    , m_thread([this] { work(); }) {
-    // Queued to this object's thread, also when it is the writer's own signal: the count of
-    // results to come belongs to the asking thread.
-    connect(this, &HostsWriter::writeDone, this, &HostsWriter::reportWritten, Qt::QueuedConnection);
-}
+    , m_done(this, [this](const Done& done) { reportWritten(done); })
+    , m_thread([this] { work(); }) {}
 
 HostsWriter::~HostsWriter() {
     {
@@ -46,14 +43,14 @@ void HostsWriter::work() {
         m_busy = true;
         lock.unlock();
         const HostsWriteResult result = m_file.writeHostsFile(request.snapshot, request.mirrors);
-        Q_EMIT writeDone(result, request.number, QPrivateSignal());
+        m_done.put({result, request.number});
         lock.lock();
         m_busy = false;
         m_changed.notify_all();
     }
 }
 
-void HostsWriter::reportWritten(const HostsWriteResult& result, quint64 request) {
+void HostsWriter::reportWritten(const Done& done) {
     --m_resultsToCome;
-    Q_EMIT written(result, request);
+    Q_EMIT written(done.result, done.request);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hosts/hostsfile.h"
+#include "verify/handoff.h"
 
 #include <QObject>
 #include <condition_variable>
@@ -33,11 +34,13 @@ public:
 Q_SIGNALS:
     // On the thread that asks for the writes, in the order they were made.
     void written(const HostsWriteResult& result, quint64 request);
-    // The writer's thread has finished a write; connected, queued, to reportWritten.
-    void writeDone(const HostsWriteResult& result, quint64 request, QPrivateSignal);
 
 private:
-    void reportWritten(const HostsWriteResult& result, quint64 request);
+    struct Done {
+        HostsWriteResult result;
+        quint64 request = 0;
+    };
+    void reportWritten(const Done& done);
     struct Request {
         HostsSnapshot snapshot;
         MirrorList mirrors;
@@ -53,5 +56,8 @@ private:
     bool m_stopping = false;
     int m_resultsToCome = 0; // only on the asking thread
     quint64 m_requests = 0;  // only on the asking thread
-    std::thread m_thread;    // last: it starts when everything else is ready
+    // The writer's thread hands each result to the asking thread: queued, also when that is
+    // this object's thread, since the count of results to come belongs to it.
+    HandOff<Done> m_done;
+    std::thread m_thread; // last: it starts when everything else is ready
 };

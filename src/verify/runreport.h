@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hosts/hostentry.h"
+#include "verify/handoff.h"
 #include "verify/verifyentry.h"
 
 #include <QList>
@@ -29,11 +30,7 @@ struct EntryResult {
     bool taken = false;
 
     bool asked() const { return outcome != LookupOutcome::Passed; }
-    bool changed() const {
-        return state != stateBefore || texts.address != before.address ||
-               texts.statusText != before.statusText || texts.hostName != before.hostName ||
-               texts.aliasesText != before.aliasesText || texts.comments != before.comments;
-    }
+    bool changed() const { return state != stateBefore || texts != before; }
 };
 
 // Results travel in batches: a block list has hundreds of thousands of entries. Implicitly
@@ -91,4 +88,37 @@ Q_SIGNALS:
     // The run's changes are all made: the HOSTS file may be written.
     void saveWanted();
     void finished(const RunCounts& counts);
+};
+
+// One report of a run, as it waits in a RunReportRelay.
+struct RunReport {
+    enum Kind { Refused, Started, Results, Progress, SaveWanted, Finished } kind = Refused;
+    RunScope scope = RunScope::All;
+    std::size_t done = 0;
+    std::size_t entries = 0;
+    EntryResults results;
+    RunCounts counts;
+};
+
+// Repeats a reporter's signals on the thread this object lives on (the window's), in the order
+// the run emitted them. The reports wait under a lock of ours (HandOff): Qt's own queued
+// hand-over of a signal's arguments is invisible to ThreadSanitizer, which would take every
+// argument for a race.
+class RunReportRelay final : public QObject {
+    Q_OBJECT
+public:
+    // `reporter` must outlive the runs, as it always does; this relay may go before them.
+    explicit RunReportRelay(RunReporter& reporter, QObject* parent = nullptr);
+
+Q_SIGNALS:
+    void refused();
+    void started(RunScope scope, std::size_t entries);
+    void entryResults(const EntryResults& results);
+    void progress(std::size_t done, std::size_t entries);
+    void saveWanted();
+    void finished(const RunCounts& counts);
+
+private:
+    void deliver(const RunReport& report);
+    HandOff<RunReport> m_handOff;
 };

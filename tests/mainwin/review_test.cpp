@@ -75,10 +75,10 @@ struct OfficeWindow : WindowFixture {
 // Counts the ends of the window's runs from before the command that starts one.
 class RunEnds {
 public:
-    // Counted on this thread, as the window hears of them: queued from the run's thread.
+    // Counted on this thread, as the window hears of them: from its relay.
     explicit RunEnds(WindowFixture& f)
         : m_f(f) {
-        QObject::connect(&f.window->runReporter(), &RunReporter::finished, &m_here,
+        QObject::connect(&f.window->runRelay(), &RunReportRelay::finished, &m_here,
                          [this] { ++m_ends; });
     }
     // Waits for the next run's end and the menus coming back.

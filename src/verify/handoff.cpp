@@ -1,0 +1,6 @@
+#include "verify/handoff.h"
+
+HandOffSignal::~HandOffSignal() {
+    if (onDestroyed)
+        onDestroyed();
+}

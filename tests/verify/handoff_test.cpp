@@ -1,6 +1,7 @@
 // HandOff and runOffThread: values from worker threads reach the receiver's thread in order,
 // none after the receiver is gone, and none overtakes another when a delivery runs the event
 // loop.
+#include "support/eventwait.h"
 #include "verify/handoff.h"
 #include "verify/offthread.h"
 
@@ -27,17 +28,6 @@ QCoreApplication& app() {
     return *QCoreApplication::instance();
 }
 
-// Runs the event loop until `done` holds, or five seconds have passed (false then).
-template <typename Done> bool processUntil(Done done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 TEST(HandOff, ValuesFromThreadsArriveInOrderOnTheReceiversThread) {
     app();
     QObject receiver;
@@ -52,7 +42,7 @@ TEST(HandOff, ValuesFromThreadsArriveInOrderOnTheReceiversThread) {
         for (int i = 0; i < kValues; ++i)
             put.put(i);
     });
-    ASSERT_TRUE(processUntil([&] { return got.size() == kValues; }));
+    ASSERT_TRUE(processEventsUntil([&] { return got.size() == kValues; }));
     worker.join();
     for (int i = 0; i < kValues; ++i)
         ASSERT_EQ(got[static_cast<std::size_t>(i)], i);
@@ -94,7 +84,7 @@ TEST(HandOff, AValuePutDuringADeliveryWaitsForIt) {
     });
     self = &handOff;
     std::thread([put = handOff.putter()] { put.put(1); }).join();
-    ASSERT_TRUE(processUntil([&] { return got.size() == 3; }));
+    ASSERT_TRUE(processEventsUntil([&] { return got.size() == 3; }));
     EXPECT_EQ(got, (std::vector<int>{1, -1, 2}));
 }
 
@@ -113,7 +103,7 @@ TEST(RunOffThread, TheResultComesOnTheContextsThreadAndNotAfterItIsGone) {
             EXPECT_EQ(QThread::currentThread(), context.thread());
             result = value;
         });
-    ASSERT_TRUE(processUntil([&] { return result == 42; }));
+    ASSERT_TRUE(processEventsUntil([&] { return result == 42; }));
     EXPECT_NE(workedOn, std::this_thread::get_id());
 
     auto gone = std::make_unique<QObject>();

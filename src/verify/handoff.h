@@ -2,11 +2,12 @@
 
 #include <QObject>
 #include <QThread>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
-#include <vector>
 
 // The signal of a HandOff: there are values waiting. It carries nothing itself.
 class HandOffSignal final : public QObject {
@@ -29,12 +30,11 @@ Q_SIGNALS:
 //
 // The values wait under a lock of ours and the signal carries nothing: a value sent as a
 // queued signal's argument would be copied into Qt's event, whose hand-over between threads is
-// invisible to ThreadSanitizer (Debian's Qt is not built with it) and reported as a race. One
-// wake-up takes every value waiting.
+// invisible to ThreadSanitizer (Debian's Qt is not built with it) and reported as a race.
 template <typename T> class HandOff {
     struct Shared {
         std::mutex mutex;
-        std::vector<T> values;
+        std::deque<T> values;
         HandOffSignal* signal = nullptr; // null once the receiver is gone
         bool delivering = false;         // only on the receiver's thread
     };
@@ -85,23 +85,28 @@ public:
         m_shared->signal = signal;
         QObject::connect(signal, &HandOffSignal::waiting, receiver,
                          [shared = m_shared, deliver = std::move(deliver)]() mutable {
-                             // A delivery that opens a dialog runs the event loop: the values
-                             // put meanwhile wait for the loop below, so that none overtakes.
+                             // A delivery that opens a dialog runs the event loop: the values put
+                             // meanwhile wait until it is over, so that none overtakes it.
                              if (shared->delivering)
                                  return;
-                             shared->delivering = true;
-                             for (;;) {
-                                 std::vector<T> values;
-                                 {
-                                     std::lock_guard lock(shared->mutex);
-                                     values.swap(shared->values);
-                                 }
-                                 if (values.empty())
-                                     break;
-                                 for (T& value : values)
-                                     deliver(std::move(value));
+                             std::optional<T> value;
+                             {
+                                 std::lock_guard lock(shared->mutex);
+                                 if (shared->values.empty())
+                                     return;
+                                 value.emplace(std::move(shared->values.front()));
+                                 shared->values.pop_front();
                              }
+                             shared->delivering = true;
+                             deliver(std::move(*value));
                              shared->delivering = false;
+                             // One value a turn of the event loop: a fast worker never holds the
+                             // receiver's thread for longer than one delivery, and the window
+                             // paints in between.
+                             std::lock_guard lock(shared->mutex);
+                             if (!shared->values.empty() && shared->signal)
+                                 QMetaObject::invokeMethod(shared->signal, &HandOffSignal::waiting,
+                                                           Qt::QueuedConnection);
                          });
     }
 

@@ -36,8 +36,8 @@ int runBatch(HostsSession& session, const BatchOptions& options, BatchNotices& n
             const auto outcome = session.writeChanges(changes);
             if (!outcome.write.hosts.ok)
                 writeError = outcome.write.hosts.message;
-            for (const auto& error : outcome.write.mirrorErrors)
-                notices.mirrorNotUpdated(error);
+            for (const Result& error : outcome.write.mirrorErrors)
+                notices.mirrorNotUpdated(error.message);
             mirrorsNotUpdated += outcome.write.mirrorErrors.size();
             passedOver = outcome.passedOver.size();
         });

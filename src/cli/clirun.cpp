@@ -52,13 +52,13 @@ bool CommandRun::load(bool forWriting) {
         m_finishedWrite = true;
     else if (m_finishedWrite)
         s.hostsFile.keepBackupOnDisk(); // as an earlier load of this command found it
-    std::string why;
+    Result why;
     m_read = s.hostsFile.readHostsFile(s.table, nullptr, false, &why);
     std::error_code ec;
-    if (why.empty() && !std::filesystem::exists(*s.hostsFile.path(), ec))
+    if (why.ok && !std::filesystem::exists(*s.hostsFile.path(), ec))
         readTargetFile(*s.hostsFile.path(), &why);
-    if (!why.empty()) {
-        error(why);
+    if (!why.ok) {
+        error(why.message);
         return false;
     }
     return true;
@@ -100,8 +100,8 @@ int CommandRun::written(const HostsWriteResult& result) {
         status = 1;
     }
     // The file itself was written: the message says that only a copy of it failed.
-    for (const auto& mirror : result.mirrorErrors) {
-        error("a mirror could not be updated: " + mirror);
+    for (const Result& mirror : result.mirrorErrors) {
+        error("a mirror could not be updated: " + mirror.message);
         status = 1;
     }
     return status;

@@ -70,20 +70,22 @@ FileText TextHasher::hashing(const FileText& text) {
             text.size};
 }
 
-std::optional<ContentHash> hashFileAt(const std::filesystem::path& path, std::string* error) {
+std::optional<ContentHash> hashFileAt(const std::filesystem::path& path, Result* failure) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
             return ContentHash{};
-        if (error)
-            *error = describeError(errno, "read", path);
+        if (failure)
+            *failure = Result::fromErrno(errno, "read", path);
         return std::nullopt;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (error)
-            *error = S_ISREG(st.st_mode) ? describeError(errno, "read", path)
-                                         : "cannot read " + path.string() + ": not a regular file";
+        if (failure)
+            *failure =
+                S_ISREG(st.st_mode)
+                    ? Result::fromErrno(errno, "read", path)
+                    : Result::failure("cannot read " + path.string() + ": not a regular file");
         ::close(fd);
         return std::nullopt;
     }
@@ -92,8 +94,8 @@ std::optional<ContentHash> hashFileAt(const std::filesystem::path& path, std::st
     const int readError = errno;
     ::close(fd);
     if (!read) {
-        if (error)
-            *error = describeError(readError, "read", path);
+        if (failure)
+            *failure = Result::fromErrno(readError, "read", path);
         return std::nullopt;
     }
     return hasher.result();

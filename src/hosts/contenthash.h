@@ -50,7 +50,6 @@ private:
 };
 
 // The hash of the file at `path` as it is now (read in pieces, links followed); an absent file
-// is a ContentHash without a file. Nothing when it is there but cannot be read (`error` says
-// why).
-std::optional<ContentHash> hashFileAt(const std::filesystem::path& path,
-                                      std::string* error = nullptr);
+// is a ContentHash without a file. Nothing when it is there but cannot be read (`failure`
+// says why).
+std::optional<ContentHash> hashFileAt(const std::filesystem::path& path, Result* failure = nullptr);

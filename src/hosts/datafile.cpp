@@ -113,12 +113,12 @@ DataFileRead readDataFile(const std::filesystem::path& path, MirrorList& mirrors
     DataFileRead read;
     std::optional<std::string> text;
     // From the descriptor that was checked: no other user's file is ever taken for ours.
-    if (const Result own = readOwnFile(path, text); !own.ok)
-        read.unusable = own.message;
+    if (Result own = readOwnFile(path, text); !own.ok)
+        read.use = std::move(own);
     // Random bytes would still hold a line now and then that passes for a path ("/Pa"): a file
     // that is no text at all is garbage as a whole, and is left as it is.
     else if (text && !isText(*text))
-        read.unusable = "it is not a text file";
+        read.use = Result::failure("it is not a text file", Result::Kind::BadInput);
     else if (text)
         read.passedOver = parseDataFile(*text, mirrors, ignores);
     return read;

@@ -19,9 +19,9 @@
 
 // What reading hostkite.dat found worth telling.
 struct DataFileRead {
-    // Why the file was not used (and must not be written): see OwnFilePlace; or it is no text
-    // (a NUL byte, no UTF-8).
-    std::optional<std::string> unusable;
+    // A failure when the file was not used (and must not be written), saying why: see
+    // OwnFilePlace (Refused); or it is no text (a NUL byte, no UTF-8: BadInput).
+    Result use;
     // The lines (counted from 1) that are neither a mirror nor a pattern and were passed over.
     std::vector<std::size_t> passedOver;
 };

@@ -705,13 +705,13 @@ Result openWriteTarget(const fs::path& path, int flags, WriteTarget& target) {
     return Result::success();
 }
 
-std::optional<std::string> readTargetFile(const fs::path& path, std::string* error,
+std::optional<std::string> readTargetFile(const fs::path& path, Result* failure,
                                           FileAttributes* attributes, bool* missing) {
     if (missing)
         *missing = false;
     auto fail = [&](const Result& why) -> std::optional<std::string> {
-        if (error)
-            *error = why.message;
+        if (failure)
+            *failure = why;
         return std::nullopt;
     };
     auto located = locate(path, "read");
@@ -745,13 +745,13 @@ std::optional<std::string> readTargetFile(const fs::path& path, std::string* err
     return data;
 }
 
-std::optional<std::string> readWholeFile(const fs::path& path, std::string* error,
+std::optional<std::string> readWholeFile(const fs::path& path, Result* failure,
                                          FileAttributes* attributes) {
     Fd in{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     struct stat st {};
     if (!in || ::fstat(in.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        if (error)
-            *error = describeError(!in ? errno : EISDIR, "read", path);
+        if (failure)
+            *failure = Result::fromErrno(!in ? errno : EISDIR, "read", path);
         return std::nullopt;
     }
     if (attributes)
@@ -763,8 +763,8 @@ std::optional<std::string> readWholeFile(const fs::path& path, std::string* erro
         adviseHugePages(data.data(), data.capacity());
     }
     if (!readToEnd(in.fd, [&data](std::string_view chunk) { data.append(chunk); })) {
-        if (error)
-            *error = describeError(errno, "read", path);
+        if (failure)
+            *failure = Result::fromErrno(errno, "read", path);
         return std::nullopt;
     }
     return data;
@@ -786,11 +786,11 @@ bool readToEnd(int fd, const std::function<void(std::string_view)>& take) {
 }
 
 Result copyFileTo(const fs::path& from, const fs::path& to) {
-    std::string error;
+    Result failure;
     FileAttributes attributes;
-    const auto data = readTargetFile(from, &error, &attributes);
+    const auto data = readTargetFile(from, &failure, &attributes);
     if (!data)
-        return Result::failure(error);
+        return failure;
     std::error_code ec;
     const fs::path target = fs::is_directory(to, ec) ? to / from.filename() : to;
     ReplaceOptions options;

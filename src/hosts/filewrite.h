@@ -94,9 +94,9 @@ Result openWriteTarget(const std::filesystem::path& path, int flags, WriteTarget
 // set) when a read fails.
 bool readToEnd(int fd, const std::function<void(std::string_view)>& take);
 
-// Reads a whole file; nothing (with `error` set) when it cannot be read.
+// Reads a whole file; nothing (with `failure` set) when it cannot be read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path,
-                                         std::string* error = nullptr,
+                                         Result* failure = nullptr,
                                          FileAttributes* attributes = nullptr);
 
 // Reads a file that the program writes on its user's behalf (the HOSTS file, before its backup
@@ -105,7 +105,7 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path,
 // come from the one descriptor that was checked. `missing` (when given) tells a file that is
 // not there (in a directory that is) from one that could not be read.
 std::optional<std::string> readTargetFile(const std::filesystem::path& path,
-                                          std::string* error = nullptr,
+                                          Result* failure = nullptr,
                                           FileAttributes* attributes = nullptr,
                                           bool* missing = nullptr);
 

@@ -183,11 +183,11 @@ bool HostsFile::backupTaken() {
 }
 
 std::vector<HostEntry*> HostsFile::readHostsFile(HostTable& table, const AddressLookup& lookup,
-                                                 bool backUp, std::string* error) {
+                                                 bool backUp, Result* failure) {
     if (!m_etcDir)
         return {};
     FileAttributes attributes;
-    std::string why;
+    Result why;
     bool missing = false;
     // The text, its attributes (which the backup gets) and the file's place checked through
     // one descriptor: no other user's file or link is read, and so never kept in the backup.
@@ -195,8 +195,8 @@ std::vector<HostEntry*> HostsFile::readHostsFile(HostTable& table, const Address
     const bool exists = !missing;
     if (read || !exists)
         m_known = read ? ContentHash::of(*read) : ContentHash{};
-    else if (error)
-        *error = why;
+    else if (failure)
+        *failure = why;
     m_lastWriteRefused = false;
     if (!read)
         return {};
@@ -522,15 +522,15 @@ Result HostsFile::makeBackup(const fs::path& current) {
         }
         return made;
     }
-    std::string error;
+    Result failure;
     FileAttributes attributes;
     bool missing = false;
     // The text and attributes from the descriptor that was checked, never a second look by name.
-    const auto text = readTargetFile(current, &error, &attributes, &missing);
+    const auto text = readTargetFile(current, &failure, &attributes, &missing);
     if (missing)
         return Result::success(); // nothing to keep
     if (!text)
-        return Result::failure(error);
+        return failure;
     auto made = writeBackup(*text, attributes);
     m_backupTaken = made.ok;
     return made;
@@ -549,10 +549,10 @@ Result HostsFile::readyForInPlace(const fs::path& current) {
             return Result::success(); // no file yet: nothing to lose
     }
     // Still there, as written.
-    std::string error;
-    const auto back = hashFileAt(backupPath(), &error);
+    Result failure;
+    const auto back = hashFileAt(backupPath(), &failure);
     if (!back)
-        return Result::failure(lead + error);
+        return failure.within(lead);
     if (*back != m_backupHash)
         return Result::failure(lead + backupPath().string() + " has changed since it was written");
     return Result::success();
@@ -600,7 +600,7 @@ HostsWriteResult HostsFile::writeHostsFile(const HostsSnapshot& snapshot,
         const fs::path target =
             fs::is_directory(mirror, ec) ? fs::path(mirror) / "hosts" : fs::path(mirror);
         if (auto copied = replaceFile(target, text, mirrorOptions); !copied.ok)
-            result.mirrorErrors.push_back(copied.message);
+            result.mirrorErrors.push_back(std::move(copied));
     }
     return result;
 }
@@ -682,10 +682,10 @@ Result HostsFile::replaceHostsText(const FileText& text, bool takeBackup,
         if (basedOn) {
             // Non-blocking: a pipe put where there was no file must not stall the write.
             replaced = ::open(current.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-            std::string error;
-            const auto now = hashFileAt(current, &error);
+            Result failure;
+            const auto now = hashFileAt(current, &failure);
             if (!now)
-                return Result::failure(error);
+                return failure;
             // Gone: writing it again loses nothing.
             if (now->exists && *now != *basedOn)
                 return refusedAsChanged();
@@ -809,17 +809,17 @@ std::vector<fs::path> HostsFile::writtenFiles() const {
     return {*path(), backupPath(), journalPath()};
 }
 
-std::optional<std::string> HostsFile::writeProblem() const {
+Result HostsFile::mayWrite() const {
     const auto file = path();
     if (!file || m_replacer)
-        return std::nullopt;
+        return Result::success();
     std::error_code ec;
     // Without a file, creating it needs the directory; with one, writing it in place is the
     // least the writer needs.
     const fs::path target = fs::exists(*file, ec) ? *file : file->parent_path();
     if (::access(target.c_str(), W_OK) == 0)
-        return std::nullopt;
-    return describeError(errno, "write", *file);
+        return Result::success();
+    return Result::fromErrno(errno, "write", *file);
 }
 
 Result HostsFile::copyHostsFileTo(const fs::path& target) {

@@ -77,10 +77,10 @@ struct HostsSnapshot {
 
 // What a write did: the HOSTS file itself (Kind::ChangedOnDisk when it was not written because
 // another program changed it after this one last read or wrote it), and any mirror that could
-// not be updated.
+// not be updated, each with its failure.
 struct HostsWriteResult {
     Result hosts;
-    std::vector<std::string> mirrorErrors;
+    std::vector<Result> mirrorErrors;
 };
 
 // The HOSTS file in $ETC: reading it into the table, writing the table back and copying it to
@@ -101,10 +101,10 @@ public:
     // starts the backup of the file, byte for byte as it was read, in the background. Without
     // `backUp` no backup is started: a read that may not lead to a write (a command that finds
     // nothing to do) changes no file; the first write then takes the backup from the file as it is
-    // before it is replaced. `error`, when given, tells why a file that is there could not be read
-    // (nothing is read then).
+    // before it is replaced. `failure`, when given, tells why a file that is there could not be
+    // read (nothing is read then).
     std::vector<HostEntry*> readHostsFile(HostTable& table, const AddressLookup& lookup,
-                                          bool backUp = true, std::string* error = nullptr);
+                                          bool backUp = true, Result* failure = nullptr);
     // Parses HOSTS text into `table`; the reading half of readHostsFile.
     static std::vector<HostEntry*> parseInto(HostTable& table, std::string text,
                                              const AddressLookup& lookup);
@@ -133,10 +133,10 @@ public:
     // without ETC, "hosts" of the current directory.
     Result copyHostsFileTo(const std::filesystem::path& target);
 
-    // Why the file could not be written now ("no permission to write /etc/hosts"), or nothing
-    // when it can be (or when there is no ETC, and so nothing to write, or a replacer writes
-    // it with rights of its own).
-    std::optional<std::string> writeProblem() const;
+    // Whether the file could be written now: a failure says why ("no permission to write
+    // /etc/hosts"); a success when it can be (or when there is no ETC, and so nothing to write,
+    // or a replacer writes it with rights of its own).
+    Result mayWrite() const;
 
     // The lock that Hostkite processes take to write the file (see HostsLock), held until the
     // guard returned goes: a caller that reads, changes and writes the file holds it across all

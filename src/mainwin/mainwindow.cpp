@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string_view>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -443,7 +444,7 @@ void MainWindow::showFileInTitle() {
         return;
     QString title = QStringLiteral("%1 \u2014 %2")
                         .arg(text(Text::programName), QString::fromStdString(path->string()));
-    if (m_app.hostsFile.writeProblem())
+    if (!m_app.hostsFile.mayWrite().ok)
         title += tr(" (read-only)");
     setWindowTitle(title);
 }
@@ -521,8 +522,8 @@ void MainWindow::writeFinished(const HostsWriteResult& result, quint64 request) 
     if (!result.mirrorErrors.empty()) {
         // Each one: a mirror left out of the line would pass for updated.
         QStringList errors;
-        for (const auto& error : result.mirrorErrors)
-            errors << QString::fromStdString(error);
+        for (const Result& error : result.mirrorErrors)
+            errors << QString::fromStdString(error.message);
         setStatusLine(tr("Hosts file saved; %n mirror(s) could not be updated: %1", nullptr,
                          static_cast<int>(errors.size()))
                           .arg(errors.join(QStringLiteral("; "))));
@@ -598,18 +599,30 @@ void MainWindow::reportWriteFailure(const Result& failure) {
                                         .arg(why));
         return;
     }
-    // The command names this window's file: ETC=/etc would open the system's file instead.
     const auto file = m_app.hostsFile.path();
-    const std::string etc =
-        file ? std::filesystem::absolute(file->parent_path()).lexically_normal().string() : "/etc";
     m_app.prompter.inform(
-        this, tr("Hostkite could not save your Hosts file:\n%1\n\n"
-                 "Your changes are kept in the window but not in the file. To change it, end "
-                 "Hostkite and start it as root:\n\n"
-                 "sudo env ETC=%2 USE_HOSTS_FIRST=1 hostkite-launch\n\n"
-                 "or work on a copy of the file in a directory of your own and put it in place "
-                 "yourself.")
-                  .arg(why, shellWord(etc)));
+        this, writeFailureAdvice(failure, file ? file->parent_path() : "/etc", ::geteuid() == 0));
+}
+
+QString MainWindow::writeFailureAdvice(const Result& failure, const std::filesystem::path& etcDir,
+                                       bool asRoot) {
+    const QString why = QString::fromStdString(failure.message);
+    // Root's rights help only where rights were missing: not on a read-only or full file
+    // system, and not to a program that has them already.
+    if (failure.kind != Result::Kind::NotAllowed || asRoot)
+        return tr("Hostkite could not save your Hosts file:\n%1\n\n"
+                  "Your changes are kept in the window but not in the file. File > Save, or "
+                  "your next change, tries again.")
+            .arg(why);
+    // The command names this window's file: ETC=/etc would open the system's file instead.
+    const std::string etc = std::filesystem::absolute(etcDir).lexically_normal().string();
+    return tr("Hostkite could not save your Hosts file:\n%1\n\n"
+              "Your changes are kept in the window but not in the file. To change it, end "
+              "Hostkite and start it as root:\n\n"
+              "sudo env ETC=%2 USE_HOSTS_FIRST=1 hostkite-launch\n\n"
+              "or work on a copy of the file in a directory of your own and put it in place "
+              "yourself.")
+        .arg(why, shellWord(etc));
 }
 
 void MainWindow::closeWithoutSaving() {

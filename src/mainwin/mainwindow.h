@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -98,6 +99,10 @@ public:
     RunReporter& runReporter() const { return *m_runReporter; }
     // The run's reports on this window's thread.
     RunReportRelay& runRelay() const { return *m_runRelay; }
+    // What the box says when a write of the file failed: root's rights are offered only where
+    // rights were missing, to a user who is not root.
+    static QString writeFailureAdvice(const Result& failure, const std::filesystem::path& etcDir,
+                                      bool asRoot);
     // The review of the last run's new addresses, while it is open.
     VerifyReviewDialog* review() const { return m_review; }
 

@@ -98,8 +98,8 @@ void MainWindow::readAtStart() {
         notice[0] = notice[0].toUpper();
         setStatusLine(notice);
     }
-    if (const auto problem = app.hostsFile.writeProblem())
-        setStatusLine(tr("Read-only: %1").arg(QString::fromStdString(*problem)));
+    if (const Result writable = app.hostsFile.mayWrite(); !writable.ok)
+        setStatusLine(tr("Read-only: %1").arg(QString::fromStdString(writable.message)));
     else if (app.hostsFile.hasReplacer())
         setStatusLine(tr("The Hosts file belongs to root: the first save asks for an "
                          "administrator's password"));

@@ -97,7 +97,7 @@ bool helperNeeded(const HostsFile& file, const PrivilegedWrite& write) {
     const bool helpersFile =
         path && (path->lexically_normal() == write.hostsFile.lexically_normal() ||
                  std::filesystem::equivalent(*path, write.hostsFile, ec));
-    return helpersFile && !file.hasReplacer() && file.writeProblem() &&
+    return helpersFile && !file.hasReplacer() && !file.mayWrite().ok &&
            QFileInfo(write.helper).isExecutable() &&
            !QStandardPaths::findExecutable(write.pkexec).isEmpty();
 }

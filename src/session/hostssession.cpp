@@ -38,19 +38,19 @@ void HostsSession::readLists() {
     // A data file that another user could have planted or pointed elsewhere (a start as root
     // from a shared directory) is neither read nor written.
     const DataFileRead read = readDataFile(paths.dataFile(), mirrors, ignores);
-    dataProblem = read.unusable;
+    dataFileUse = read.use;
     dataLinesPassedOver = read.passedOver;
 }
 
 void HostsSession::tidy(std::time_t now) {
     auto ownFiles = hostsFile.writtenFiles();
-    if (!dataProblem)
+    if (dataFileUse.ok)
         ownFiles.push_back(paths.dataFile());
     removeLeftoverTemporaries(ownFiles, now);
     if (paths.etcDir)
         startupNotice = recoverSetAsideCopy(*paths.etcDir, fileTimeStamp()).message;
-    if (dataProblem)
-        noteUnusedFile(paths.dataFile(), *dataProblem);
+    if (!dataFileUse.ok)
+        noteUnusedFile(paths.dataFile(), dataFileUse.message);
     if (!dataLinesPassedOver.empty())
         startupNotice += (startupNotice.empty() ? "" : "; ") +
                          describePassedOver(paths.dataFile(), dataLinesPassedOver);
@@ -114,7 +114,7 @@ HostsSession::ChangesWritten HostsSession::writeChanges(const ChangeSet& changes
 }
 
 Result HostsSession::close() {
-    if (dataProblem)
+    if (!dataFileUse.ok)
         return {};
     return writeDataFile(paths.dataFile(), mirrors, ignores);
 }
@@ -128,9 +128,12 @@ std::optional<HostsSession::BackupComparison> HostsSession::compareWithBackup(st
         error = "there is no backup " + backup.string() + " to put back";
         return std::nullopt;
     }
-    auto text = readWholeFile(backup, &error);
-    if (!text)
+    Result failure;
+    auto text = readWholeFile(backup, &failure);
+    if (!text) {
+        error = failure.message;
         return std::nullopt;
+    }
     BackupComparison comparison{std::make_shared<const std::string>(std::move(*text)),
                                 std::make_shared<const std::string>(HostsFile::formatTable(table)),
                                 {}};

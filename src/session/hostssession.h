@@ -170,8 +170,8 @@ public:
     // Which resolver caches a write of the system's HOSTS file flushes, and with what tools.
     CacheFlushSetup resolverCaches;
     CacheFlushReport lastCacheFlush;
-    // Why hostkite.dat is neither read nor written, when it is not.
-    std::optional<std::string> dataProblem;
+    // A failure, saying why, when hostkite.dat is neither read nor written.
+    Result dataFileUse;
     // Its lines that are no mirror or pattern (a relative path, garbage): not used, and not
     // written back.
     std::vector<std::size_t> dataLinesPassedOver;

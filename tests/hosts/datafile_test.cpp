@@ -168,7 +168,8 @@ TEST(DataFile, ThatIsNoTextIsNotUsed) {
         MirrorList mirrors;
         IgnoreList ignores;
         const auto read = readDataFile(dir / "hostkite.dat", mirrors, ignores);
-        EXPECT_EQ(read.unusable.value_or("used"), "it is not a text file");
+        EXPECT_EQ(read.use.message, "it is not a text file");
+        EXPECT_EQ(read.use.kind, Result::Kind::BadInput);
         EXPECT_TRUE(mirrors.empty());
         EXPECT_TRUE(read.passedOver.empty());
     }
@@ -186,7 +187,8 @@ TEST(DataFile, InAnotherUsersDirectoryIsNotRead) {
     MirrorList mirrors;
     IgnoreList ignores;
     const auto read = readDataFile(dir / "theirs/hostkite.dat", mirrors, ignores);
-    EXPECT_EQ(read.unusable.value_or("used"), "its directory belongs to another user");
+    EXPECT_EQ(read.use.message, "its directory belongs to another user");
+    EXPECT_EQ(read.use.kind, Result::Kind::Refused);
     EXPECT_TRUE(mirrors.empty());
     EXPECT_FALSE(writeDataFile(dir / "theirs/hostkite.dat", {"/srv/m"}, ignores).ok);
     EXPECT_EQ(dir.read("theirs/hostkite.dat"), "/etc/shadow\n/bin/sh\n");

@@ -599,7 +599,9 @@ TEST_F(HostsFileOnDisk, RefusesAMirrorInADirectoryThatOthersMayWriteTo) {
     const auto result = hosts.writeHostsFile(table, mirrors);
     ASSERT_TRUE(result.hosts.ok);
     ASSERT_EQ(result.mirrorErrors.size(), 1u);
-    EXPECT_TRUE(result.mirrorErrors[0].starts_with("refused: ")) << result.mirrorErrors[0];
+    EXPECT_TRUE(result.mirrorErrors[0].message.starts_with("refused: "))
+        << result.mirrorErrors[0].message;
+    EXPECT_EQ(result.mirrorErrors[0].kind, Result::Kind::Refused);
     EXPECT_FALSE(dir.exists("shared/hosts"));
     EXPECT_EQ(dir.read("own-copy"), hostsText());
 }
@@ -955,12 +957,12 @@ TEST_F(HostsFileOnDisk, SaveAsIntoADirectoryWritesAFileNamedHosts) {
 
 namespace {
 
-TEST(HostsFileWriteProblem, NamesTheMissingPermission) {
+TEST(HostsFileMayWrite, NamesTheMissingPermission) {
     TempDir dir;
     dir.write("hosts", "192.0.2.1 a\n");
     HostsFile hosts(dir.path());
-    EXPECT_FALSE(hosts.writeProblem().has_value());
-    EXPECT_FALSE(HostsFile(std::nullopt).writeProblem().has_value());
+    EXPECT_TRUE(hosts.mayWrite().ok);
+    EXPECT_TRUE(HostsFile(std::nullopt).mayWrite().ok);
 
     // A user who may not write the file (as root, a child process gives up its rights).
     ::chmod((dir / "hosts").c_str(), 0444);
@@ -969,9 +971,11 @@ TEST(HostsFileWriteProblem, NamesTheMissingPermission) {
     if (child == 0) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(3);
-        const auto problem = hosts.writeProblem();
-        ::_exit(problem && *problem == "no permission to write " + (dir / "hosts").string() ? 0
-                                                                                            : 1);
+        const Result writable = hosts.mayWrite();
+        ::_exit(!writable.ok && writable.kind == Result::Kind::NotAllowed &&
+                        writable.message == "no permission to write " + (dir / "hosts").string()
+                    ? 0
+                    : 1);
     }
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -201,9 +201,9 @@ TEST_P(NotAFile, IsNeverWaitedOnAndSaysWhy) {
 }
 
 std::string readTarget(const TempDir& d) {
-    std::string error;
-    readTargetFile(d / "x", &error);
-    return error;
+    Result failure;
+    readTargetFile(d / "x", &failure);
+    return failure.message;
 }
 std::string writeTarget(const TempDir& d) {
     return replaceFile(d / "x", kNew).message;
@@ -245,7 +245,7 @@ TEST(NotAFile, APipeInAMirrorDirectoryIsNeverWaitedOn) {
         table.at(0)->setHostName("changed.test");
         const auto result = hosts.writeHostsFile(table, {(dir / "mirror").string()});
         return result.mirrorErrors.empty() ? std::string("mirror written")
-                                           : result.mirrorErrors.front();
+                                           : result.mirrorErrors.front().message;
     });
     EXPECT_EQ(heard, "cannot write " + (dir / "mirror/hosts").string() + ": not a regular file");
 }
@@ -261,15 +261,16 @@ TEST(HostsFileOfAnotherUser, IsNeitherReadNorWritten) {
     ASSERT_EQ(::chown((dir / "etc").c_str(), kNobody, kNobody), 0);
     HostsFile hosts(dir / "etc");
     HostTable table;
-    std::string error;
-    EXPECT_TRUE(hosts.readHostsFile(table, nullptr, true, &error).empty());
-    EXPECT_EQ(error,
+    Result failure;
+    EXPECT_TRUE(hosts.readHostsFile(table, nullptr, true, &failure).empty());
+    EXPECT_EQ(failure.message,
               "refused: the directory " + (dir / "etc").string() + " belongs to another user");
+    EXPECT_EQ(failure.kind, Result::Kind::Refused);
     table.append(
         std::make_unique<HostEntry>("a.test", "192.0.2.9", "", std::vector<std::string>{}));
     const auto written = hosts.writeHostsFile(table, {});
     EXPECT_FALSE(written.hosts.ok);
-    EXPECT_EQ(written.hosts.message, error);
+    EXPECT_EQ(written.hosts.message, failure.message);
     EXPECT_EQ(dir.read("etc/hosts"), kOld);
     EXPECT_FALSE(dir.exists("etc/hosts.hkbak"));
 }
@@ -310,10 +311,12 @@ TEST(HostsFileOfAnotherUser, TheirFileInASharedDirectoryIsNotRead) {
     ASSERT_EQ(::chown((dir / "hosts").c_str(), kNobody, kNobody), 0);
     HostsFile hosts(dir.path());
     HostTable table;
-    std::string error;
-    EXPECT_TRUE(hosts.readHostsFile(table, nullptr, true, &error).empty());
-    EXPECT_EQ(error, "refused: " + (dir / "hosts").string() +
-                         " belongs to another user, and others may write to its directory");
+    Result failure;
+    EXPECT_TRUE(hosts.readHostsFile(table, nullptr, true, &failure).empty());
+    EXPECT_EQ(failure.message,
+              "refused: " + (dir / "hosts").string() +
+                  " belongs to another user, and others may write to its directory");
+    EXPECT_EQ(failure.kind, Result::Kind::Refused);
     EXPECT_FALSE(hosts.backupTaken());
 }
 

@@ -280,17 +280,42 @@ TEST(MainWindow, AFailedWriteIsShownOnceAndInTheStatusLine) {
     EXPECT_TRUE(f.window->statusLine()->text().contains((f.dir / "hosts").c_str()))
         << f.window->statusLine()->text().toStdString();
     EXPECT_TRUE(f.app->hostsWriteFailed);
-    // The way out is root's rights for this program or a copy, never /etc opened to a user;
-    // the command opens this window's file, not the system's.
+    // A directory in the file's place: root's rights would not help.
     const QString& advice = f.prompter.asked[0];
-    EXPECT_TRUE(advice.contains(QStringLiteral("sudo env ETC=%1 USE_HOSTS_FIRST=1 hostkite-launch")
-                                    .arg(f.dir.path().c_str())))
-        << advice.toStdString();
-    EXPECT_FALSE(advice.contains(QStringLiteral("ETC=/etc "))) << advice.toStdString();
-    EXPECT_TRUE(advice.contains(QStringLiteral("copy"))) << advice.toStdString();
-    EXPECT_FALSE(advice.contains(QStringLiteral("write access"), Qt::CaseInsensitive))
-        << advice.toStdString();
-    EXPECT_FALSE(advice.contains(QStringLiteral("chmod"))) << advice.toStdString();
+    EXPECT_TRUE(advice.contains((f.dir / "hosts").c_str())) << advice.toStdString();
+    EXPECT_FALSE(advice.contains(QStringLiteral("sudo"))) << advice.toStdString();
+}
+
+// Root's rights are the way out only where rights were missing, for a user who is not root;
+// then the command opens this window's file (never /etc opened to a user, never the system's
+// file instead).
+TEST(MainWindow, AWriteFailureOffersRootsRightsOnlyWhereTheyWouldHelp) {
+    const std::filesystem::path etc = "/srv/my etc";
+    struct Case {
+        const char* name;
+        Result failure;
+        bool asRoot;
+        bool offersSudo;
+    };
+    const Case cases[] = {
+        {"no permission", Result::fromErrno(EACCES, "write", etc / "hosts"), false, true},
+        {"no permission, as root", Result::fromErrno(EACCES, "write", etc / "hosts"), true, false},
+        {"read-only file system", Result::fromErrno(EROFS, "write", etc / "hosts"), false, false},
+        {"disk full", Result::fromErrno(ENOSPC, "write", etc / "hosts"), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString advice = MainWindow::writeFailureAdvice(c.failure, etc, c.asRoot);
+        EXPECT_TRUE(advice.contains(QString::fromStdString(c.failure.message)))
+            << advice.toStdString();
+        EXPECT_EQ(advice.contains(QStringLiteral(
+                      "sudo env ETC='/srv/my etc' USE_HOSTS_FIRST=1 hostkite-launch")),
+                  c.offersSudo)
+            << advice.toStdString();
+        EXPECT_EQ(advice.contains(QStringLiteral("copy")), c.offersSudo) << advice.toStdString();
+        EXPECT_FALSE(advice.contains(QStringLiteral("ETC=/etc "))) << advice.toStdString();
+        EXPECT_FALSE(advice.contains(QStringLiteral("chmod"))) << advice.toStdString();
+    }
 }
 
 TEST(MainWindow, PopupMenuOpensOnlyOverARow) {

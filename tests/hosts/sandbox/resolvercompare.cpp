@@ -208,10 +208,10 @@ int main() {
     AppPaths paths;
     paths.etcDir = "/etc";
     HostsSession session(paths, none);
-    std::string error;
-    const auto read = session.hostsFile.readHostsFile(session.table, nullptr, false, &error);
-    if (!error.empty() || read.empty()) {
-        std::cerr << "resolvercompare: cannot read /etc/hosts: " << error << '\n';
+    Result failure;
+    const auto read = session.hostsFile.readHostsFile(session.table, nullptr, false, &failure);
+    if (!failure.ok || read.empty()) {
+        std::cerr << "resolvercompare: cannot read /etc/hosts: " << failure.message << '\n';
         return 1;
     }
     if (HostsFile::formatTable(session.table) != text)

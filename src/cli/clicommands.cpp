@@ -11,6 +11,7 @@
 #include "verify/verifyrun.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 namespace {
@@ -259,9 +260,33 @@ int verify(CommandRun& run) {
     return writeStatus != 0 ? 1 : status;
 }
 
-std::string checkFormat(const CliRequest& request) {
-    if (importFormatNamed(request.format) == nullptr)
+bool isBrowser(const BookmarkFormat* format) {
+    return format != nullptr && format->browser.has_value();
+}
+
+// The FORMAT words of today's browsers, which find their file themselves: "firefox, chromium".
+std::string browserWords() {
+    std::string words;
+    for (const auto& format : importFormatNames()) {
+        if (importSources()[format.source].browser)
+            words += (words.empty() ? "" : ", ") + format.shortName;
+    }
+    return words;
+}
+
+std::string checkImport(const CliRequest& request) {
+    const BookmarkFormat* format = importFormatNamed(request.format);
+    if (format == nullptr)
         return "unknown format '" + request.format + "'; see hostkite import --help";
+    if (!isBrowser(format)) {
+        if (request.profile)
+            return "--profile is for a browser's FORMAT (" + browserWords() + ")";
+        if (request.file.empty())
+            return request.format + " needs a FILE; only a browser's FORMAT (" + browserWords() +
+                   ") finds its file itself";
+    }
+    if (request.profile && !request.file.empty())
+        return "give FILE or --profile, not both";
     return {};
 }
 
@@ -269,18 +294,74 @@ std::string formatsNote() {
     std::string note = "FORMAT is one of:\n";
     for (const auto& format : importFormatNames())
         note += cliHelpLine(format.shortName, importSources()[format.source].displayName);
+    // The words are the table's; the lines are wrapped for the six of today.
+    note += "Browsers (" + browserWords() +
+            ") need no FILE: import\n"
+            "reads the default profile found in your home directory (snap and flatpak\n"
+            "installations included), or the one --profile names, and says on stderr which\n"
+            "file it reads.\n";
     return note;
+}
+
+// The places where `format`'s browser keeps its profiles, for a message.
+std::string browserPlaces(const BookmarkFormat& format, const BrowserHome& home) {
+    std::string places;
+    for (const BrowserLocation& location : format.browser->locations) {
+        const auto& base = location.base == BrowserLocation::Home ? home.home : home.configHome;
+        if (!base.empty())
+            places += (places.empty() ? "" : ", ") + (base / location.relative).string();
+    }
+    return places;
+}
+
+// The bookmark file of the browser's profile that the command asks for: the default one found,
+// or the one --profile names. Nothing (with the reason on stderr) when there is none.
+std::optional<std::filesystem::path> profileFile(CommandRun& run, const BookmarkFormat& format) {
+    const CliRequest& request = run.request();
+    const BrowserHome& home = run.env().browsers;
+    const auto profiles = findBrowserProfiles(*format.browser, home);
+    if (profiles.empty()) {
+        const std::string places = browserPlaces(format, home);
+        run.error("import: no " + format.displayName + " profile found" +
+                  (places.empty() ? " ($HOME is not set)" : " in " + places) +
+                  "; name its file: hostkite import " + request.format + " FILE");
+        return std::nullopt;
+    }
+    const BrowserProfile* chosen = &profiles.front();
+    if (request.profile) {
+        const auto named = std::find_if(profiles.begin(), profiles.end(),
+                                        [&](const auto& p) { return p.name == *request.profile; });
+        if (named == profiles.end()) {
+            std::string found;
+            for (const auto& profile : profiles)
+                found += (found.empty() ? "" : ", ") + profile.name;
+            run.error("import: no " + format.displayName + " profile is named '" +
+                      *request.profile + "'; the profiles found: " + found);
+            return std::nullopt;
+        }
+        chosen = &*named;
+    }
+    run.error("import: reading " + format.displayName + " profile '" + chosen->name +
+              "': " + chosen->bookmarks.string());
+    return chosen->bookmarks;
 }
 
 int import(CommandRun& run) {
     const CliRequest& request = run.request();
     const BookmarkFormat* format = importFormatNamed(request.format);
+    std::filesystem::path path = request.file;
+    if (format != nullptr && path.empty() && isBrowser(format)) {
+        const auto found = profileFile(run, *format);
+        if (!found)
+            return 1;
+        path = *found;
+    }
     std::vector<ImportedSite> sites;
     const Result read =
-        format == nullptr ? Result::failure({}) : readImportSource(*format, request.file, sites);
+        format == nullptr ? Result::failure({}) : readImportSource(*format, path, sites);
     if (!read.ok) {
         // The browsers' readers say why; most of their reasons name the file already.
-        const std::string file = request.file.string();
+        const std::string file = path.string();
         if (read.message.empty())
             run.error("import: cannot read " + file);
         else if (read.message.starts_with(file))
@@ -429,12 +510,16 @@ const std::vector<CliCommand>& cliCommands() {
         {
             .name = "import",
             .summary = "add the host names of a bookmark file (FORMATs: hostkite import --help)",
-            .arguments = {{"FORMAT", &CliRequest::format}, {"FILE", &CliRequest::file}},
-            .options = {{"dry-run", &CliRequest::dryRun,
+            .arguments = {{"FORMAT", &CliRequest::format},
+                          {"FILE", &CliRequest::file, true,
+                           "the bookmark file; a browser's FORMAT may leave it out"}},
+            .options = {{"profile", &CliRequest::profile,
+                         "without FILE: read the browser's profile of this name", "NAME"},
+                        {"dry-run", &CliRequest::dryRun,
                          "print what would be added and change nothing"},
                         kJsonLines},
             .notes = formatsNote(),
-            .check = checkFormat,
+            .check = checkImport,
             .run = import,
         },
         {

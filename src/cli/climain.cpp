@@ -24,8 +24,10 @@ int runCommandLineProgram(int& argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Hostkite"));
     // The resolver's lookups all end before the command returns.
     static DnsResolver resolver;
-    const CliEnvironment env{AppPaths::workingDirectory(), resolver, std::cout, std::cerr,
-                             std::time(nullptr)};
+    const AppPaths paths = AppPaths::fromEnvironment();
+    const CliEnvironment env{paths.workDir,      resolver,
+                             std::cout,          std::cerr,
+                             std::time(nullptr), BrowserHome{paths.homeDir, paths.configHome}};
     const int status = runCliCommand(*parsed.request, env);
     std::cout.flush();
     return status;

@@ -18,7 +18,8 @@ struct CliRequest {
     std::string hostName;           // add, set
     std::optional<std::string> comment; // add, set: --comment
     std::string format;                 // import: the source's short name
-    std::filesystem::path file;         // import
+    std::filesystem::path file;         // import; empty: a browser's profile is read
+    std::optional<std::string> profile; // import: --profile, a browser's profile by its name
     bool dryRun = false;
     bool json = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/cliparse.h"
+#include "import/browserprofiles.h"
 #include "session/hostssession.h"
 
 #include <ctime>
@@ -20,6 +21,8 @@ struct CliEnvironment {
     std::ostream& out;
     std::ostream& err; // one line per error, "hostkite: ..."
     std::time_t now = 0;
+    // Where import finds a browser's profiles when it is given no file.
+    BrowserHome browsers = {};
 };
 
 // Runs one command on the HOSTS file of request.etcDir with the session the window uses

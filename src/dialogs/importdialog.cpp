@@ -17,8 +17,38 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 #include <algorithm>
+
+namespace {
+
+// What a row of the source list holds besides its text.
+constexpr int kSourceRole = Qt::UserRole;          // the row of importSources()
+constexpr int kProfileFileRole = Qt::UserRole + 1; // a found profile's bookmark file
+
+bool isOlderSource(std::size_t source) {
+    return !importSources()[source].browser && source != kHostsFileSource &&
+           source != kOtherHtmlSource;
+}
+
+// "Firefox — default-release", with the profile's directory after it when `home` is given
+// ("~/snap/firefox/common/.mozilla/firefox/x.default-release").
+QString profileLabel(const QString& browser, const BrowserProfile& profile,
+                     const std::filesystem::path& home) {
+    QString label =
+        QStringLiteral("%1 \u2014 %2").arg(browser, QString::fromStdString(profile.name));
+    if (home.empty())
+        return label;
+    const auto directory = profile.bookmarks.parent_path();
+    const auto relative = directory.lexically_relative(home);
+    const bool below = !relative.empty() && *relative.begin() != "..";
+    return label + QStringLiteral(" (%1)").arg(below ? QStringLiteral("~/") +
+                                                           QString::fromStdString(relative.string())
+                                                     : QString::fromStdString(directory.string()));
+}
+
+} // namespace
 
 ImportDialog::ImportDialog(App& app, QWidget* owner)
     : QDialog(owner)
@@ -32,9 +62,7 @@ ImportDialog::ImportDialog(App& app, QWidget* owner)
 
     m_sources = new QComboBox;
     m_sources->setObjectName(QStringLiteral("sourceList"));
-    for (const BookmarkFormat& source : importSources())
-        m_sources->addItem(QString::fromStdString(source.displayName));
-    m_sources->setCurrentIndex(0);
+    fillSources();
     instruction->setBuddy(m_sources);
 
     auto* pathLabel = new QLabel(text(Text::bookmarkPath));
@@ -42,22 +70,18 @@ ImportDialog::ImportDialog(App& app, QWidget* owner)
     m_path = new QLineEdit;
     m_path->setObjectName(QStringLiteral("pathField"));
     m_path->setMaxLength(512);
-    m_path->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
+    // Wide enough to show a found profile's file whole, within reason.
+    const int charWidth = fontMetrics().averageCharWidth();
+    int width = charWidth * 40;
+    for (int row = 0; row < m_sources->count(); ++row) {
+        const QString file = m_sources->itemData(row, kProfileFileRole).toString();
+        width = std::max(width, fontMetrics().horizontalAdvance(file) + charWidth * 2);
+    }
+    m_path->setMinimumWidth(std::min(width, charWidth * 80));
     pathLabel->setBuddy(m_path);
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(m_path, 1);
     pathRow->addWidget(makeButton(Browse, Text::importBrowse, "browseButton"));
-
-    // Today's browsers: the profiles found of the chosen one; picking one fills the path.
-    m_profileLabel = new QLabel(tr("Profile:"));
-    m_profileLabel->setObjectName(QStringLiteral("profileLabel"));
-    m_profiles = new QComboBox;
-    m_profiles->setObjectName(QStringLiteral("profileList"));
-    m_profiles->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_profileLabel->setBuddy(m_profiles);
-    auto* profileRow = new QHBoxLayout;
-    profileRow->addWidget(m_profileLabel);
-    profileRow->addWidget(m_profiles, 1);
 
     auto* importRow = new QHBoxLayout;
     importRow->addWidget(makeButton(ImportFile, Text::importFile, "importFileButton"));
@@ -89,17 +113,11 @@ ImportDialog::ImportDialog(App& app, QWidget* owner)
     column->addSpacing(fontMetrics().height() / 2);
     column->addWidget(pathLabel);
     column->addLayout(pathRow);
-    column->addLayout(profileRow);
     column->addLayout(importRow);
     column->addLayout(listRow, 1);
     column->addWidget(bottom);
 
     connect(m_sources, &QComboBox::currentIndexChanged, this, &ImportDialog::sourceChosen);
-    connect(m_profiles, &QComboBox::activated, this, [this](int index) {
-        const QString file = m_profiles->itemData(index).toString();
-        if (!file.isEmpty())
-            m_path->setText(file);
-    });
     sourceChosen(m_sources->currentIndex());
     connect(button(Browse), &QPushButton::clicked, this, &ImportDialog::browse);
     connect(button(ImportFile), &QPushButton::clicked, this, &ImportDialog::importFile);
@@ -136,32 +154,113 @@ void ImportDialog::done(int result) {
     QDialog::done(result);
 }
 
-void ImportDialog::sourceChosen(int row) {
-    m_profiles->clear();
-    const auto& browser = importSources()[static_cast<std::size_t>(row)].browser;
-    m_profileLabel->setVisible(browser.has_value());
-    m_profiles->setVisible(browser.has_value());
-    if (!browser)
-        return; // the older sources keep the path as it is
+void ImportDialog::fillSources() {
+    struct Found {
+        std::size_t source;
+        BrowserProfile profile;
+    };
     const BrowserHome home{m_app.paths.homeDir, m_app.paths.configHome};
-    for (const BrowserProfile& profile : findBrowserProfiles(*browser, home)) {
-        const QString file = QString::fromStdString(profile.bookmarks.string());
-        m_profiles->addItem(
-            QStringLiteral("%1 \u2014 %2").arg(QString::fromStdString(profile.name), file), file);
+    const auto& sources = importSources();
+    std::vector<Found> found;
+    std::vector<std::size_t> notFound;
+    for (std::size_t source = 0; source < sources.size(); ++source) {
+        if (!sources[source].browser)
+            continue;
+        const auto profiles = findBrowserProfiles(*sources[source].browser, home);
+        for (const BrowserProfile& profile : profiles)
+            found.push_back({source, profile});
+        if (profiles.empty())
+            notFound.push_back(source);
     }
-    m_profiles->setEnabled(m_profiles->count() > 0);
-    if (m_profiles->count() == 0) {
-        m_profiles->addItem(tr("No profile found; browse for the file"));
-        return;
+    auto name = [&](std::size_t source) {
+        return QString::fromStdString(sources[source].displayName);
+    };
+
+    addHeading(tr("Browsers on this computer"));
+    if (found.empty()) {
+        // The group stays and says so: without it the browsers would seem forgotten.
+        m_sources->addItem(tr("No browser profile found in your home directory"));
+        auto* model = qobject_cast<QStandardItemModel*>(m_sources->model());
+        QStandardItem* note = model->item(model->rowCount() - 1);
+        note->setFlags(note->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+        QFont italic = font();
+        italic.setItalic(true);
+        note->setFont(italic);
+    } else {
+        for (const Found& each : found) {
+            // Two profiles of one name (a native and a snap Firefox): the place tells them apart.
+            const bool twin =
+                std::count_if(found.begin(), found.end(), [&](const Found& other) {
+                    return other.source == each.source && other.profile.name == each.profile.name;
+                }) > 1;
+            const QString label = profileLabel(name(each.source), each.profile,
+                                               twin ? home.home : std::filesystem::path());
+            addSource(label, each.source, QString::fromStdString(each.profile.bookmarks.string()));
+        }
     }
-    m_profiles->setCurrentIndex(0);
-    m_path->setText(m_profiles->itemData(0).toString());
+    addHeading(tr("Other sources"));
+    addSource(tr("%1 (any HTML page)").arg(name(kOtherHtmlSource)), kOtherHtmlSource);
+    addSource(tr("%1 (another HOSTS file)").arg(name(kHostsFileSource)), kHostsFileSource);
+    for (std::size_t source : notFound)
+        addSource(tr("%1 (no profile found; browse for its file)").arg(name(source)), source);
+    addHeading(tr("Older programs"));
+    for (std::size_t source = 0; source < sources.size(); ++source) {
+        if (isOlderSource(source))
+            addSource(name(source), source);
+    }
+    m_sources->setCurrentIndex(rowOf(found.empty() ? kOtherHtmlSource : found.front().source));
+}
+
+// A heading cannot be chosen: the keys and the mouse pass over it. It is shown in bold in the
+// text's own colour (not greyed out like a source that is unavailable), after a line when
+// sources come before it.
+void ImportDialog::addHeading(const QString& heading) {
+    if (m_sources->count() > 0)
+        m_sources->insertSeparator(m_sources->count());
+    m_sources->addItem(heading);
+    auto* model = qobject_cast<QStandardItemModel*>(m_sources->model());
+    QStandardItem* item = model->item(model->rowCount() - 1);
+    item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+    QFont bold = font();
+    bold.setBold(true);
+    item->setFont(bold);
+    item->setForeground(palette().brush(QPalette::Active, QPalette::WindowText));
+}
+
+void ImportDialog::addSource(const QString& label, std::size_t source, const QString& profileFile) {
+    m_sources->addItem(label);
+    const int row = m_sources->count() - 1;
+    m_sources->setItemData(row, static_cast<qulonglong>(source), kSourceRole);
+    if (!profileFile.isEmpty()) {
+        m_sources->setItemData(row, profileFile, kProfileFileRole);
+        m_sources->setItemData(row, profileFile, Qt::ToolTipRole);
+    }
+}
+
+int ImportDialog::rowOf(std::size_t source) const {
+    return m_sources->findData(static_cast<qulonglong>(source), kSourceRole);
+}
+
+std::optional<std::size_t> ImportDialog::currentSource() const {
+    const QVariant source = m_sources->currentData(kSourceRole);
+    if (!source.isValid())
+        return std::nullopt;
+    return static_cast<std::size_t>(source.toULongLong());
+}
+
+void ImportDialog::sourceChosen(int row) {
+    // A browser's profile brings its file; the other sources keep the path as it is.
+    const QString file = m_sources->itemData(row, kProfileFileRole).toString();
+    if (!file.isEmpty())
+        m_path->setText(file);
 }
 
 void ImportDialog::browse() {
-    const std::size_t row = static_cast<std::size_t>(m_sources->currentIndex());
-    BookmarkFormat& source = importSources()[row];
-    if (row == kFavoritesSource) {
+    const auto chosen = currentSource();
+    if (!chosen)
+        return;
+    BookmarkFormat& source = importSources()[*chosen];
+    if (*chosen == kFavoritesSource) {
         FavoritesPathDialog prompt(this, m_app);
         QString& favorites = m_app.settings.favoritesPath;
         if (prompt.exec() == QDialog::Accepted && !favorites.isEmpty()) {
@@ -172,25 +271,31 @@ void ImportDialog::browse() {
         }
         return;
     }
-    QString start = fromBytes(source.defaultFile);
+    // A found profile's own file is the place to start from, until the user has chosen a file
+    // for the source (a path, where the table starts with a bare file name).
+    const QString profileFile = m_sources->currentData(kProfileFileRole).toString();
+    const bool chosenBefore = source.defaultFile.find('/') != std::string::npos;
+    QString start =
+        profileFile.isEmpty() || chosenBefore ? fromBytes(source.defaultFile) : profileFile;
     QString filter;
     if (start.contains(u'*')) {
         // A pattern such as "*.html" is offered as the dialog's filter, not as a file name.
         filter = start + QStringLiteral(";;*");
         start.clear();
     }
-    const QString chosen =
+    const QString file =
         m_app.prompter.chooseFileToOpen(this, text(Text::bookmarkPath), start, filter);
-    if (chosen.isEmpty())
+    if (file.isEmpty())
         return;
-    source.defaultFile = chosen.toStdString();
-    m_path->setText(chosen);
+    source.defaultFile = file.toStdString();
+    m_path->setText(file);
 }
 
 void ImportDialog::importFile() {
-    if (m_reading)
+    const auto chosen = currentSource();
+    if (m_reading || !chosen)
         return;
-    const BookmarkFormat& source = importSources()[m_sources->currentIndex()];
+    const BookmarkFormat& source = importSources()[*chosen];
     const BookmarkReader reader = source.reader;
     const ExplainingReader explainingReader = source.explainingReader;
     const std::filesystem::path path(m_path->text().toStdString());

@@ -6,17 +6,22 @@
 
 #include <QDialog>
 #include <array>
+#include <cstddef>
+#include <optional>
 #include <vector>
 
 struct App;
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 
 // File > Import: the user picks a source of the import-source table, names its file, reads it
 // into a list of host names and adds the chosen ones to the host table as Unresolved entries.
+// The source list offers what people import from today first: each profile of the browsers
+// found in the home directory (picking one fills in its file), then any HTML page, another
+// HOSTS file and the browsers not found here, and the older programs' formats last, under
+// headings that cannot be chosen.
 // Which of them are new is the session's rule (mergeImported): the dialog plans the change and
 // hands it over through hostsChosen, and whoever keeps the undo steps makes it. The caller
 // reads hostsAdded() afterwards to start their verification.
@@ -35,9 +40,12 @@ public:
     bool isReading() const { return m_reading; }
 
     QComboBox* sourceList() const { return m_sources; }
+    // The row of the source list that reads with `source` (a row of importSources()): a found
+    // browser's first profile, else the source's own row.
+    int rowOf(std::size_t source) const;
+    // The row of importSources() that the chosen row reads with; nothing for a heading.
+    std::optional<std::size_t> currentSource() const;
     QLineEdit* pathField() const { return m_path; }
-    // The profiles found of the chosen browser; hidden for the older sources.
-    QComboBox* profileList() const { return m_profiles; }
     QListWidget* listBox() const { return m_list; }
     enum Button {
         Browse,
@@ -64,6 +72,9 @@ Q_SIGNALS:
 
 private:
     QPushButton* makeButton(Button which, int textId, const char* name);
+    void fillSources();
+    void addHeading(const QString& text);
+    void addSource(const QString& text, std::size_t source, const QString& profileFile = {});
     void browse();
     void importFile();
     void sourceChosen(int row);
@@ -74,8 +85,6 @@ private:
     App& m_app;
     QComboBox* m_sources = nullptr;
     QLineEdit* m_path = nullptr;
-    QLabel* m_profileLabel = nullptr;
-    QComboBox* m_profiles = nullptr;
     QListWidget* m_list = nullptr;
     std::array<QPushButton*, ButtonCount> m_buttons{};
 

@@ -86,8 +86,12 @@ std::vector<BrowserProfile> firefoxProfilesIn(const fs::path& root) {
         return a.rank != b.rank ? a.rank < b.rank : a.number < b.number;
     });
     std::vector<BrowserProfile> profiles;
-    for (Listed& entry : listed)
+    for (Listed& entry : listed) {
+        // Firefox starts with the installation's profile; only an older profiles.ini without
+        // Install sections names it by Default=1.
+        entry.profile.isDefault = entry.rank == listed.front().rank && entry.rank < 2;
         profiles.push_back(std::move(entry.profile));
+    }
     return profiles;
 }
 
@@ -112,7 +116,7 @@ std::vector<BrowserProfile> chromiumProfilesIn(const fs::path& root) {
                                  .value(QLatin1String("name"))
                                  .toString();
         profiles.push_back(BrowserProfile{name.isEmpty() ? directory : name.toStdString(),
-                                          root / directory / "Bookmarks"});
+                                          root / directory / "Bookmarks", directory == "Default"});
     }
     return profiles;
 }
@@ -129,5 +133,9 @@ std::vector<BrowserProfile> findBrowserProfiles(const BrowserKind& kind, const B
         profiles.insert(profiles.end(), std::make_move_iterator(found.begin()),
                         std::make_move_iterator(found.end()));
     }
+    const auto first = std::find_if(profiles.begin(), profiles.end(),
+                                    [](const BrowserProfile& p) { return p.isDefault; });
+    if (first != profiles.end())
+        std::rotate(profiles.begin(), first, first + 1);
     return profiles;
 }

@@ -14,6 +14,9 @@ struct BrowserHome {
 struct BrowserProfile {
     std::string name; // the browser's own name for it ("default-release", "Person 1")
     std::filesystem::path bookmarks; // places.sqlite or Bookmarks
+    // The profile the browser starts with when it is not asked for another: Firefox's
+    // installation default (else the one marked Default=1), Chromium's "Default" directory.
+    bool isDefault = false;
 
     bool operator==(const BrowserProfile&) const = default;
 };
@@ -34,12 +37,13 @@ struct BrowserKind {
     std::vector<BrowserLocation> locations;
 };
 
-// Every profile of `kind` found under `home`, location by location; nothing when `home` is
-// empty.
+// Every profile of `kind` found under `home`, location by location, except that the first
+// default profile found anywhere comes first: a location that holds only a stray profile does
+// not push the one the browser starts with down. Nothing when `home` is empty.
 std::vector<BrowserProfile> findBrowserProfiles(const BrowserKind& kind, const BrowserHome& home);
 
 // Firefox: the profiles that `root`/profiles.ini lists and whose places.sqlite exists, the one
-// an installation starts with first.
+// an installation starts with first (else the one marked Default=1).
 std::vector<BrowserProfile> firefoxProfilesIn(const std::filesystem::path& root);
 // Chromium and its kin: each directory of `root` with a Bookmarks file, "Default" first, named
 // as the browser's "Local State" names it.

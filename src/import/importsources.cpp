@@ -6,10 +6,13 @@ namespace {
 
 using L = BrowserLocation;
 
-// The native package's directory first, then the snap's and the flatpak's.
+// The native package's directories first, then the snap's and the flatpak's. A native Firefox
+// keeps using ~/.mozilla where it exists and starts new users in the XDG configuration
+// directory (Debian's firefox-esr among them).
 BrowserKind firefox() {
     return {BrowserFamily::Firefox,
             {{L::Home, ".mozilla/firefox"},
+             {L::Config, "mozilla/firefox"},
              {L::Home, "snap/firefox/common/.mozilla/firefox"},
              {L::Home, ".var/app/org.mozilla.firefox/.mozilla/firefox"}}};
 }

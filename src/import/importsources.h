@@ -23,6 +23,9 @@ struct BookmarkFormat {
 };
 
 inline constexpr std::size_t kImportSourceCount = 20;
+// Another HOSTS file and any HTML page: the two sources of today besides the browsers.
+inline constexpr std::size_t kHostsFileSource = 0;
+inline constexpr std::size_t kOtherHtmlSource = 13;
 // The row of the Favorites directory, which is browsed for by a path prompt.
 inline constexpr std::size_t kFavoritesSource = 4;
 // The rows of today's browsers follow the fourteen older sources.
@@ -31,7 +34,8 @@ inline constexpr std::size_t kFirefoxSource = 14;
 inline constexpr std::size_t kChromiumSource = 15;
 
 // The import-source table, built on first use and kept until the program ends; its order is
-// the order of the import dialog's drop-down list. Used on the user-interface thread only.
+// the order of `hostkite import --help` (the import dialog groups the rows its own way). Used on
+// the user-interface thread only.
 std::array<BookmarkFormat, kImportSourceCount>& importSources();
 
 // Reads `path` with the source's reader. The older sources' readers say only whether the file

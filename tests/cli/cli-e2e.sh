@@ -117,9 +117,38 @@ run 0 import --help
 for format in html firefox chromium; do
     grep -q "^  $format " "$output/out" || fail "import --help lists no $format: $(cat "$output/out")"
 done
+grep -q '^Usage: hostkite \[--etc DIR\] import FORMAT \[FILE\] \[--profile NAME\]' "$output/out" ||
+    fail "import --help: $(cat "$output/out")"
 run 0 --help
 grep -q '^Usage: hostkite \[/batch \[/wav FILE\]\]' "$output/out" || fail "--help: $(cat "$output/out")"
 grep -q 'verify \[NAME...\] \[--dry-run\] \[--json\]' "$output/out" || fail "--help names no verify"
+
+# import without FILE reads the profile found from $HOME and $XDG_CONFIG_HOME as the program
+# finds them (an empty XDG_CONFIG_HOME counts as unset), and says which on stderr. Dry runs:
+# nothing is looked up, no file changes.
+bookmarks='{"roots": {"bookmark_bar": {"type": "folder", "children": [
+    {"type": "url", "name": "x", "url": "https://%s/"}]}}}'
+mkdir -p "$work/home/.config/chromium/Default" "$work/xdg/chromium/Profile 1"
+# shellcheck disable=SC2059
+printf "$bookmarks" home.test >"$work/home/.config/chromium/Default/Bookmarks"
+# shellcheck disable=SC2059
+printf "$bookmarks" xdg.test >"$work/xdg/chromium/Profile 1/Bookmarks"
+beforeImport=$(snapshot)
+HOME="$work/home" XDG_CONFIG_HOME='' run 0 --etc "$work/etc" import chromium --dry-run
+[ "$(cat "$output/out")" = "add home.test" ] || fail "import chromium printed: $(cat "$output/out")"
+grep -qxF "hostkite: import: reading Chromium profile 'Default': $work/home/.config/chromium/Default/Bookmarks" \
+    "$output/err" || fail "import chromium said: $(cat "$output/err")"
+HOME="$work/home" XDG_CONFIG_HOME="$work/xdg" run 0 --etc "$work/etc" import chromium \
+    --profile "Profile 1" --dry-run
+[ "$(cat "$output/out")" = "add xdg.test" ] || fail "import --profile printed: $(cat "$output/out")"
+HOME="$work/home" XDG_CONFIG_HOME='' run 1 --etc "$work/etc" import chromium --profile nope
+oneErrorLine "import chromium --profile nope"
+grep -qF "the profiles found: Default" "$output/err" || fail "unknown profile: $(cat "$output/err")"
+HOME="$work/nohome" XDG_CONFIG_HOME='' run 1 --etc "$work/etc" import firefox
+oneErrorLine "import firefox without a profile"
+grep -qF "no Firefox profile found in $work/nohome/.mozilla/firefox, $work/nohome/.config/mozilla/firefox, " \
+    "$output/err" || fail "no profile: $(cat "$output/err")"
+[ "$(snapshot)" = "$beforeImport" ] || fail "an import from a profile changed a file"
 
 # Any other first argument still means the window, which needs a display.
 for args in "lists" "LIST" "/wav list" "x list"; do

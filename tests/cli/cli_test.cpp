@@ -459,12 +459,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 "hostkite: import: unknown format 'gopher'; see hostkite import --help\n",
                 {}},
+        CliCase{"ImportFormatMissing",
+                {"import"},
+                2,
+                "",
+                "hostkite: import: wrong number of arguments; usage: hostkite [--etc DIR] "
+                "import FORMAT [FILE] [--profile NAME] [--dry-run] [--json]\n",
+                {}},
         CliCase{"ImportFileMissing",
                 {"import", "html"},
                 2,
                 "",
-                "hostkite: import: wrong number of arguments; usage: hostkite [--etc DIR] "
-                "import FORMAT FILE [--dry-run] [--json]\n",
+                "hostkite: import: html needs a FILE; only a browser's FORMAT (firefox, chromium, "
+                "chrome, brave, edge, vivaldi) finds its file itself\n",
                 {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -136,10 +136,10 @@ TEST(CliCommands, HelpTextsAsDocumented) {
         const CliParse parsed = parseCliCommandLine({"hostkite", c.word, "--help"}, std::nullopt);
         EXPECT_EQ(parsed.exit.standardOutput, c.help) << c.word;
     }
-    const CliParse wrong = parseCliCommandLine({"hostkite", "import", "html"}, std::nullopt);
+    const CliParse wrong = parseCliCommandLine({"hostkite", "import"}, std::nullopt);
     EXPECT_EQ(wrong.exit.standardError, "hostkite: import: wrong number of arguments; usage: "
-                                        "hostkite [--etc DIR] import FORMAT FILE [--dry-run] "
-                                        "[--json]\n");
+                                        "hostkite [--etc DIR] import FORMAT [FILE] [--profile "
+                                        "NAME] [--dry-run] [--json]\n");
 }
 
 } // namespace

@@ -15,7 +15,8 @@
 #include <vector>
 
 // A HOSTS file in a temporary ETC directory, hostkite.dat with a mirror and an ignore pattern
-// in a working directory beside it, and a name service from a table. Commands run in the test
+// in a working directory beside it, a home directory for browsers' profiles, and a name service
+// from a table. Commands run in the test
 // program as the program runs them, with "--etc ETC" before their arguments.
 class CliFixture {
 public:
@@ -46,7 +47,7 @@ public:
             return {parsed.exit.status, parsed.exit.standardOutput,
                     shown(parsed.exit.standardError)};
         std::ostringstream out, err;
-        const CliEnvironment env{dir / "work", dns, out, err, std::time(nullptr)};
+        const CliEnvironment env{dir / "work", dns, out, err, std::time(nullptr), browsers};
         const int status = runCliCommand(*parsed.request, env);
         return {status, shown(out.str()), shown(err.str())};
     }
@@ -90,4 +91,7 @@ public:
 
     TempDir dir;
     FakeResolver dns;
+    // $HOME and $XDG_CONFIG_HOME as the commands see them: a home without browsers until a test
+    // makes some.
+    BrowserHome browsers{dir / "home", dir / "home" / ".config"};
 };

@@ -285,7 +285,7 @@ TEST_F(ImportCommand, AddedHostsAreVerifiedAfterTheDialogCloses) {
     ModalScript script;
     script.then<ImportDialog>([&](ImportDialog* d) {
         shownAt = d->pos();
-        d->sourceList()->setCurrentIndex(6);
+        d->sourceList()->setCurrentIndex(d->rowOf(6));
         d->pathField()->setText(HOSTKITE_TEST_DATA "/bookmark.htm");
         QSignalSpy read(d, &ImportDialog::fileRead);
         d->button(ImportDialog::ImportFile)->click();

@@ -18,8 +18,7 @@
 
 namespace {
 
-constexpr int kNetscape = 6;
-constexpr int kHostsFile = 0;
+constexpr std::size_t kNetscape = 6;
 const QString kBookmarks = QStringLiteral(HOSTKITE_TEST_DATA "/bookmark.htm");
 
 // Browse... changes the process-wide source table: each test starts from its first values.
@@ -40,8 +39,39 @@ protected:
             names << dialog.listBox()->item(i)->text();
         return names;
     }
-    static void readFile(ImportDialog& dialog, int source, const QString& path) {
-        dialog.sourceList()->setCurrentIndex(source);
+    // Chooses the row that reads with `source`, a row of importSources().
+    static void choose(ImportDialog& dialog, std::size_t source) {
+        const int row = dialog.rowOf(source);
+        ASSERT_GE(row, 0) << source;
+        dialog.sourceList()->setCurrentIndex(row);
+    }
+    // The lines between the groups are no rows of their own here.
+    static bool isSeparator(const ImportDialog& dialog, int row) {
+        return dialog.sourceList()->itemData(row, Qt::AccessibleDescriptionRole).toString() ==
+               QLatin1String("separator");
+    }
+    static QStringList rows(const ImportDialog& dialog) {
+        QStringList texts;
+        for (int i = 0; i < dialog.sourceList()->count(); ++i) {
+            if (!isSeparator(dialog, i))
+                texts << dialog.sourceList()->itemText(i);
+        }
+        return texts;
+    }
+    // The rows that cannot be chosen (headings, notes), less the lines.
+    static QStringList notChoosable(const ImportDialog& dialog) {
+        QStringList texts;
+        const QAbstractItemModel* model = dialog.sourceList()->model();
+        for (int i = 0; i < model->rowCount(); ++i) {
+            const auto flags = model->flags(model->index(i, 0));
+            if (!(flags & Qt::ItemIsEnabled) && !(flags & Qt::ItemIsSelectable) &&
+                !isSeparator(dialog, i))
+                texts << dialog.sourceList()->itemText(i);
+        }
+        return texts;
+    }
+    static void readFile(ImportDialog& dialog, std::size_t source, const QString& path) {
+        choose(dialog, source);
         dialog.pathField()->setText(path);
         QSignalSpy read(&dialog, &ImportDialog::fileRead);
         dialog.button(ImportDialog::ImportFile)->click();
@@ -71,17 +101,51 @@ private:
     std::vector<std::string> m_defaults;
 };
 
-TEST_F(ImportDialogTest, OpensWithTheFirstSourceAnEmptyPathAndTheFourteenSourcesThenBrowsers) {
+// Without a browser's profile in the home directory: a note where the browsers would be, any
+// HTML page and another HOSTS file, the browsers to browse for, then the older programs under a
+// heading of their own.
+TEST_F(ImportDialogTest, OpensOnAnyHtmlPageWithTheOlderProgramsUnderTheirOwnHeading) {
     ImportDialog dialog(*f.app, nullptr);
     EXPECT_EQ(dialog.windowTitle(), "Import");
-    ASSERT_EQ(dialog.sourceList()->count(), 20);
-    EXPECT_EQ(dialog.sourceList()->itemText(14), "Firefox");
-    EXPECT_EQ(dialog.sourceList()->itemText(19), "Vivaldi");
-    EXPECT_TRUE(dialog.profileList()->isHidden()) << "the older sources have no profiles";
-    EXPECT_EQ(dialog.sourceList()->currentIndex(), 0);
-    EXPECT_EQ(dialog.sourceList()->currentText(), "Hosts file");
-    EXPECT_EQ(dialog.sourceList()->itemText(4), "Internet Explorer");
-    EXPECT_EQ(dialog.sourceList()->itemText(13), "Other HTML");
+    const QStringList expected{"Browsers on this computer",
+                               "No browser profile found in your home directory",
+                               "Other sources",
+                               "Other HTML (any HTML page)",
+                               "Hosts file (another HOSTS file)",
+                               "Firefox (no profile found; browse for its file)",
+                               "Chromium (no profile found; browse for its file)",
+                               "Google Chrome (no profile found; browse for its file)",
+                               "Brave (no profile found; browse for its file)",
+                               "Microsoft Edge (no profile found; browse for its file)",
+                               "Vivaldi (no profile found; browse for its file)",
+                               "Older programs",
+                               "Connexion Collection 1.x",
+                               "FTP Browser",
+                               "IBM WebExplorer",
+                               "Internet Explorer",
+                               "Lookout/NetLookout",
+                               "Netscape Navigator 2.x - 4.x",
+                               "Opera Web Browser 2.x",
+                               "Opera Web Browser 3.x",
+                               "Powermarks 2.x",
+                               "VxFTP",
+                               "Web Navigator 1.x",
+                               "Web Navigator 2.x"};
+    EXPECT_EQ(rows(dialog), expected);
+    EXPECT_EQ(notChoosable(dialog), (QStringList{"Browsers on this computer",
+                                                 "No browser profile found in your home directory",
+                                                 "Other sources", "Older programs"}));
+    // Every source of the table has its row, and each row reads with the source it names.
+    for (std::size_t source = 0; source < importSources().size(); ++source) {
+        const int row = dialog.rowOf(source);
+        ASSERT_GE(row, 0) << source;
+        EXPECT_TRUE(dialog.sourceList()->itemText(row).startsWith(
+            QString::fromStdString(importSources()[source].displayName)));
+    }
+    EXPECT_EQ(dialog.sourceList()->currentIndex(), dialog.rowOf(kOtherHtmlSource));
+    EXPECT_EQ(dialog.currentSource(), kOtherHtmlSource);
+    EXPECT_EQ(dialog.sourceList()->currentText(), "Other HTML (any HTML page)")
+        << "the instruction above the list names it";
     EXPECT_TRUE(dialog.pathField()->text().isEmpty());
     EXPECT_EQ(dialog.pathField()->maxLength(), 512);
     EXPECT_EQ(dialog.listBox()->selectionMode(), QAbstractItemView::MultiSelection);
@@ -91,7 +155,7 @@ TEST_F(ImportDialogTest, OpensWithTheFirstSourceAnEmptyPathAndTheFourteenSources
     EXPECT_EQ(captions, (QStringList{"Browse...", "Import file to list below", "Add Selections Now",
                                      "Select All", "Deselect All", "Clear List", "Close", "Help"}));
 
-    readFile(dialog, kHostsFile, QString());
+    readFile(dialog, kHostsFileSource, QString());
     EXPECT_TRUE(listed(dialog).isEmpty());
     EXPECT_TRUE(dialog.importList().empty());
 }
@@ -228,7 +292,7 @@ TEST_F(ImportDialogTest, AddingWhileARunHoldsTheTableBeepsAndAddsNothing) {
 
 TEST_F(ImportDialogTest, BrowseRemembersTheLastFileOfEachSource) {
     ImportDialog dialog(*f.app, nullptr);
-    dialog.sourceList()->setCurrentIndex(kNetscape);
+    choose(dialog, kNetscape);
     f.prompter.files = {"/home/user/bookmark.htm", QString()};
     dialog.button(ImportDialog::Browse)->click();
     EXPECT_EQ(dialog.pathField()->text(), "/home/user/bookmark.htm");
@@ -238,13 +302,13 @@ TEST_F(ImportDialogTest, BrowseRemembersTheLastFileOfEachSource) {
     EXPECT_EQ(f.prompter.asked, (QStringList{text(Text::bookmarkPath), text(Text::bookmarkPath)}));
 
     // Another source leaves the path as it is and offers its own file.
-    dialog.sourceList()->setCurrentIndex(7);
+    choose(dialog, 7);
     EXPECT_EQ(dialog.pathField()->text(), "/home/user/bookmark.htm");
     dialog.button(ImportDialog::Browse)->click();
     EXPECT_EQ(f.prompter.starts.back(), "opera.adr");
 
     // A pattern is offered as the filter.
-    dialog.sourceList()->setCurrentIndex(13);
+    choose(dialog, kOtherHtmlSource);
     dialog.button(ImportDialog::Browse)->click();
     EXPECT_EQ(f.prompter.starts.back(), "");
     EXPECT_TRUE(f.prompter.filters.back().startsWith("*.html"))
@@ -252,7 +316,7 @@ TEST_F(ImportDialogTest, BrowseRemembersTheLastFileOfEachSource) {
 
     // The next dialog of the same run still offers the chosen file.
     ImportDialog next(*f.app, nullptr);
-    next.sourceList()->setCurrentIndex(kNetscape);
+    choose(next, kNetscape);
     next.button(ImportDialog::Browse)->click();
     EXPECT_EQ(f.prompter.starts.back(), "/home/user/bookmark.htm");
     EXPECT_TRUE(next.pathField()->text().isEmpty());
@@ -262,9 +326,9 @@ TEST_F(ImportDialogTest, ChoosingAnotherSourceReadsThePathWithThatSourcesReader)
     f.dir.write("other-hosts", "192.0.2.5 five.test f5 # from elsewhere\n");
     ImportDialog dialog(*f.app, nullptr);
     makeChosen(dialog);
-    dialog.sourceList()->setCurrentIndex(kNetscape);
+    choose(dialog, kNetscape);
     dialog.pathField()->setText(QString::fromStdString((f.dir / "other-hosts").string()));
-    readFile(dialog, kHostsFile, dialog.pathField()->text());
+    readFile(dialog, kHostsFileSource, dialog.pathField()->text());
     EXPECT_EQ(listed(dialog), QStringList{"five.test"});
     dialog.listBox()->item(0)->setSelected(true);
     dialog.button(ImportDialog::AddSelections)->click();
@@ -277,7 +341,7 @@ TEST_F(ImportDialogTest, ChoosingAnotherSourceReadsThePathWithThatSourcesReader)
 
 TEST_F(ImportDialogTest, BrowseForFavoritesAsksForTheDirectoryWithThePathPrompt) {
     ImportDialog dialog(*f.app, nullptr);
-    dialog.sourceList()->setCurrentIndex(kFavoritesSource);
+    choose(dialog, kFavoritesSource);
     QStringList shown;
     ModalScript script;
     script
@@ -332,7 +396,7 @@ TEST_F(ImportDialogTest, ClosingEmptiesTheListHoweverItCloses) {
 
 TEST_F(ImportDialogTest, AFileStillBeingReadWhenTheDialogEndsIsDropped) {
     auto dialog = std::make_unique<ImportDialog>(*f.app, nullptr);
-    dialog->sourceList()->setCurrentIndex(kNetscape);
+    choose(*dialog, kNetscape);
     dialog->pathField()->setText(kBookmarks);
     dialog->button(ImportDialog::ImportFile)->click();
     EXPECT_TRUE(dialog->isReading());
@@ -347,7 +411,7 @@ TEST_F(ImportDialogTest, AFileStillBeingReadWhenTheDialogEndsIsDropped) {
     // Destroyed while reading: it waits for the reader, and nothing arrives afterwards.
     auto second = std::make_unique<ImportDialog>(*f.app, nullptr);
     second->pathField()->setText(kBookmarks);
-    second->sourceList()->setCurrentIndex(kNetscape);
+    choose(*second, kNetscape);
     second->button(ImportDialog::ImportFile)->click();
     second.reset();
     QTest::qWait(50);
@@ -397,7 +461,7 @@ TEST_F(ImportDialogTest, TheInstructionAndThePathLabelAreShown) {
 
 namespace {
 
-// A home directory with a Firefox and a Chromium profile, made by the test.
+// A home directory with browsers' profiles, made by the test.
 class BrowserImportTest : public ImportDialogTest {
 protected:
     void SetUp() override {
@@ -406,87 +470,155 @@ protected:
         f.app->paths.homeDir = home;
         f.app->paths.configHome = home / ".config";
     }
+    // Firefox as Debian's firefox-esr keeps it, in the XDG configuration directory: the profile
+    // it starts with, and an older one listed first.
+    void makeFirefox() {
+        const auto root = firefoxRoot();
+        ASSERT_EQ(browserfixtures::writePlaces(
+                      root / "k3x9.default-esr/places.sqlite",
+                      {{10, 3, 0, "https://toolbar.test/"}, {11, 2, 0, "https://menu.test/"}}),
+                  "");
+        ASSERT_EQ(browserfixtures::writePlaces(root / "a1b2.default/places.sqlite",
+                                               {{10, 3, 0, "https://old.test/"}}),
+                  "");
+        browserfixtures::writeText(
+            root / "profiles.ini",
+            "[Profile1]\nName=default\nIsRelative=1\nPath=a1b2.default\nDefault=1\n\n"
+            "[Profile0]\nName=default-esr\nIsRelative=1\nPath=k3x9.default-esr\n\n"
+            "[Install3B6073811A6ABF12]\nDefault=k3x9.default-esr\nLocked=1\n");
+    }
+    void makeChromium() {
+        browserfixtures::writeText(chromiumRoot() / "Default/Bookmarks",
+                                   browserfixtures::chromiumBookmarksJson());
+    }
+    std::filesystem::path firefoxRoot() const { return home / ".config/mozilla/firefox"; }
+    std::filesystem::path chromiumRoot() const { return home / ".config/chromium"; }
+    static QString path(const std::filesystem::path& file) {
+        return QString::fromStdString(file.string());
+    }
+
     std::filesystem::path home;
 };
 
-TEST_F(BrowserImportTest, ABrowsersProfilesAreListedAndTheFirstOneIsRead) {
-    const auto firefoxRoot = home / ".mozilla/firefox";
-    ASSERT_EQ(browserfixtures::writePlaces(
-                  firefoxRoot / "p.default-release/places.sqlite",
-                  {{10, 3, 0, "https://toolbar.test/"}, {11, 2, 0, "https://menu.test/"}}),
-              "");
-    browserfixtures::writeText(firefoxRoot / "profiles.ini",
-                               "[Profile0]\nName=default-release\nIsRelative=1\n"
-                               "Path=p.default-release\n");
-    const auto chromiumRoot = home / ".config/chromium";
-    browserfixtures::writeText(chromiumRoot / "Default/Bookmarks",
-                               browserfixtures::chromiumBookmarksJson());
-    browserfixtures::writeText(chromiumRoot / "Profile 1/Bookmarks", "{}");
+TEST_F(BrowserImportTest, TheProfilesFoundComeFirstAndTheDefaultOneIsChosen) {
+    makeFirefox();
+    makeChromium();
+    ImportDialog dialog(*f.app, nullptr);
+    const QStringList all = rows(dialog);
+    EXPECT_EQ(all.mid(0, 9),
+              (QStringList{"Browsers on this computer", "Firefox \u2014 default-esr",
+                           "Firefox \u2014 default", "Chromium \u2014 Default", "Other sources",
+                           "Other HTML (any HTML page)", "Hosts file (another HOSTS file)",
+                           "Google Chrome (no profile found; browse for its file)",
+                           "Brave (no profile found; browse for its file)"}));
+    EXPECT_EQ(all.size(), 24) << "three profiles, the four browsers not found, three headings";
+    EXPECT_EQ(notChoosable(dialog),
+              (QStringList{"Browsers on this computer", "Other sources", "Older programs"}));
+    EXPECT_EQ(all.indexOf("Older programs"), 11);
+    EXPECT_EQ(all.last(), "Web Navigator 2.x");
 
+    // Opened on the profile Firefox starts with, its file filled in and read.
+    EXPECT_EQ(dialog.sourceList()->currentIndex(), 1);
+    EXPECT_EQ(dialog.currentSource(), kFirefoxSource);
+    EXPECT_EQ(dialog.pathField()->text(), path(firefoxRoot() / "k3x9.default-esr/places.sqlite"));
+    EXPECT_EQ(dialog.sourceList()->itemData(1, Qt::ToolTipRole).toString(),
+              dialog.pathField()->text());
+    QSignalSpy read(&dialog, &ImportDialog::fileRead);
+    dialog.button(ImportDialog::ImportFile)->click();
+    ASSERT_TRUE(DialogFixture::waitFor([&] { return read.count() == 1; }));
+    EXPECT_EQ(listed(dialog), (QStringList{"menu.test", "toolbar.test"}));
+
+    // Each profile row brings its own file; another source leaves the path as it is.
     struct Case {
-        int source;
-        QStringList profiles;
-        std::filesystem::path first;
+        int row;
+        std::filesystem::path file;
         QStringList hosts;
     };
     QStringList chromiumHosts;
     for (const auto& host : browserfixtures::chromiumBookmarksHosts())
         chromiumHosts << QString::fromStdString(host);
     const Case cases[] = {
-        {static_cast<int>(kFirefoxSource),
-         {"default-release"},
-         firefoxRoot / "p.default-release/places.sqlite",
-         {"menu.test", "toolbar.test"}},
-        {static_cast<int>(kChromiumSource),
-         {"Default", "Profile 1"},
-         chromiumRoot / "Default/Bookmarks",
-         chromiumHosts},
+        {2, firefoxRoot() / "a1b2.default/places.sqlite", {"old.test"}},
+        {3, chromiumRoot() / "Default/Bookmarks", chromiumHosts},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.source);
-        ImportDialog dialog(*f.app, nullptr);
-        dialog.sourceList()->setCurrentIndex(c.source);
-        QComboBox* profiles = dialog.profileList();
-        EXPECT_FALSE(profiles->isHidden());
-        EXPECT_TRUE(profiles->isEnabled());
-        ASSERT_EQ(profiles->count(), c.profiles.size());
-        for (int i = 0; i < profiles->count(); ++i)
-            EXPECT_TRUE(profiles->itemText(i).startsWith(c.profiles[i]))
-                << profiles->itemText(i).toStdString();
-        EXPECT_EQ(dialog.pathField()->text().toStdString(), c.first.string());
-
-        QSignalSpy read(&dialog, &ImportDialog::fileRead);
+        SCOPED_TRACE(c.row);
+        dialog.button(ImportDialog::ClearList)->click();
+        dialog.sourceList()->setCurrentIndex(c.row);
+        EXPECT_EQ(dialog.pathField()->text(), path(c.file));
+        const int reads = read.count();
         dialog.button(ImportDialog::ImportFile)->click();
-        ASSERT_TRUE(DialogFixture::waitFor([&] { return read.count() == 1; }));
+        ASSERT_TRUE(DialogFixture::waitFor([&] { return read.count() == reads + 1; }));
         EXPECT_EQ(listed(dialog), c.hosts);
-        EXPECT_TRUE(f.prompter.asked.isEmpty());
     }
+    choose(dialog, kNetscape);
+    EXPECT_EQ(dialog.pathField()->text(), path(chromiumRoot() / "Default/Bookmarks"));
+    EXPECT_TRUE(f.prompter.asked.isEmpty());
 }
 
-TEST_F(BrowserImportTest, PickingAnotherProfileFillsThePath) {
+// The headings are passed over by the keys, as by the mouse: the choice moves from one source to
+// the next, never onto a heading.
+TEST_F(BrowserImportTest, TheKeysPassOverTheHeadings) {
+    makeChromium();
+    ImportDialog dialog(*f.app, nullptr);
+    dialog.show();
+    QComboBox* list = dialog.sourceList();
+    ASSERT_EQ(list->itemText(0), "Browsers on this computer");
+    ASSERT_EQ(list->currentIndex(), 1);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentIndex(), 1) << "nothing to choose above the first profile";
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentText(), "Other HTML (any HTML page)");
+    // From the last browser not found down to the first of the older programs.
+    list->setCurrentIndex(list->findText("Vivaldi (no profile found; browse for its file)"));
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentText(), "Connexion Collection 1.x");
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentText(), "Vivaldi (no profile found; browse for its file)");
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(list->currentIndex(), 1);
+    EXPECT_TRUE(dialog.currentSource().has_value());
+}
+
+// A native and a snap Firefox may both have a "default-release": the rows say where each is.
+TEST_F(BrowserImportTest, TwoProfilesOfOneNameSayWhereTheyAre) {
+    for (const char* root : {".mozilla/firefox", "snap/firefox/common/.mozilla/firefox"}) {
+        browserfixtures::writeText(home / root / "p.default-release/places.sqlite", "x");
+        browserfixtures::writeText(home / root / "profiles.ini",
+                                   "[Profile0]\nName=default-release\nIsRelative=1\n"
+                                   "Path=p.default-release\nDefault=1\n");
+    }
+    ImportDialog dialog(*f.app, nullptr);
+    EXPECT_EQ(rows(dialog).mid(1, 2),
+              (QStringList{"Firefox \u2014 default-release (~/.mozilla/firefox/p.default-release)",
+                           "Firefox \u2014 default-release "
+                           "(~/snap/firefox/common/.mozilla/firefox/p.default-release)"}));
+}
+
+TEST_F(BrowserImportTest, BrowsingFromAProfileStartsAtItsFileThenAtTheFileChosen) {
     const auto root = home / ".config/BraveSoftware/Brave-Browser";
     browserfixtures::writeText(root / "Default/Bookmarks", "{}");
     browserfixtures::writeText(root / "Profile 3/Bookmarks", "{}");
     ImportDialog dialog(*f.app, nullptr);
-    dialog.sourceList()->setCurrentIndex(dialog.sourceList()->findText("Brave"));
-    ASSERT_EQ(dialog.profileList()->count(), 2);
-    dialog.profileList()->setCurrentIndex(1);
-    Q_EMIT dialog.profileList()->activated(1);
-    EXPECT_EQ(dialog.pathField()->text().toStdString(), (root / "Profile 3/Bookmarks").string());
-    // Back to an older source: the path stays as it is, the profile list goes.
-    dialog.sourceList()->setCurrentIndex(kNetscape);
-    EXPECT_TRUE(dialog.profileList()->isHidden());
-    EXPECT_EQ(dialog.pathField()->text().toStdString(), (root / "Profile 3/Bookmarks").string());
+    EXPECT_EQ(rows(dialog).mid(0, 3),
+              (QStringList{"Browsers on this computer", "Brave \u2014 Default",
+                           "Brave \u2014 Profile 3"}));
+    dialog.sourceList()->setCurrentIndex(2);
+    EXPECT_EQ(dialog.pathField()->text(), path(root / "Profile 3/Bookmarks"));
+    f.prompter.files = {"/backup/Bookmarks", QString()};
+    dialog.button(ImportDialog::Browse)->click();
+    EXPECT_EQ(dialog.pathField()->text(), "/backup/Bookmarks");
+    dialog.button(ImportDialog::Browse)->click();
+    EXPECT_EQ(f.prompter.starts,
+              (QStringList{path(root / "Profile 3/Bookmarks"), "/backup/Bookmarks"}));
 }
 
-TEST_F(BrowserImportTest, NoProfileFoundLeavesThePathAndSaysSo) {
+TEST_F(BrowserImportTest, ABrowserNotFoundLeavesThePath) {
     ImportDialog dialog(*f.app, nullptr);
     dialog.pathField()->setText(QStringLiteral("/somewhere/Bookmarks"));
-    dialog.sourceList()->setCurrentIndex(dialog.sourceList()->findText("Vivaldi"));
-    EXPECT_FALSE(dialog.profileList()->isHidden());
-    EXPECT_FALSE(dialog.profileList()->isEnabled());
-    ASSERT_EQ(dialog.profileList()->count(), 1);
-    EXPECT_TRUE(dialog.profileList()->itemText(0).startsWith(QStringLiteral("No profile found")));
+    choose(dialog, kImportSourceCount - 1); // the table's last row
+    EXPECT_EQ(dialog.sourceList()->currentText(),
+              "Vivaldi (no profile found; browse for its file)");
     EXPECT_EQ(dialog.pathField()->text(), QStringLiteral("/somewhere/Bookmarks"));
 }
 
@@ -494,21 +626,20 @@ TEST_F(BrowserImportTest, AFileThatCannotBeReadIsExplainedAndAddsNothing) {
     browserfixtures::writeText(home / "Bookmarks", "{\"roots\": [] }");
     browserfixtures::writeText(home / "places.sqlite", "not a database");
     struct Case {
-        int source;
+        std::size_t source;
         std::filesystem::path file;
         QString reason;
     };
     const Case cases[] = {
-        {static_cast<int>(kChromiumSource), home / "Bookmarks", QStringLiteral("no \"roots\"")},
-        {static_cast<int>(kFirefoxSource), home / "places.sqlite",
-         QStringLiteral("is not an SQLite database")},
-        {static_cast<int>(kChromiumSource), home / "missing", QStringLiteral("is no file")},
+        {kChromiumSource, home / "Bookmarks", QStringLiteral("no \"roots\"")},
+        {kFirefoxSource, home / "places.sqlite", QStringLiteral("is not an SQLite database")},
+        {kChromiumSource, home / "missing", QStringLiteral("is no file")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.string());
         f.prompter.asked.clear();
         ImportDialog dialog(*f.app, nullptr);
-        readFile(dialog, c.source, QString::fromStdString(c.file.string()));
+        readFile(dialog, c.source, path(c.file));
         ASSERT_EQ(f.prompter.asked.size(), 1);
         EXPECT_TRUE(
             f.prompter.asked[0].startsWith(QStringLiteral("The bookmarks could not be read")));
@@ -519,7 +650,7 @@ TEST_F(BrowserImportTest, AFileThatCannotBeReadIsExplainedAndAddsNothing) {
     // An older source's missing file stays silent, as it always was.
     f.prompter.asked.clear();
     ImportDialog dialog(*f.app, nullptr);
-    readFile(dialog, kNetscape, QString::fromStdString((home / "missing").string()));
+    readFile(dialog, kNetscape, path(home / "missing"));
     EXPECT_TRUE(f.prompter.asked.isEmpty());
 }
 

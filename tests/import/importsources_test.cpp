@@ -5,7 +5,8 @@
 
 namespace {
 
-TEST(ImportSources, FourteenOlderSourcesThenTodaysBrowsersInTheDropDownOrder) {
+// The order of `hostkite import --help`; the import dialog groups the rows its own way.
+TEST(ImportSources, FourteenOlderSourcesThenTodaysBrowsersInTheOrderOfImportHelp) {
     struct Row {
         const char* displayName;
         const char* defaultFile;

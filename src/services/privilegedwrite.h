@@ -22,9 +22,11 @@ struct PrivilegedWrite {
     // file as it is in hosts.hkbak first. With `basedOn`, the helper refuses a file that holds
     // anything else (Kind::ChangedOnDisk): another program changed it, perhaps while the
     // password dialog was open. A failure is of the kind that the helper's exit status stands
-    // for; a dismissed password dialog is Kind::PasswordCancelled, a refusal of polkit's
-    // Kind::NotAllowed. Blocks until the helper has ended, the password dialog included: never
-    // call it on the window's thread.
+    // for; pkexec's own are a dismissed password dialog (Kind::PasswordCancelled), a refused
+    // password (Kind::NotAllowed) and a session without a polkit authentication agent
+    // (Kind::NoAuthenticationAgent), each with a message that says what to do. Blocks until
+    // the helper has ended, the password dialog included: never call it on the window's
+    // thread.
     Result run(const FileText& text, bool firstWrite,
                const std::optional<ContentHash>& basedOn = std::nullopt) const;
     // Has the helper finish a write in place of the file that a crash or a kill cut short

@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -38,6 +40,7 @@ TEST(PrivilegedSave, EachAnswerOfPkexec) {
         {"accept", true, "", false},
         {"cancel", false, "Not saved: the administrator's password was not given", false},
         {"refuse", false, "Not saved: not allowed to write", true},
+        {"no-agent", false, "Not saved: no polkit authentication agent is running", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -76,7 +79,7 @@ TEST(PrivilegedSave, TheFirstWriteThatGoesThroughKeepsTheBackup) {
     ASSERT_TRUE(WindowFixture::waitFor(
         [&] { return w.f.dir.read("hosts").find("delta.test") != std::string::npos; }));
     // Each write also tells the helper what it is based on: the text last read or written.
-    const std::string helper = HOSTKITE_APPLY_TEST_PROGRAM;
+    const std::string helper = "--disable-internal-agent " HOSTKITE_APPLY_TEST_PROGRAM;
     const std::string onOld = " --based-on=" + ContentHash::of(kOld).toArgument() + "\n";
     EXPECT_EQ(pkexec.calls(), helper + " --backup" + onOld + helper + " --backup" + onOld + helper +
                                   " --based-on=" + ContentHash::of(gamma).toArgument() + "\n");
@@ -168,9 +171,18 @@ TEST(PrivilegedSave, EachEndOfTheHelperComesBackAsItsKind) {
         {"a usage the helper does not know", "accept", kNew, true, false, "relative/etc",
          Result::Kind::BadUsage, "test build without HOSTKITE_APPLY_TEST_ETC (an absolute path)"},
         {"the password dialog dismissed", "cancel", kNew, true, false, "",
-         Result::Kind::PasswordCancelled, "the administrator's password was not given"},
+         Result::Kind::PasswordCancelled,
+         "the administrator's password was not given (the password dialog was closed); save "
+         "again to be asked once more"},
         {"polkit says no", "refuse", kNew, true, false, "", Result::Kind::NotAllowed,
-         "not allowed to write @/hosts (Not authorized)"},
+         "not allowed to write @/hosts: the password was refused, or this account may not act "
+         "as an administrator; save again and give an administrator's password"},
+        {"no agent to ask", "no-agent", kNew, true, false, "", Result::Kind::NoAuthenticationAgent,
+         "no polkit authentication agent is running in this session, so nobody could ask for "
+         "the administrator's password: start your desktop session's agent (GNOME, KDE "
+         "Plasma, Xfce, MATE, LXQt and most other desktops start one themselves; with a bare "
+         "window manager install and start one, such as Debian's lxpolkit, mate-polkit or "
+         "polkit-kde-agent-1), then save again"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,6 +205,104 @@ TEST(PrivilegedSave, EachEndOfTheHelperComesBackAsItsKind) {
         EXPECT_EQ(result.ok, c.kind == Result::Kind::None);
         EXPECT_EQ(result.message, says);
         EXPECT_EQ(TempDir::readFile(etc / "hosts"), result.ok ? kNew : kOld);
+    }
+}
+
+// pkexec says why it did not start the helper only through its exit status and its standard
+// error: 126 for a dismissed dialog, 127 for both a refused password and a session without an
+// authentication agent. Each reaches the window as a message of its own that says what to do,
+// without pkexec's note about its log, which is not Hostkite's to make.
+TEST(PrivilegedSave, WhatPkexecSaysBecomesTheWindowsMessage) {
+    const std::string kLead = "Error executing command as another user: ";
+    const std::string kIncident = "\nThis incident has been reported.\n";
+    struct {
+        const char* name;
+        int status;
+        std::string said; // pkexec's standard error
+        Result::Kind kind;
+        std::vector<std::string> says; // each in the status line; @ stands for the file
+        const char* box;               // the message box contains it; none: no box
+    } const cases[] = {
+        {"dismissed",
+         126,
+         kLead + "Request dismissed\n",
+         Result::Kind::PasswordCancelled,
+         {"Not saved: the administrator's password was not given", "save again"},
+         nullptr},
+        {"dismissed, without a word",
+         126,
+         "",
+         Result::Kind::PasswordCancelled,
+         {"Not saved: the administrator's password was not given"},
+         nullptr},
+        {"a refused password",
+         127,
+         kLead + "Not authorized\n" + kIncident,
+         Result::Kind::NotAllowed,
+         {"Not saved: not allowed to write @", "password was refused",
+          "give an administrator's password"},
+         "asks for the password again"},
+        {"refused, other case and line ends",
+         127,
+         "error executing command as another user: NOT "
+         "AUTHORIZED\r\n\r\n",
+         Result::Kind::NotAllowed,
+         {"Not saved: not allowed to write @"},
+         "asks for the password again"},
+        {"no agent",
+         127,
+         kLead + "No authentication agent found.\n",
+         Result::Kind::NoAuthenticationAgent,
+         {"Not saved: no polkit authentication agent is running",
+          "start your desktop session's agent", "lxpolkit", "then save again"},
+         "Once an authentication agent runs"},
+        {"no terminal for pkexec's own agent",
+         127,
+         "Error creating textual authentication agent: Error opening current controlling "
+         "terminal for the process (`/dev/tty'): No such device or address\n",
+         Result::Kind::NoAuthenticationAgent,
+         {"Not saved: no polkit authentication agent is running"},
+         "Once an authentication agent runs"},
+        {"pkexec's other failures",
+         127,
+         "Error accessing /usr/libexec/hostkite/hostkite-apply: No such file or directory\n",
+         Result::Kind::Failed,
+         {"Not saved: pkexec could not start the helper that writes @: Error accessing "
+          "/usr/libexec/hostkite/hostkite-apply: No such file or directory"},
+         "asks for the password again"},
+        {"pkexec's other failures, without a word",
+         127,
+         "",
+         Result::Kind::Failed,
+         {"Not saved: pkexec could not start the helper that writes @ (exit status 127)"},
+         "asks for the password again"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePkexec pkexec;
+        pkexec.setAnswer(c.status, c.said);
+        HelperWindow w(kOld);
+        const std::string file = (w.f.dir / "hosts").string();
+        EXPECT_EQ(w.helper().run(FileText::of(kOld), false, ContentHash::of(kOld)).kind, c.kind);
+        w.f.window->setStatusLine({});
+        w.rename("beta.test");
+        ASSERT_TRUE(WindowFixture::waitFor([&] { return w.f.app->hostsWriteFailed; }));
+        WindowFixture::process();
+        const std::string status = w.status().toStdString();
+        for (std::string part : c.says) {
+            if (const auto at = part.find('@'); at != std::string::npos)
+                part.replace(at, 1, file);
+            EXPECT_NE(status.find(part), std::string::npos) << status << "\nlacks: " << part;
+        }
+        EXPECT_EQ(status.find("incident"), std::string::npos) << status;
+        ASSERT_EQ(w.f.prompter.asked.size(), c.box ? 1 : 0);
+        if (c.box) {
+            EXPECT_TRUE(w.f.prompter.asked[0].contains(QLatin1String(c.box)))
+                << w.f.prompter.asked[0].toStdString();
+            EXPECT_FALSE(w.f.prompter.asked[0].contains(QLatin1String("incident")));
+        }
+        EXPECT_EQ(w.f.dir.read("hosts"), kOld);
+        EXPECT_EQ(w.f.app->table.at(0)->hostName(), "beta.test") << "the window keeps the change";
     }
 }
 

@@ -530,6 +530,11 @@ void MainWindow::writeFinished(const HostsWriteResult& result, quint64 request) 
         // The status line said "Not saved", or the user asked for this write.
         setStatusLine(tr("Saved %1").arg(QString::fromStdString(file->string())));
     }
+    if (result.cacheFlush) {
+        // The helper flushed them as root after its write; the user could not have.
+        showCacheFlush(*result.cacheFlush);
+        return;
+    }
     if (m_closing)
         m_cacheFlusher->flushOnThisThread(); // the window closes after this write
     m_cacheFlusher->afterWrite(file);

@@ -87,28 +87,35 @@ PrivilegedWrite PrivilegedWrite::installed() {
     return write;
 }
 
-Result PrivilegedWrite::run(const FileText& text, bool firstWrite,
-                            const std::optional<ContentHash>& basedOn) const {
+HostsFile::Replaced PrivilegedWrite::run(const FileText& text, bool firstWrite,
+                                         const std::optional<ContentHash>& basedOn) const {
     QStringList arguments;
     if (firstWrite)
         arguments << QStringLiteral("--backup");
     if (basedOn)
         arguments << QStringLiteral("--based-on=") + QString::fromStdString(basedOn->toArgument());
-    return runHelper(arguments, &text);
+    QByteArray said;
+    Result written = runHelper(arguments, &text, &said);
+    if (!written.ok)
+        return written;
+    // Saying nothing, the helper found no cache to flush.
+    return {std::move(written), parseCacheFlushLines(said.toStdString())};
 }
 
 Result PrivilegedWrite::finish() const {
     return runHelper({QStringLiteral("--finish")}, nullptr);
 }
 
-Result PrivilegedWrite::runHelper(const QStringList& helperArguments, const FileText* text) const {
+Result PrivilegedWrite::runHelper(const QStringList& helperArguments, const FileText* text,
+                                  QByteArray* said) const {
     QProcess process;
     // Without an agent of the desktop's, pkexec would otherwise ask for the password on the
     // terminal the program was started from, if any, where nobody looks: the write would hang.
     const QStringList arguments =
         QStringList{QStringLiteral("--disable-internal-agent"), helper} + helperArguments;
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.setStandardOutputFile(QProcess::nullDevice());
+    if (!said)
+        process.setStandardOutputFile(QProcess::nullDevice());
     process.start(pkexec, arguments);
     if (!process.waitForStarted(-1))
         return Result::failure("cannot start " + pkexec.toStdString() + ": " +
@@ -124,6 +131,8 @@ Result PrivilegedWrite::runHelper(const QStringList& helperArguments, const File
     process.closeWriteChannel();
     process.waitForFinished(-1); // as long as the password dialog is open
     const QByteArray errors = process.readAllStandardError();
+    if (said)
+        *said = process.readAllStandardOutput();
     if (process.exitStatus() != QProcess::NormalExit)
         return Result::failure("the helper that writes " + hostsFile.string() +
                                " ended abnormally");

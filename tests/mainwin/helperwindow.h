@@ -25,7 +25,7 @@ public:
         qputenv("PATH", m_path);
         for (const char* name :
              {"FAKE_PKEXEC_LOG", "FAKE_PKEXEC_MODE", "FAKE_PKEXEC_GATE", "FAKE_PKEXEC_STATUS",
-              "FAKE_PKEXEC_STDERR", "HOSTKITE_APPLY_TEST_ETC"})
+              "FAKE_PKEXEC_STDERR", "HOSTKITE_APPLY_TEST_ETC", "HOSTKITE_APPLY_TEST_CACHE_ROOT"})
             qunsetenv(name);
     }
     FakePkexec(const FakePkexec&) = delete;

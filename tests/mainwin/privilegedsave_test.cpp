@@ -5,12 +5,18 @@
 #include "hosts/contenthash.h"
 #include "mainwin/helperwindow.h"
 #include "services/privilegedwrite.h"
+#include "session/hostswriter.h"
+#include "support/fakecacheroot.h"
+#include "support/fakecachetools.h"
 #include "support/resultprinters.h"
 #include "support/windowfixture.h"
+#include "verify/cacheflusher.h"
 
 #include <QLabel>
+#include <QSignalSpy>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -196,8 +202,10 @@ TEST(PrivilegedSave, EachEndOfTheHelperComesBackAsItsKind) {
         qputenv("HOSTKITE_APPLY_TEST_ETC", *c.etc ? c.etc : etc.c_str());
         const PrivilegedWrite write{QStringLiteral("pkexec"),
                                     QStringLiteral(HOSTKITE_APPLY_TEST_PROGRAM), etc / "hosts"};
-        const Result result = write.run(FileText::of(c.text), false,
-                                        ContentHash::of(c.basedOnOld ? kOld : "another text"));
+        const Result result = write
+                                  .run(FileText::of(c.text), false,
+                                       ContentHash::of(c.basedOnOld ? kOld : "another text"))
+                                  .result;
         std::string says = c.says;
         if (const auto at = says.find('@'); at != std::string::npos)
             says.replace(at, 1, etc.string());
@@ -270,6 +278,13 @@ TEST(PrivilegedSave, WhatPkexecSaysBecomesTheWindowsMessage) {
          {"Not saved: pkexec could not start the helper that writes @: Error accessing "
           "/usr/libexec/hostkite/hostkite-apply: No such file or directory"},
          "asks for the password again"},
+        {"no polkit on the machine",
+         127,
+         "Error getting authority: Error initializing authority: Could not connect: No such "
+         "file or directory\n",
+         Result::Kind::Failed,
+         {"Not saved: pkexec could not start the helper that writes @: Error getting authority"},
+         "asks for the password again"},
         {"pkexec's other failures, without a word",
          127,
          "",
@@ -283,7 +298,8 @@ TEST(PrivilegedSave, WhatPkexecSaysBecomesTheWindowsMessage) {
         pkexec.setAnswer(c.status, c.said);
         HelperWindow w(kOld);
         const std::string file = (w.f.dir / "hosts").string();
-        EXPECT_EQ(w.helper().run(FileText::of(kOld), false, ContentHash::of(kOld)).kind, c.kind);
+        EXPECT_EQ(w.helper().run(FileText::of(kOld), false, ContentHash::of(kOld)).result.kind,
+                  c.kind);
         w.f.window->setStatusLine({});
         w.rename("beta.test");
         ASSERT_TRUE(WindowFixture::waitFor([&] { return w.f.app->hostsWriteFailed; }));
@@ -303,6 +319,69 @@ TEST(PrivilegedSave, WhatPkexecSaysBecomesTheWindowsMessage) {
         }
         EXPECT_EQ(w.f.dir.read("hosts"), kOld);
         EXPECT_EQ(w.f.app->table.at(0)->hostName(), "beta.test") << "the window keeps the change";
+    }
+}
+
+// After a write through pkexec the helper flushes the resolver caches as root, which the user
+// could not, and the status line says which, as after the window's own flush; the window does
+// not flush them again.
+TEST(PrivilegedSave, TheHelperFlushesTheCachesAndTheStatusLineSaysWhich) {
+    struct {
+        const char* name;
+        const char* mode; // pkexec's
+        std::function<void(const FakeCacheRoot&)> setUp;
+        const char* status;
+        std::string calls; // the helper's tools
+    } const cases[] = {
+        {"both there", "accept",
+         [](const FakeCacheRoot& root) {
+             root.bothDaemonsRun();
+             root.bothToolsInstalled();
+         },
+         "Resolver caches flushed: systemd-resolved, nscd",
+         "resolvectl --no-ask-password flush-caches\nnscd -i hosts\n"},
+        {"nscd refuses", "accept",
+         [](const FakeCacheRoot& root) {
+             root.bothDaemonsRun();
+             root.install("/usr/bin/resolvectl");
+             root.install("/usr/sbin/nscd", "echo 'cannot reach the daemon' >&2; exit 1");
+         },
+         "Resolver caches flushed: systemd-resolved; not flushed: nscd: cannot reach the daemon",
+         "resolvectl --no-ask-password flush-caches\nnscd -i hosts\n"},
+        {"no cache here", "accept", [](const FakeCacheRoot& root) { root.bothToolsInstalled(); },
+         "", ""},
+        {"the password dialog dismissed", "cancel",
+         [](const FakeCacheRoot& root) {
+             root.bothDaemonsRun();
+             root.bothToolsInstalled();
+         },
+         "Not saved: the administrator's password was not given", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePkexec pkexec;
+        pkexec.setMode(c.mode);
+        const FakeCacheRoot root(pkexec.bin / "root");
+        c.setUp(root);
+        qputenv("HOSTKITE_APPLY_TEST_CACHE_ROOT", root.root.c_str());
+        HelperWindow w(kOld);
+        // The window's own flush would find a cache of its own here, and say so.
+        FakeCacheTools own(w.f.dir / "own", w.f.dir / "hosts");
+        own.daemonRuns("nscd");
+        own.install("nscd");
+        w.f.app->resolverCaches = own.setup;
+        w.f.window->setStatusLine({});
+        QSignalSpy written(w.f.window->findChild<HostsWriter*>(), &HostsWriter::written);
+        w.rename("beta.test");
+        ASSERT_TRUE(WindowFixture::waitFor([&] { return written.count() == 1; }));
+        WindowFixture::process();
+        if (*c.status)
+            EXPECT_TRUE(w.status().startsWith(QLatin1String(c.status))) << w.status().toStdString();
+        else
+            EXPECT_EQ(w.status(), QString());
+        EXPECT_EQ(root.calls(), c.calls);
+        EXPECT_EQ(own.calls(), "") << "the window flushed again";
+        EXPECT_FALSE(w.f.window->findChild<CacheFlusher*>()->isFlushing());
     }
 }
 

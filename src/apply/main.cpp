@@ -13,9 +13,12 @@
 // a file that holds anything else is not written (another program changed it meanwhile).
 // A write in place that a crash or a kill cut short is finished first, from its journal;
 // --finish does only that, and reads nothing.
+// After a write it flushes the local resolver caches that are there (flushcaches.h), which the
+// caller may not, and says which on standard output (hosts/cacheflushreport.h).
 // Exit status and one line on standard error say what happened (see applystatus.h).
 
 #include "apply/applyhosts.h"
+#include "apply/flushcaches.h"
 
 #include <cerrno>
 #include <csignal>
@@ -100,11 +103,17 @@ void resetLimits() {
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
+// Writes `text` to `fd` in one go, so that the caller reads it whole. A caller that is gone
+// only misses it.
+void say(int fd, const std::string& text) {
+    if (text.empty())
+        return;
+    [[maybe_unused]] const ssize_t n = ::write(fd, text.data(), text.size());
+}
+
 // Says the result's one line and ends with the status of its kind.
 [[noreturn]] void finish(const Result& result) {
-    const std::string line = std::string(kName) + ": " + result.message + "\n";
-    // One write, so that the caller reads the line whole.
-    [[maybe_unused]] const ssize_t n = ::write(2, line.data(), line.size());
+    say(2, std::string(kName) + ": " + result.message + "\n");
     std::_Exit(static_cast<int>(applyStatusOf(result.kind)));
 }
 
@@ -116,8 +125,15 @@ int main(int argc, char** argv) {
 #ifdef HOSTKITE_APPLY_TESTING
     const char* testEtc = std::getenv("HOSTKITE_APPLY_TEST_ETC");
     const std::string etcDir = testEtc ? testEtc : "";
+    // The same for the cache tools: below this directory, their paths as they are on the
+    // system. Without it the test build flushes nothing, so no test reaches this machine's
+    // caches.
+    const char* testCacheRoot = std::getenv("HOSTKITE_APPLY_TEST_CACHE_ROOT");
+    const std::optional<std::string> cacheRoot =
+        testCacheRoot ? std::optional<std::string>(testCacheRoot) : std::nullopt;
 #else
     const std::string etcDir = "/etc";
+    const std::optional<std::string> cacheRoot = "";
 #endif
     const bool inputOpen = openStandardDescriptors();
     ::close_range(3, ~0U, 0);
@@ -155,6 +171,10 @@ int main(int argc, char** argv) {
     if (etcDir.empty() || etcDir.front() != '/')
         finish(Result::failure("test build without HOSTKITE_APPLY_TEST_ETC (an absolute path)",
                                Result::Kind::BadUsage));
+    if (cacheRoot && !cacheRoot->empty() && cacheRoot->front() != '/')
+        finish(Result::failure("test build with a HOSTKITE_APPLY_TEST_CACHE_ROOT that is no "
+                               "absolute path",
+                               Result::Kind::BadUsage));
     if (finishOnly)
         finish(finishInterruptedHostsWrite(etcDir));
     if (!inputOpen)
@@ -163,5 +183,9 @@ int main(int argc, char** argv) {
     std::string text;
     if (const Result read = readHostsText(0, text); !read.ok)
         finish(read);
-    finish(applyHostsText(etcDir, text, takeBackup, basedOn));
+    const Result written = applyHostsText(etcDir, text, takeBackup, basedOn);
+    // The resolvers may still answer from what the file said before; the lock is free again.
+    if (written.ok && cacheRoot)
+        say(1, cacheFlushLines(flushCaches(systemCacheTools(*cacheRoot))));
+    finish(written);
 }

@@ -34,6 +34,7 @@ constexpr ApplyStatus applyStatusOf(Result::Kind kind) {
     case Result::Kind::NoSpace:
     case Result::Kind::NotAllowed:
     case Result::Kind::PasswordCancelled:
+    case Result::Kind::NoAuthenticationAgent:
         break;
     }
     return ApplyStatus::WriteFailed;

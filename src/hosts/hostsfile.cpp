@@ -575,9 +575,11 @@ HostsWriteResult HostsFile::writeHostsFile(const HostsSnapshot& snapshot,
         result.hosts = held.result();
         return result;
     }
-    if (m_replacer)
-        result.hosts = replaceThroughReplacer(text);
-    else
+    if (m_replacer) {
+        Replaced replaced = replaceThroughReplacer(text);
+        result.hosts = std::move(replaced.result);
+        result.cacheFlush = std::move(replaced.cacheFlush);
+    } else
         // One copy of the file as this start found it, before the first write. Another
         // program's change since the last read or write (the user edited the file while the
         // window was open, a tool added its lines) would be lost without a word: it stays.
@@ -613,7 +615,7 @@ bool HostsFile::isKnownText(const FileText& text) const {
     return hasher.result() == *m_known;
 }
 
-Result HostsFile::replaceThroughReplacer(const FileText& text) {
+HostsFile::Replaced HostsFile::replaceThroughReplacer(const FileText& text) {
     // The replacer compares the file with m_known itself, under its lock. Comparing here first
     // spares the user a password for a write that would be refused, or that changes nothing.
     if (changedOnDisk())
@@ -622,11 +624,11 @@ Result HostsFile::replaceThroughReplacer(const FileText& text) {
     if (m_known && m_known->exists) {
         hasher.hashing(text).produce([](std::string_view) { return true; });
         if (hasher.result() == *m_known)
-            return Result::success();
+            return {Result::success(), CacheFlushReport{}}; // nothing written: nothing to flush
     }
     finishBackup();
-    Result written = m_replacer(hasher.hashing(text), !m_replacerWrote, m_known);
-    if (written.ok) {
+    Replaced written = m_replacer(hasher.hashing(text), !m_replacerWrote, m_known);
+    if (written.result.ok) {
         m_replacerWrote = true;
         m_known = hasher.result();
     }

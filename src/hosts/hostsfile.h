@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hosts/cacheflushreport.h"
 #include "hosts/contenthash.h"
 #include "hosts/filewrite.h"
 #include "hosts/hostentry.h"
@@ -81,6 +82,9 @@ struct HostsSnapshot {
 struct HostsWriteResult {
     Result hosts;
     std::vector<Result> mirrorErrors;
+    // The resolver caches that whoever replaced the file flushed after it (see
+    // HostsFile::Replaced); nothing when that is left to this program.
+    std::optional<CacheFlushReport> cacheFlush;
 };
 
 // The HOSTS file in $ETC: reading it into the table, writing the table back and copying it to
@@ -179,8 +183,17 @@ public:
     // file held when this program last read or wrote it (nothing when it does not know): the
     // replacer refuses a file that holds anything else with Kind::ChangedOnDisk. Set before
     // the file is read, so that this process does not try to take the backup itself.
-    using Replacer = std::function<Result(const FileText& text, bool firstWrite,
-                                          const std::optional<ContentHash>& basedOn)>;
+    // A replacer that runs as root flushes the resolver caches itself after its write, which
+    // this program may not, and says what it did in `cacheFlush` (reported with the write).
+    struct Replaced {
+        Replaced(Result result, std::optional<CacheFlushReport> cacheFlush = std::nullopt)
+            : result(std::move(result))
+            , cacheFlush(std::move(cacheFlush)) {}
+        Result result;
+        std::optional<CacheFlushReport> cacheFlush;
+    };
+    using Replacer = std::function<Replaced(const FileText& text, bool firstWrite,
+                                            const std::optional<ContentHash>& basedOn)>;
     // With a replacer, `finisher` finishes a write in place that was cut short (see
     // finishInterruptedWrite), with the rights of whoever writes the file.
     using Finisher = std::function<Result()>;
@@ -242,7 +255,7 @@ public:
     std::vector<std::filesystem::path> writtenFiles() const;
 
 private:
-    Result replaceThroughReplacer(const FileText& text);
+    Replaced replaceThroughReplacer(const FileText& text);
     Result writeBackup(const std::string& text, std::optional<FileAttributes> attributes);
     Result makeBackup(const std::filesystem::path& current);
     // Whether the file may be rewritten in place: only with the backup of this start on disk

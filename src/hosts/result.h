@@ -22,12 +22,17 @@ struct Result {
         // No room on the file system or in the user's quota (ENOSPC, EDQUOT), where the writer
         // sees errno.
         NoSpace,
-        // The user may not (EACCES, EPERM where the writer sees errno); polkit said no (pkexec's
-        // status 127).
+        // The user may not (EACCES, EPERM where the writer sees errno); polkit said no: a
+        // refused password, or an account that may not act as administrator (pkexec's status
+        // 127, "Not authorized").
         NotAllowed,
         // The user dismissed the password dialog (pkexec's status 126): they know why nothing
         // was written, so the window shows no message box.
         PasswordCancelled,
+        // No polkit authentication agent runs in the user's session, so nobody could ask for
+        // the password (pkexec's status 127, with its words for that): the window says how to
+        // get one, rather than to try again.
+        NoAuthenticationAgent,
         // Text that the helper does not take: NUL bytes, too large, not readable. Its status 3.
         BadInput,
         // An argument that the helper does not know. Its status 2.

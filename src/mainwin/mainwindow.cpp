@@ -531,6 +531,11 @@ void MainWindow::writeFinished(const HostsWriteResult& result, quint64 request) 
         // The status line said "Not saved", or the user asked for this write.
         setStatusLine(tr("Saved %1").arg(QString::fromStdString(file->string())));
     }
+    if (result.cacheFlush) {
+        // The helper flushed them as root after its write; the user could not have.
+        showCacheFlush(*result.cacheFlush);
+        return;
+    }
     if (m_closing)
         m_cacheFlusher->flushOnThisThread(); // the window closes after this write
     m_cacheFlusher->afterWrite(file);
@@ -590,6 +595,15 @@ void MainWindow::reportWriteFailure(const Result& failure) {
     if (m_writeFailureShown || failure.kind == Result::Kind::PasswordCancelled)
         return;
     m_writeFailureShown = true;
+    if (failure.kind == Result::Kind::NoAuthenticationAgent) {
+        // Nobody was asked: saving again asks only once an agent runs, as the reason says.
+        m_app.prompter.inform(this, tr("Hostkite could not save your Hosts file:\n%1\n\n"
+                                       "Your changes are kept in the window but not in the "
+                                       "file. Once an authentication agent runs, File > Save, "
+                                       "or your next change, asks for the password.")
+                                        .arg(why));
+        return;
+    }
     if (m_app.hostsFile.hasReplacer()) {
         // The user was asked for the password (or said no to it): only the outcome is news.
         m_app.prompter.inform(this, tr("Hostkite could not save your Hosts file:\n%1\n\n"

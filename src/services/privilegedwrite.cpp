@@ -10,13 +10,63 @@
 
 namespace {
 
-// pkexec's own exit statuses: the dialog was dismissed, or no authorisation came about. Any
-// other is the helper's (hosts/applystatus.h).
+// pkexec's own exit statuses: the dialog was dismissed, or no authorisation came about (its
+// standard error says why). Any other is the helper's (hosts/applystatus.h).
 constexpr int kDismissed = 126;
 constexpr int kNotAuthorized = 127;
 
 // What the user did with the password dialog, when that is why nothing was written.
 const std::string kPasswordCancelled = "the administrator's password was not given";
+
+// pkexec's lines start with this; its own words follow.
+constexpr QByteArrayView kPkexecLead = "Error executing command as another user: ";
+
+// pkexec's last line that says something, without its lead. Its refusal ends with a line
+// of its own ("This incident has been reported.") that is about its log, not about the write.
+std::string pkexecReason(const QByteArray& said) {
+    const QList<QByteArray> lines = said.split('\n');
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        QByteArray text = line->trimmed();
+        if (text.isEmpty() || text.toLower().contains("incident has been reported"))
+            continue;
+        if (text.startsWith(kPkexecLead))
+            text = text.mid(kPkexecLead.size());
+        return text.toStdString();
+    }
+    return {};
+}
+
+// Why pkexec did not start the helper, from its exit status and standard error. Its words
+// are not translated; they are matched without regard to case all the same, and anywhere in
+// its output.
+Result pkexecFailure(int status, const QByteArray& said, const std::filesystem::path& hostsFile) {
+    const QByteArray lower = said.toLower();
+    if (status == kDismissed)
+        return Result::failure(kPasswordCancelled +
+                                   " (the password dialog was closed); save again to be asked "
+                                   "once more",
+                               Result::Kind::PasswordCancelled);
+    // "No authentication agent found." with --disable-internal-agent; older versions without
+    // it tried a "textual authentication agent" in a terminal the window does not have.
+    if (lower.contains("authentication agent") || lower.contains("no authentication was found"))
+        return Result::failure(
+            "no polkit authentication agent is running in this session, so nobody could ask for "
+            "the administrator's password: start your desktop session's agent (GNOME, KDE "
+            "Plasma, Xfce, MATE, LXQt and most other desktops start one themselves; with a bare "
+            "window manager install and start one, such as Debian's lxpolkit, mate-polkit or "
+            "polkit-kde-agent-1), then save again",
+            Result::Kind::NoAuthenticationAgent);
+    if (lower.contains("not authorized"))
+        return Result::failure("not allowed to write " + hostsFile.string() +
+                                   ": the password was refused, or this account may not act as "
+                                   "an administrator; save again and give an administrator's "
+                                   "password",
+                               Result::Kind::NotAllowed);
+    const std::string why = pkexecReason(said);
+    return Result::failure(
+        "pkexec could not start the helper that writes " + hostsFile.string() +
+        (why.empty() ? " (exit status " + std::to_string(status) + ")" : ": " + why));
+}
 
 // The last line a process wrote, without the program's name in front.
 std::string lastLine(const QByteArray& output, const QByteArray& prefix) {
@@ -37,25 +87,35 @@ PrivilegedWrite PrivilegedWrite::installed() {
     return write;
 }
 
-Result PrivilegedWrite::run(const FileText& text, bool firstWrite,
-                            const std::optional<ContentHash>& basedOn) const {
+HostsFile::Replaced PrivilegedWrite::run(const FileText& text, bool firstWrite,
+                                         const std::optional<ContentHash>& basedOn) const {
     QStringList arguments;
     if (firstWrite)
         arguments << QStringLiteral("--backup");
     if (basedOn)
         arguments << QStringLiteral("--based-on=") + QString::fromStdString(basedOn->toArgument());
-    return runHelper(arguments, &text);
+    QByteArray said;
+    Result written = runHelper(arguments, &text, &said);
+    if (!written.ok)
+        return written;
+    // Saying nothing, the helper found no cache to flush.
+    return {std::move(written), parseCacheFlushLines(said.toStdString())};
 }
 
 Result PrivilegedWrite::finish() const {
     return runHelper({QStringLiteral("--finish")}, nullptr);
 }
 
-Result PrivilegedWrite::runHelper(const QStringList& helperArguments, const FileText* text) const {
+Result PrivilegedWrite::runHelper(const QStringList& helperArguments, const FileText* text,
+                                  QByteArray* said) const {
     QProcess process;
-    const QStringList arguments = QStringList{helper} + helperArguments;
+    // Without an agent of the desktop's, pkexec would otherwise ask for the password on the
+    // terminal the program was started from, if any, where nobody looks: the write would hang.
+    const QStringList arguments =
+        QStringList{QStringLiteral("--disable-internal-agent"), helper} + helperArguments;
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.setStandardOutputFile(QProcess::nullDevice());
+    if (!said)
+        process.setStandardOutputFile(QProcess::nullDevice());
     process.start(pkexec, arguments);
     if (!process.waitForStarted(-1))
         return Result::failure("cannot start " + pkexec.toStdString() + ": " +
@@ -70,7 +130,9 @@ Result PrivilegedWrite::runHelper(const QStringList& helperArguments, const File
     }
     process.closeWriteChannel();
     process.waitForFinished(-1); // as long as the password dialog is open
-    const QByteArray said = process.readAllStandardError();
+    const QByteArray errors = process.readAllStandardError();
+    if (said)
+        *said = process.readAllStandardOutput();
     if (process.exitStatus() != QProcess::NormalExit)
         return Result::failure("the helper that writes " + hostsFile.string() +
                                " ended abnormally");
@@ -78,15 +140,10 @@ Result PrivilegedWrite::runHelper(const QStringList& helperArguments, const File
     case 0:
         return Result::success();
     case kDismissed:
-        return Result::failure(kPasswordCancelled, Result::Kind::PasswordCancelled);
-    case kNotAuthorized: {
-        const std::string why = lastLine(said, "Error executing command as another user: ");
-        return Result::failure("not allowed to write " + hostsFile.string() +
-                                   (why.empty() ? std::string() : " (" + why + ")"),
-                               Result::Kind::NotAllowed);
-    }
+    case kNotAuthorized:
+        return pkexecFailure(process.exitCode(), errors, hostsFile);
     default:
-        return Result::failure(lastLine(said, "hostkite-apply: "),
+        return Result::failure(lastLine(errors, "hostkite-apply: "),
                                kindOfApplyStatus(process.exitCode()));
     }
 }

@@ -22,19 +22,23 @@ struct PrivilegedWrite {
     // file as it is in hosts.hkbak first. With `basedOn`, the helper refuses a file that holds
     // anything else (Kind::ChangedOnDisk): another program changed it, perhaps while the
     // password dialog was open. A failure is of the kind that the helper's exit status stands
-    // for; a dismissed password dialog is Kind::PasswordCancelled, a refusal of polkit's
-    // Kind::NotAllowed. Blocks until the helper has ended, the password dialog included: never
-    // call it on the window's thread.
-    Result run(const FileText& text, bool firstWrite,
-               const std::optional<ContentHash>& basedOn = std::nullopt) const;
+    // for; pkexec's own are a dismissed password dialog (Kind::PasswordCancelled), a refused
+    // password (Kind::NotAllowed) and a session without a polkit authentication agent
+    // (Kind::NoAuthenticationAgent), each with a message that says what to do. After a write
+    // the helper flushes the resolver caches as root, and says which (cacheFlush).
+    // Blocks until the helper has ended, the password dialog included: never call it on the
+    // window's thread.
+    HostsFile::Replaced run(const FileText& text, bool firstWrite,
+                            const std::optional<ContentHash>& basedOn = std::nullopt) const;
     // Has the helper finish a write in place of the file that a crash or a kill cut short
     // (hostkite-apply --finish). Blocks as run() does.
     Result finish() const;
 
 private:
     // Starts the helper with `arguments` through pkexec, hands it `text` (none: nothing), and
-    // says how it ended.
-    Result runHelper(const QStringList& arguments, const FileText* text) const;
+    // says how it ended; `said` gets what the helper wrote on its standard output.
+    Result runHelper(const QStringList& arguments, const FileText* text,
+                     QByteArray* said = nullptr) const;
 };
 
 // Whether `file` has to be written through `write`: it is the file the helper writes, this

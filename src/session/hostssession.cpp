@@ -82,7 +82,9 @@ HostsWriteResult HostsSession::writeHosts() {
     HostsWriteResult result = hostsFile.writeHostsFile(table, mirrors);
     lastCacheFlush = {};
     const auto written = hostsFile.path();
-    if (result.hosts.ok && written && isSystemHostsFile(*written, resolverCaches))
+    if (result.cacheFlush)
+        lastCacheFlush = *result.cacheFlush; // flushed by whoever replaced the file
+    else if (result.hosts.ok && written && isSystemHostsFile(*written, resolverCaches))
         lastCacheFlush = flushResolverCaches(resolverCaches);
     return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hosts/cacheflushreport.h"
+
 #include <QStringList>
 #include <chrono>
 #include <filesystem>
@@ -29,14 +31,6 @@ struct CacheFlushSetup {
     std::chrono::milliseconds timeout{5000};
 
     static std::vector<ResolverCache> defaultCaches();
-};
-
-struct CacheFlushReport {
-    std::vector<std::string> flushed;
-    // "nscd: Only root is allowed to use this option!" for each that was there but refused.
-    std::vector<std::string> failed;
-
-    bool empty() const { return flushed.empty() && failed.empty(); }
 };
 
 // Whether `written` is the system's HOSTS file (the same file, by any path to it).

@@ -24,14 +24,21 @@ public:
     ~FakePkexec() {
         qputenv("PATH", m_path);
         for (const char* name :
-             {"FAKE_PKEXEC_LOG", "FAKE_PKEXEC_MODE", "FAKE_PKEXEC_GATE", "HOSTKITE_APPLY_TEST_ETC"})
+             {"FAKE_PKEXEC_LOG", "FAKE_PKEXEC_MODE", "FAKE_PKEXEC_GATE", "FAKE_PKEXEC_STATUS",
+              "FAKE_PKEXEC_STDERR", "HOSTKITE_APPLY_TEST_ETC", "HOSTKITE_APPLY_TEST_CACHE_ROOT"})
             qunsetenv(name);
     }
     FakePkexec(const FakePkexec&) = delete;
     FakePkexec& operator=(const FakePkexec&) = delete;
 
-    // "accept" (the password given), "cancel" (the dialog dismissed) or "refuse".
+    // "accept" (the password given), "cancel" (the dialog dismissed), "no-agent" (nobody to
+    // ask for the password) or "refuse" (a wrong password), each with pkexec's own words.
     void setMode(const char* mode) { qputenv("FAKE_PKEXEC_MODE", mode); }
+    // pkexec ends with `status` after writing `said` on its standard error, whatever the mode.
+    void setAnswer(int status, const std::string& said) {
+        qputenv("FAKE_PKEXEC_STATUS", QByteArray::number(status));
+        qputenv("FAKE_PKEXEC_STDERR", QByteArray::fromStdString(said));
+    }
     // pkexec's argument lists so far, one a line.
     std::string calls() const { return bin.read("log"); }
 

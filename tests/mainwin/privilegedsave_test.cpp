@@ -5,13 +5,21 @@
 #include "hosts/contenthash.h"
 #include "mainwin/helperwindow.h"
 #include "services/privilegedwrite.h"
+#include "session/hostswriter.h"
+#include "support/fakecacheroot.h"
+#include "support/fakecachetools.h"
 #include "support/resultprinters.h"
 #include "support/windowfixture.h"
+#include "verify/cacheflusher.h"
 
 #include <QLabel>
+#include <QSignalSpy>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -38,6 +46,7 @@ TEST(PrivilegedSave, EachAnswerOfPkexec) {
         {"accept", true, "", false},
         {"cancel", false, "Not saved: the administrator's password was not given", false},
         {"refuse", false, "Not saved: not allowed to write", true},
+        {"no-agent", false, "Not saved: no polkit authentication agent is running", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -76,7 +85,7 @@ TEST(PrivilegedSave, TheFirstWriteThatGoesThroughKeepsTheBackup) {
     ASSERT_TRUE(WindowFixture::waitFor(
         [&] { return w.f.dir.read("hosts").find("delta.test") != std::string::npos; }));
     // Each write also tells the helper what it is based on: the text last read or written.
-    const std::string helper = HOSTKITE_APPLY_TEST_PROGRAM;
+    const std::string helper = "--disable-internal-agent " HOSTKITE_APPLY_TEST_PROGRAM;
     const std::string onOld = " --based-on=" + ContentHash::of(kOld).toArgument() + "\n";
     EXPECT_EQ(pkexec.calls(), helper + " --backup" + onOld + helper + " --backup" + onOld + helper +
                                   " --based-on=" + ContentHash::of(gamma).toArgument() + "\n");
@@ -168,9 +177,18 @@ TEST(PrivilegedSave, EachEndOfTheHelperComesBackAsItsKind) {
         {"a usage the helper does not know", "accept", kNew, true, false, "relative/etc",
          Result::Kind::BadUsage, "test build without HOSTKITE_APPLY_TEST_ETC (an absolute path)"},
         {"the password dialog dismissed", "cancel", kNew, true, false, "",
-         Result::Kind::PasswordCancelled, "the administrator's password was not given"},
+         Result::Kind::PasswordCancelled,
+         "the administrator's password was not given (the password dialog was closed); save "
+         "again to be asked once more"},
         {"polkit says no", "refuse", kNew, true, false, "", Result::Kind::NotAllowed,
-         "not allowed to write @/hosts (Not authorized)"},
+         "not allowed to write @/hosts: the password was refused, or this account may not act "
+         "as an administrator; save again and give an administrator's password"},
+        {"no agent to ask", "no-agent", kNew, true, false, "", Result::Kind::NoAuthenticationAgent,
+         "no polkit authentication agent is running in this session, so nobody could ask for "
+         "the administrator's password: start your desktop session's agent (GNOME, KDE "
+         "Plasma, Xfce, MATE, LXQt and most other desktops start one themselves; with a bare "
+         "window manager install and start one, such as Debian's lxpolkit, mate-polkit or "
+         "polkit-kde-agent-1), then save again"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,8 +202,10 @@ TEST(PrivilegedSave, EachEndOfTheHelperComesBackAsItsKind) {
         qputenv("HOSTKITE_APPLY_TEST_ETC", *c.etc ? c.etc : etc.c_str());
         const PrivilegedWrite write{QStringLiteral("pkexec"),
                                     QStringLiteral(HOSTKITE_APPLY_TEST_PROGRAM), etc / "hosts"};
-        const Result result = write.run(FileText::of(c.text), false,
-                                        ContentHash::of(c.basedOnOld ? kOld : "another text"));
+        const Result result = write
+                                  .run(FileText::of(c.text), false,
+                                       ContentHash::of(c.basedOnOld ? kOld : "another text"))
+                                  .result;
         std::string says = c.says;
         if (const auto at = says.find('@'); at != std::string::npos)
             says.replace(at, 1, etc.string());
@@ -193,6 +213,175 @@ TEST(PrivilegedSave, EachEndOfTheHelperComesBackAsItsKind) {
         EXPECT_EQ(result.ok, c.kind == Result::Kind::None);
         EXPECT_EQ(result.message, says);
         EXPECT_EQ(TempDir::readFile(etc / "hosts"), result.ok ? kNew : kOld);
+    }
+}
+
+// pkexec says why it did not start the helper only through its exit status and its standard
+// error: 126 for a dismissed dialog, 127 for both a refused password and a session without an
+// authentication agent. Each reaches the window as a message of its own that says what to do,
+// without pkexec's note about its log, which is not Hostkite's to make.
+TEST(PrivilegedSave, WhatPkexecSaysBecomesTheWindowsMessage) {
+    const std::string kLead = "Error executing command as another user: ";
+    const std::string kIncident = "\nThis incident has been reported.\n";
+    struct {
+        const char* name;
+        int status;
+        std::string said; // pkexec's standard error
+        Result::Kind kind;
+        std::vector<std::string> says; // each in the status line; @ stands for the file
+        const char* box;               // the message box contains it; none: no box
+    } const cases[] = {
+        {"dismissed",
+         126,
+         kLead + "Request dismissed\n",
+         Result::Kind::PasswordCancelled,
+         {"Not saved: the administrator's password was not given", "save again"},
+         nullptr},
+        {"dismissed, without a word",
+         126,
+         "",
+         Result::Kind::PasswordCancelled,
+         {"Not saved: the administrator's password was not given"},
+         nullptr},
+        {"a refused password",
+         127,
+         kLead + "Not authorized\n" + kIncident,
+         Result::Kind::NotAllowed,
+         {"Not saved: not allowed to write @", "password was refused",
+          "give an administrator's password"},
+         "asks for the password again"},
+        {"refused, other case and line ends",
+         127,
+         "error executing command as another user: NOT "
+         "AUTHORIZED\r\n\r\n",
+         Result::Kind::NotAllowed,
+         {"Not saved: not allowed to write @"},
+         "asks for the password again"},
+        {"no agent",
+         127,
+         kLead + "No authentication agent found.\n",
+         Result::Kind::NoAuthenticationAgent,
+         {"Not saved: no polkit authentication agent is running",
+          "start your desktop session's agent", "lxpolkit", "then save again"},
+         "Once an authentication agent runs"},
+        {"no terminal for pkexec's own agent",
+         127,
+         "Error creating textual authentication agent: Error opening current controlling "
+         "terminal for the process (`/dev/tty'): No such device or address\n",
+         Result::Kind::NoAuthenticationAgent,
+         {"Not saved: no polkit authentication agent is running"},
+         "Once an authentication agent runs"},
+        {"pkexec's other failures",
+         127,
+         "Error accessing /usr/libexec/hostkite/hostkite-apply: No such file or directory\n",
+         Result::Kind::Failed,
+         {"Not saved: pkexec could not start the helper that writes @: Error accessing "
+          "/usr/libexec/hostkite/hostkite-apply: No such file or directory"},
+         "asks for the password again"},
+        {"no polkit on the machine",
+         127,
+         "Error getting authority: Error initializing authority: Could not connect: No such "
+         "file or directory\n",
+         Result::Kind::Failed,
+         {"Not saved: pkexec could not start the helper that writes @: Error getting authority"},
+         "asks for the password again"},
+        {"pkexec's other failures, without a word",
+         127,
+         "",
+         Result::Kind::Failed,
+         {"Not saved: pkexec could not start the helper that writes @ (exit status 127)"},
+         "asks for the password again"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePkexec pkexec;
+        pkexec.setAnswer(c.status, c.said);
+        HelperWindow w(kOld);
+        const std::string file = (w.f.dir / "hosts").string();
+        EXPECT_EQ(w.helper().run(FileText::of(kOld), false, ContentHash::of(kOld)).result.kind,
+                  c.kind);
+        w.f.window->setStatusLine({});
+        w.rename("beta.test");
+        ASSERT_TRUE(WindowFixture::waitFor([&] { return w.f.app->hostsWriteFailed; }));
+        WindowFixture::process();
+        const std::string status = w.status().toStdString();
+        for (std::string part : c.says) {
+            if (const auto at = part.find('@'); at != std::string::npos)
+                part.replace(at, 1, file);
+            EXPECT_NE(status.find(part), std::string::npos) << status << "\nlacks: " << part;
+        }
+        EXPECT_EQ(status.find("incident"), std::string::npos) << status;
+        ASSERT_EQ(w.f.prompter.asked.size(), c.box ? 1 : 0);
+        if (c.box) {
+            EXPECT_TRUE(w.f.prompter.asked[0].contains(QLatin1String(c.box)))
+                << w.f.prompter.asked[0].toStdString();
+            EXPECT_FALSE(w.f.prompter.asked[0].contains(QLatin1String("incident")));
+        }
+        EXPECT_EQ(w.f.dir.read("hosts"), kOld);
+        EXPECT_EQ(w.f.app->table.at(0)->hostName(), "beta.test") << "the window keeps the change";
+    }
+}
+
+// After a write through pkexec the helper flushes the resolver caches as root, which the user
+// could not, and the status line says which, as after the window's own flush; the window does
+// not flush them again.
+TEST(PrivilegedSave, TheHelperFlushesTheCachesAndTheStatusLineSaysWhich) {
+    struct {
+        const char* name;
+        const char* mode; // pkexec's
+        std::function<void(const FakeCacheRoot&)> setUp;
+        const char* status;
+        std::string calls; // the helper's tools
+    } const cases[] = {
+        {"both there", "accept",
+         [](const FakeCacheRoot& root) {
+             root.bothDaemonsRun();
+             root.bothToolsInstalled();
+         },
+         "Resolver caches flushed: systemd-resolved, nscd",
+         "resolvectl --no-ask-password flush-caches\nnscd -i hosts\n"},
+        {"nscd refuses", "accept",
+         [](const FakeCacheRoot& root) {
+             root.bothDaemonsRun();
+             root.install("/usr/bin/resolvectl");
+             root.install("/usr/sbin/nscd", "echo 'cannot reach the daemon' >&2; exit 1");
+         },
+         "Resolver caches flushed: systemd-resolved; not flushed: nscd: cannot reach the daemon",
+         "resolvectl --no-ask-password flush-caches\nnscd -i hosts\n"},
+        {"no cache here", "accept", [](const FakeCacheRoot& root) { root.bothToolsInstalled(); },
+         "", ""},
+        {"the password dialog dismissed", "cancel",
+         [](const FakeCacheRoot& root) {
+             root.bothDaemonsRun();
+             root.bothToolsInstalled();
+         },
+         "Not saved: the administrator's password was not given", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePkexec pkexec;
+        pkexec.setMode(c.mode);
+        const FakeCacheRoot root(pkexec.bin / "root");
+        c.setUp(root);
+        qputenv("HOSTKITE_APPLY_TEST_CACHE_ROOT", root.root.c_str());
+        HelperWindow w(kOld);
+        // The window's own flush would find a cache of its own here, and say so.
+        FakeCacheTools own(w.f.dir / "own", w.f.dir / "hosts");
+        own.daemonRuns("nscd");
+        own.install("nscd");
+        w.f.app->resolverCaches = own.setup;
+        w.f.window->setStatusLine({});
+        QSignalSpy written(w.f.window->findChild<HostsWriter*>(), &HostsWriter::written);
+        w.rename("beta.test");
+        ASSERT_TRUE(WindowFixture::waitFor([&] { return written.count() == 1; }));
+        WindowFixture::process();
+        if (*c.status)
+            EXPECT_TRUE(w.status().startsWith(QLatin1String(c.status))) << w.status().toStdString();
+        else
+            EXPECT_EQ(w.status(), QString());
+        EXPECT_EQ(root.calls(), c.calls);
+        EXPECT_EQ(own.calls(), "") << "the window flushed again";
+        EXPECT_FALSE(w.f.window->findChild<CacheFlusher*>()->isFlushing());
     }
 }
 

@@ -161,7 +161,9 @@ TEST(InterruptedWriteAsRoot, FinishedThroughTheHelperWithConsent) {
         std::ofstream(gate).put('\n');
         ASSERT_TRUE(f.waitFor([&] { return asked(f, 1, "It is finished now"); }));
         EXPECT_TRUE(f.window->isEnabled());
-        EXPECT_EQ(pkexec.calls(), std::string(HOSTKITE_APPLY_TEST_PROGRAM) + " --finish\n");
+        EXPECT_EQ(pkexec.calls(),
+                  std::string("--disable-internal-agent " HOSTKITE_APPLY_TEST_PROGRAM) +
+                      " --finish\n");
         EXPECT_EQ(f.dir.read("hosts"), kNew);
         EXPECT_EQ(f.app->table.size(), 3u) << "read once the write was finished";
 

@@ -23,6 +23,8 @@ inline const char* kindName(Result::Kind kind) {
         return "NotAllowed";
     case Result::Kind::PasswordCancelled:
         return "PasswordCancelled";
+    case Result::Kind::NoAuthenticationAgent:
+        return "NoAuthenticationAgent";
     case Result::Kind::BadInput:
         return "BadInput";
     case Result::Kind::BadUsage:
@@ -37,9 +39,15 @@ inline void PrintTo(Result::Kind kind, std::ostream* os) {
 
 // Every kind, for tables that must cover them all.
 inline constexpr Result::Kind kAllKinds[] = {
-    Result::Kind::None,          Result::Kind::Failed,
-    Result::Kind::ChangedOnDisk, Result::Kind::Locked,
-    Result::Kind::Refused,       Result::Kind::NoSpace,
-    Result::Kind::NotAllowed,    Result::Kind::PasswordCancelled,
-    Result::Kind::BadInput,      Result::Kind::BadUsage,
+    Result::Kind::None,
+    Result::Kind::Failed,
+    Result::Kind::ChangedOnDisk,
+    Result::Kind::Locked,
+    Result::Kind::Refused,
+    Result::Kind::NoSpace,
+    Result::Kind::NotAllowed,
+    Result::Kind::PasswordCancelled,
+    Result::Kind::BadInput,
+    Result::Kind::BadUsage,
+    Result::Kind::NoAuthenticationAgent,
 };

@@ -6,11 +6,13 @@
 #include "dialogs/modalscript.h"
 #include "hosts/hostsfile.h"
 #include "hosts/hosttable.h"
+#include "import/importsources.h"
 #include "mainwin/adddialog.h"
 #include "mainwin/hostfiltermodel.h"
 #include "support/windowfixture.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -72,6 +74,8 @@ void import(WindowFixture& f) {
     f.dir.write("more", "203.0.113.9\tnew.test\n203.0.113.10\tnewer.test\n");
     ModalScript script;
     script.then<ImportDialog>([&](ImportDialog* d) {
+        // Another HOSTS file: the dialog opens on a browser found, or on any HTML page.
+        d->sourceList()->setCurrentIndex(d->rowOf(kHostsFileSource));
         d->pathField()->setText(QString::fromStdString((f.dir / "more").string()));
         d->button(ImportDialog::ImportFile)->click();
         WindowFixture::waitFor([d] { return d->listBox()->count() == 2; });

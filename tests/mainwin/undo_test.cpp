@@ -5,10 +5,12 @@
 #include "dialogs/modalscript.h"
 #include "dialogs/verifyreviewdialog.h"
 #include "hosts/hosttable.h"
+#include "import/importsources.h"
 #include "mainwin/adddialog.h"
 #include "mainwin/debianhosts.h"
 #include "mainwin/hosttablemodel.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -101,6 +103,8 @@ void import(WindowFixture& f) {
     f.dir.write("more", "203.0.113.9 imported.test\n");
     ModalScript script;
     script.then<ImportDialog>([&](ImportDialog* d) {
+        // Another HOSTS file: the dialog opens on a browser found, or on any HTML page.
+        d->sourceList()->setCurrentIndex(d->rowOf(kHostsFileSource));
         d->pathField()->setText(QString::fromStdString((f.dir / "more").string()));
         d->button(ImportDialog::ImportFile)->click();
         WindowFixture::waitFor([d] { return d->listBox()->count() > 0; });
